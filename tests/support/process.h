@@ -1,0 +1,26 @@
+// Runs the real quillpod binary as a child process, the way a sysop would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillpod::testing {
+
+struct ProcessResult {
+  int exit_code = -1;  // 128 + signal when killed
+  std::string output;  // stdout and stderr together
+  long peak_rss_kb = 0;
+};
+
+struct ProcessOptions {
+  std::string directory;          // the child's current directory
+  std::vector<std::string> args;  // after the program name
+  std::vector<std::string> env;   // NAME=value added to a clean base
+  std::string program;            // defaults to the built quillpod
+};
+
+// The child gets a minimal environment (PATH, TZ=UTC, TERM unset) plus
+// `env`, so runs are the same on every machine.  stdout is a pipe.
+ProcessResult RunProgram(const ProcessOptions& options);
+
+}  // namespace quillpod::testing
