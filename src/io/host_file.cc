@@ -1,0 +1,122 @@
+#include "io/host_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quillpod::host {
+namespace {
+
+std::optional<InjectedFault> g_fault;
+std::uint64_t g_calls = 0;
+
+// Counts the call; returns the injected errno when this is the planned one.
+int Injected() {
+  ++g_calls;
+  if (g_fault && g_fault->call == g_calls) return g_fault->error;
+  return 0;
+}
+
+template <typename T>
+T Result(T value) {
+  return value < 0 ? static_cast<T>(-errno) : value;
+}
+
+}  // namespace
+
+void SetInjectedFault(std::optional<InjectedFault> fault) {
+  g_fault = fault;
+  g_calls = 0;
+}
+
+std::uint64_t HostCallCount() { return g_calls; }
+
+int OpenFile(const std::string& path, int flags, mode_t mode) {
+  if (int e = Injected()) return -e;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return Result(fd);
+}
+
+long ReadFile(int fd, char* buffer, std::size_t size) {
+  if (int e = Injected()) return -e;
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return Result(static_cast<long>(n));
+}
+
+long ReadFileAt(int fd, char* buffer, std::size_t size, off_t offset) {
+  if (int e = Injected()) return -e;
+  ssize_t n;
+  do {
+    n = ::pread(fd, buffer, size, offset);
+  } while (n < 0 && errno == EINTR);
+  return Result(static_cast<long>(n));
+}
+
+long WriteFile(int fd, const char* data, std::size_t size) {
+  if (int e = Injected()) return -e;
+  ssize_t n;
+  do {
+    n = ::write(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return Result(static_cast<long>(n));
+}
+
+off_t SeekFile(int fd, off_t offset, int whence) {
+  if (int e = Injected()) return -e;
+  return Result(::lseek(fd, offset, whence));
+}
+
+int TruncateFile(int fd, off_t length) {
+  if (int e = Injected()) return -e;
+  int r;
+  do {
+    r = ::ftruncate(fd, length);
+  } while (r < 0 && errno == EINTR);
+  return Result(r);
+}
+
+int CloseFile(int fd) {
+  if (int e = Injected()) {
+    ::close(fd);  // the descriptor is gone either way, as after a real EIO
+    return -e;
+  }
+  // No retry on EINTR: on Linux the descriptor is already released.
+  const int r = ::close(fd);
+  return r < 0 && errno != EINTR ? -errno : 0;
+}
+
+int StatFile(int fd, struct stat* info) {
+  if (int e = Injected()) return -e;
+  return Result(::fstat(fd, info));
+}
+
+int StatPath(const std::string& path, struct stat* info) {
+  if (int e = Injected()) return -e;
+  return Result(::stat(path.c_str(), info));
+}
+
+int ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  if (int e = Injected()) return -e;
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return -errno;
+  names->clear();
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(dir);
+  return error != 0 ? -error : 0;
+}
+
+}  // namespace quillpod::host

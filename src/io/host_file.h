@@ -1,0 +1,40 @@
+// The host's file operations, the only place the program calls them.  Each
+// returns its result or minus the errno, never sets errno for the caller and
+// never raises: the text channels turn failures into DOS error numbers.
+// Routing every call through here also lets a test make the k-th call fail.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillpod::host {
+
+int OpenFile(const std::string& path, int flags, mode_t mode);  // fd
+long ReadFile(int fd, char* buffer, std::size_t size);          // bytes read
+long ReadFileAt(int fd, char* buffer, std::size_t size, off_t offset);
+long WriteFile(int fd, const char* data, std::size_t size);  // bytes written
+off_t SeekFile(int fd, off_t offset, int whence);            // new position
+int TruncateFile(int fd, off_t length);
+int CloseFile(int fd);
+int StatFile(int fd, struct stat* info);
+int StatPath(const std::string& path, struct stat* info);  // follows links
+// The names in a directory, "." and ".." left out.
+int ListDirectory(const std::string& path, std::vector<std::string>* names);
+
+// A planned failure for tests: call number `call` (counted from 1 since the
+// plan was set) fails with `error` instead of reaching the host.
+struct InjectedFault {
+  std::uint64_t call;
+  int error;
+};
+void SetInjectedFault(std::optional<InjectedFault> fault);
+// Host calls made since the last SetInjectedFault.
+std::uint64_t HostCallCount();
+
+}  // namespace quillpod::host

@@ -1,0 +1,48 @@
+// A run-time failure: what every failing operation raises.  It leaves the
+// operation at once and travels up to the single failure handler at the top
+// of the run; no operation returns an error code to its caller.
+#pragma once
+
+#include <cstdint>
+
+#include "failure/failure_address.h"
+
+namespace quillpod {
+
+// The error numbers a failure carries, as the error log and the screen show
+// them.
+namespace dos_error {
+inline constexpr int kIllegalFunctionCall = 5;  // an argument out of range
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kStringTooLong = 15;  // over 32750 bytes
+inline constexpr int kInternalError = 51;  // an OS failure without a number
+inline constexpr int kBadFileNumber = 52;  // channel not open
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kBadFileMode = 54;  // operation does not suit the mode
+inline constexpr int kFileAlreadyOpen = 55;
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;  // drive not mapped
+inline constexpr int kPermissionDenied = 70;   // write-protected, locked
+inline constexpr int kDiskNotReady = 71;
+inline constexpr int kDiskMediaError = 72;
+inline constexpr int kPathFileAccessError = 75;  // access denied
+inline constexpr int kPathNotFound = 76;
+}  // namespace dos_error
+
+// The longest string the program builds (bytes).
+inline constexpr std::size_t kMaxStringLength = 32750;
+
+struct RuntimeFailure {
+  int ErrorNumber;
+  FailureAddress Address;
+};
+
+[[noreturn]] inline void RaiseFailure(int error_number, FailureAddress at) {
+  throw RuntimeFailure{error_number, at};
+}
+
+}  // namespace quillpod

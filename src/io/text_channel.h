@@ -1,0 +1,95 @@
+// Numbered text channels: the program reaches files only through them.
+// Channel 1 serves, one after the other, the existence tests, the
+// configuration, the input text and the error log; channel 2 the newsletter.
+//
+// Output is unbuffered: every item is one write to the file and a line end
+// one write of CR LF, so whatever was written before a failure stays in the
+// file.  Every failure raises a RuntimeFailure with its DOS error number and
+// the failure address the caller gave; nothing returns an error code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure/failure_address.h"
+#include "io/dos_name.h"
+
+namespace quillpod {
+
+enum class OpenMode { kInput, kOutput, kAppend };
+
+class TextChannels {
+ public:
+  static constexpr int kChannels = 2;
+
+  explicit TextChannels(DriveMap drives);
+  TextChannels(const TextChannels&) = delete;
+  TextChannels& operator=(const TextChannels&) = delete;
+  ~TextChannels();  // closes what is still open, quietly
+
+  // The name is upper-cased and cut to 255 characters; empty or holding
+  // "*" or "?" is error 64.  Input: a missing file is 53.  Output: created
+  // or truncated.  Append: created, or written from the first byte 26 among
+  // its last 256 bytes, else from its end.
+  void Open(FailureAddress at, int channel, std::string_view name,
+            OpenMode mode);
+
+  // True when the file holds no further byte, or the next is 26 (the end of
+  // the text: nothing after the first byte 26 is ever read).
+  bool AtEnd(FailureAddress at, int channel);
+
+  // The next line without its line end.  CR, CR LF and a lone LF end a
+  // line; a byte 26 or the end of the data ends the last line unconsumed.
+  // A line over 32750 bytes is error 15.  The text stays valid until the
+  // next call.
+  std::string_view ReadLine(FailureAddress at, int channel);
+
+  void WriteItem(FailureAddress at, int channel, std::string_view text);
+  // Blanks up to column n (TAB(n)); past it, CR LF and n - 1 blanks.
+  void WriteTab(FailureAddress at, int channel, int n);
+  // A sign character (blank or "-"), the digits and one trailing blank.
+  void WriteNumber(FailureAddress at, int channel, std::int32_t value);
+  void EndLine(FailureAddress at, int channel);
+
+  // A channel that is not open is ignored.
+  void Close(FailureAddress at, int channel);
+  // Closes every channel, then raises the first failure, if any.
+  void CloseAll(FailureAddress at);
+
+  // True when the name is an existing, non-empty regular file.  Nothing is
+  // created or deleted: a missing or empty file, a device, a FIFO or a
+  // socket is simply absent.  Bad names and paths fail as Open would; a
+  // directory is 75.
+  bool ExistenceTest(FailureAddress at, std::string_view name);
+
+  // The column count of a channel: bytes written since the last line break.
+  std::int64_t Column(int channel) const;
+
+ private:
+  struct Channel {
+    int fd = -1;
+    OpenMode mode = OpenMode::kInput;
+    std::int64_t column = 0;
+    std::vector<char> buffer;  // Input: the block being read
+    std::size_t position = 0;
+    std::size_t filled = 0;
+    bool end_of_data = false;
+    std::string line;  // Input: the line last read
+  };
+
+  Channel& Used(FailureAddress at, int channel);
+  Channel& UsedFor(FailureAddress at, int channel, bool input);
+  std::string HostName(FailureAddress at, std::string_view name) const;
+  void Write(FailureAddress at, Channel& c, std::string_view bytes);
+  // False at the end of the data.
+  bool Fill(FailureAddress at, Channel& c);
+  int CloseChannel(Channel& c);  // 0 or the DOS error
+
+  DriveMap drives_;
+  std::array<Channel, kChannels> channels_;
+};
+
+}  // namespace quillpod

@@ -1,0 +1,345 @@
+#include "io/text_channel.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "io/runtime_failure.h"
+#include "support/temp_dir.h"
+
+namespace quillpod {
+namespace {
+
+using testing::CurrentDirectory;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+constexpr FailureAddress kAt = FailureAddress::kBodyReadLine;
+
+// Runs `body` and returns the error number it raised, or 0.
+template <typename Body>
+int ErrorOf(Body body) {
+  try {
+    body();
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.Address, kAt);
+    return failure.ErrorNumber;
+  }
+  return 0;
+}
+
+class TextChannelTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  CurrentDirectory cwd_{dir_.path()};
+  TextChannels channels_{DriveMap{}};
+
+  std::vector<std::string> ReadAllLines(const std::string& bytes) {
+    WriteFile(dir_ / "IN.TXT", bytes);
+    channels_.Open(kAt, 1, "in.txt", OpenMode::kInput);
+    std::vector<std::string> lines;
+    while (!channels_.AtEnd(kAt, 1)) {
+      lines.emplace_back(channels_.ReadLine(kAt, 1));
+    }
+    channels_.Close(kAt, 1);
+    return lines;
+  }
+
+  std::string Written(const std::function<void()>& writes) {
+    channels_.Open(kAt, 2, "OUT.TXT", OpenMode::kOutput);
+    writes();
+    channels_.Close(kAt, 2);
+    return ReadFile(dir_ / "OUT.TXT");
+  }
+};
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TextChannelTest, ReadingRules) {
+  const std::string nul("a\0b", 3);
+  const std::vector<ReadCase> cases = {
+      {"CR LF ends a line", "one\r\ntwo\r\n", {"one", "two"}},
+      {"a lone CR ends a line", "one\rtwo\r", {"one", "two"}},
+      {"a lone LF ends a line", "one\ntwo\n", {"one", "two"}},
+      {"the last line needs no line end", "one\r\ntwo", {"one", "two"}},
+      {"CR CR LF is a line and an empty line", "a\r\r\nb", {"a", "", "b"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"empty lines are lines", "\r\n\r\n", {"", ""}},
+      {"byte 26 ends the text",
+       "a\r\nb\x1A"
+       "c\r\nd\r\n",
+       {"a", "b"}},
+      {"byte 26 first: no line",
+       "\x1A"
+       "abc",
+       {}},
+      {"an empty file: no line", "", {}},
+      {"tabs, NULs and blanks stay",
+       " \t" + nul + " \r\n",
+       {" \t" + nul + " "}},
+      {"only CRs", "\r\r\r", {"", "", ""}},
+      {"only LFs", "\n\n", {"", ""}},
+  };
+  for (const ReadCase& c : cases) {
+    EXPECT_EQ(ReadAllLines(c.bytes), c.lines) << c.name;
+  }
+}
+
+TEST_F(TextChannelTest, CrLfSplitAcrossBlocksIsOneLineEnd) {
+  // The input is read in 64 KiB blocks; the CR ends the first of them.
+  std::string text;
+  std::vector<std::string> lines;
+  while (text.size() + 100 < 64 * 1024) {
+    text += std::string(99, 'x') + "\n";
+    lines.push_back(std::string(99, 'x'));
+  }
+  const std::string last(64 * 1024 - 1 - text.size(), 'y');
+  text += last + "\r\nnext";
+  lines.push_back(last);
+  lines.push_back("next");
+  EXPECT_EQ(ReadAllLines(text), lines);
+}
+
+TEST_F(TextChannelTest, LineLimitIs32750Bytes) {
+  const std::string longest(32750, 'a');
+  EXPECT_EQ(ReadAllLines(longest + "\r\nb"),
+            (std::vector<std::string>{longest, "b"}));
+  EXPECT_EQ(ErrorOf([&] { ReadAllLines(longest + "a\r\n"); }),
+            dos_error::kStringTooLong);
+}
+
+TEST_F(TextChannelTest, ReadingPastTheEndIsError62) {
+  WriteFile(dir_ / "IN.TXT", "\x1A");
+  channels_.Open(kAt, 1, "IN.TXT", OpenMode::kInput);
+  EXPECT_EQ(ErrorOf([&] { channels_.ReadLine(kAt, 1); }),
+            dos_error::kInputPastEnd);
+}
+
+TEST_F(TextChannelTest, TabAndNumberItems) {
+  struct Case {
+    const char* name;
+    std::function<void(TextChannels&)> writes;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"TAB pads to its column",
+       [](TextChannels& c) {
+         c.WriteItem(kAt, 2, "ab");
+         c.WriteTab(kAt, 2, 6);
+         c.WriteItem(kAt, 2, "x");
+       },
+       "ab   x"},
+      {"TAB at its column writes nothing",
+       [](TextChannels& c) {
+         c.WriteItem(kAt, 2, "abcde");
+         c.WriteTab(kAt, 2, 6);
+       },
+       "abcde"},
+      {"TAB(39) at column 45 breaks the line, then 38 blanks",
+       [](TextChannels& c) {
+         c.WriteItem(kAt, 2, std::string(45, 'x'));
+         c.WriteTab(kAt, 2, 39);
+       },
+       std::string(45, 'x') + "\r\n" + std::string(38, ' ')},
+      {"TAB below 1 or above 256 means column 1",
+       [](TextChannels& c) {
+         c.WriteTab(kAt, 2, 0);
+         c.WriteTab(kAt, 2, 257);
+         c.WriteItem(kAt, 2, "a");
+         c.WriteTab(kAt, 2, -3);
+       },
+       "a\r\n"},
+      {"TAB counts every byte of an item, CR and LF included",
+       [](TextChannels& c) {
+         c.WriteItem(kAt, 2, "a\r\nb");
+         c.WriteTab(kAt, 2, 6);
+       },
+       "a\r\nb "},
+      {"EndLine resets the column",
+       [](TextChannels& c) {
+         c.WriteItem(kAt, 2, "abc");
+         c.EndLine(kAt, 2);
+         c.WriteTab(kAt, 2, 3);
+         c.WriteItem(kAt, 2, "z");
+       },
+       "abc\r\n  z"},
+      {"numbers carry a sign place and a trailing blank",
+       [](TextChannels& c) {
+         c.WriteNumber(kAt, 2, 5);
+         c.WriteNumber(kAt, 2, -12);
+         c.WriteNumber(kAt, 2, 0);
+         c.WriteNumber(kAt, 2, 65535);
+       },
+       " 5 -12  0  65535 "},
+      {"numbers count toward the column",
+       [](TextChannels& c) {
+         c.WriteNumber(kAt, 2, 76);
+         c.WriteTab(kAt, 2, 6);
+         c.WriteItem(kAt, 2, "|");
+       },
+       " 76  |"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written([&] { c.writes(channels_); }), c.bytes) << c.name;
+  }
+}
+
+TEST_F(TextChannelTest, OutputReplacesAnExistingFile) {
+  WriteFile(dir_ / "OUT.TXT", "old contents that are longer");
+  EXPECT_EQ(Written([&] { channels_.WriteItem(kAt, 2, "new"); }), "new");
+}
+
+TEST_F(TextChannelTest, AppendWritesFromTheFirstEndMarkNearTheEnd) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const std::string old_part(300, 'o');
+  const std::vector<Case> cases = {
+      {"no mark: at the end", "abc", "abcNEW"},
+      {"a mark: from the mark, later bytes kept",
+       "ab\x1A"
+       "cdefgh",
+       "abNEWefgh"},
+      {"two marks: from the first",
+       "a\x1A\x1A"
+       "bcd",
+       "aNEWcd"},
+      {"a mark beyond the last 256 bytes is left alone", "\x1A" + old_part,
+       "\x1A" + old_part + "NEW"},
+      {"a mark just inside the last 256 bytes counts",
+       std::string(44, 'x') + "\x1A" + std::string(255, 'y'),
+       std::string(44, 'x') + "NEW" + std::string(253, 'y')},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir_ / "LOG", c.before);
+    channels_.Open(kAt, 1, "LOG", OpenMode::kAppend);
+    channels_.WriteItem(kAt, 1, "NEW");
+    channels_.Close(kAt, 1);
+    EXPECT_EQ(ReadFile(dir_ / "LOG"), c.after) << c.name;
+  }
+}
+
+TEST_F(TextChannelTest, AppendCreatesAMissingFile) {
+  channels_.Open(kAt, 1, "NEW.LOG", OpenMode::kAppend);
+  channels_.WriteItem(kAt, 1, "x");
+  channels_.Close(kAt, 1);
+  EXPECT_EQ(ReadFile(dir_ / "NEW.LOG"), "x");
+}
+
+TEST_F(TextChannelTest, ExistenceTestNeverCreatesOrDeletes) {
+  WriteFile(dir_ / "EMPTY.TXT", "");
+  WriteFile(dir_ / "FULL.TXT", "x");
+  ASSERT_EQ(::mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
+  EXPECT_FALSE(channels_.ExistenceTest(kAt, "MISSING.TXT"));
+  EXPECT_FALSE(testing::Exists(dir_ / "MISSING.TXT"));
+  EXPECT_FALSE(channels_.ExistenceTest(kAt, "EMPTY.TXT"));
+  EXPECT_TRUE(testing::Exists(dir_ / "EMPTY.TXT"));
+  EXPECT_FALSE(channels_.ExistenceTest(kAt, "PIPE"));
+  EXPECT_FALSE(channels_.ExistenceTest(kAt, "/dev/null"));
+  EXPECT_TRUE(channels_.ExistenceTest(kAt, "full.txt"));
+}
+
+TEST_F(TextChannelTest, Errors) {
+  testing::MakeDirectory(dir_ / "SUB");
+  WriteFile(dir_ / "A.TXT", "a");
+  WriteFile(dir_ / "FILE", "x");
+  struct Case {
+    const char* name;
+    std::function<void(TextChannels&)> body;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"empty name",
+       [](TextChannels& c) { c.Open(kAt, 1, "", OpenMode::kInput); }, 64},
+      {"wildcard *",
+       [](TextChannels& c) { c.Open(kAt, 1, "*.TXT", OpenMode::kInput); }, 64},
+      {"wildcard ? even when a file matches",
+       [](TextChannels& c) { c.Open(kAt, 1, "?.TXT", OpenMode::kInput); }, 64},
+      {"a NUL in the name",
+       [](TextChannels& c) {
+         c.Open(kAt, 1, std::string("A.TXT\0X", 7), OpenMode::kInput);
+       },
+       64},
+      {"existence test of a bad name",
+       [](TextChannels& c) { c.ExistenceTest(kAt, "A?"); }, 64},
+      {"missing file",
+       [](TextChannels& c) { c.Open(kAt, 1, "NONE.TXT", OpenMode::kInput); },
+       53},
+      {"missing directory",
+       [](TextChannels& c) { c.Open(kAt, 2, "NODIR\\X", OpenMode::kOutput); },
+       76},
+      {"a file used as a directory",
+       [](TextChannels& c) { c.Open(kAt, 2, "FILE\\X", OpenMode::kOutput); },
+       76},
+      {"a directory as input",
+       [](TextChannels& c) { c.Open(kAt, 1, "SUB", OpenMode::kInput); }, 75},
+      {"a directory as output",
+       [](TextChannels& c) { c.Open(kAt, 2, "SUB", OpenMode::kOutput); }, 75},
+      {"existence test of a directory",
+       [](TextChannels& c) { c.ExistenceTest(kAt, "SUB"); }, 75},
+      {"channel already open",
+       [](TextChannels& c) {
+         c.Open(kAt, 1, "A.TXT", OpenMode::kInput);
+         c.Open(kAt, 1, "A.TXT", OpenMode::kInput);
+       },
+       55},
+      {"channel not open", [](TextChannels& c) { c.WriteItem(kAt, 2, "x"); },
+       52},
+      {"reading an output channel",
+       [](TextChannels& c) {
+         c.Open(kAt, 2, "O.TXT", OpenMode::kOutput);
+         c.AtEnd(kAt, 2);
+       },
+       54},
+      {"writing an input channel",
+       [](TextChannels& c) {
+         c.Open(kAt, 1, "A.TXT", OpenMode::kInput);
+         c.WriteItem(kAt, 1, "x");
+       },
+       54},
+      {"a full disk",
+       [](TextChannels& c) {
+         c.Open(kAt, 2, "/dev/full", OpenMode::kOutput);
+         c.WriteItem(kAt, 2, "x");
+       },
+       61},
+  };
+  for (const Case& c : cases) {
+    TextChannels channels{DriveMap{}};
+    EXPECT_EQ(ErrorOf([&] { c.body(channels); }), c.error) << c.name;
+  }
+}
+
+TEST_F(TextChannelTest, ReadOnlyOutputIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+  WriteFile(dir_ / "RO.TXT", "x");
+  ::chmod((dir_ / "RO.TXT").c_str(), 0444);
+  EXPECT_EQ(
+      ErrorOf([&] { channels_.Open(kAt, 2, "RO.TXT", OpenMode::kOutput); }),
+      dos_error::kPathFileAccessError);
+}
+
+TEST_F(TextChannelTest, CloseAllClosesEveryChannelAndKeepsTheBytes) {
+  WriteFile(dir_ / "A.TXT", "a");
+  channels_.Open(kAt, 1, "A.TXT", OpenMode::kInput);
+  channels_.Open(kAt, 2, "B.TXT", OpenMode::kOutput);
+  channels_.WriteItem(kAt, 2, "kept");
+  channels_.CloseAll(kAt);
+  EXPECT_EQ(ReadFile(dir_ / "B.TXT"), "kept");
+  // Both numbers are free again.
+  channels_.Open(kAt, 1, "A.TXT", OpenMode::kInput);
+  channels_.Open(kAt, 2, "B.TXT", OpenMode::kOutput);
+}
+
+}  // namespace
+}  // namespace quillpod

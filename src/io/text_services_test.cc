@@ -1,0 +1,41 @@
+// Upper-casing and the date and time texts.
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "io/clock.h"
+#include "io/upper_case.h"
+
+namespace quillpod {
+namespace {
+
+TEST(UpperCaseTest, LettersAndTheAccentedCapitalsOnly) {
+  EXPECT_EQ(UpperCase("news.txt 1-9 [~]"), "NEWS.TXT 1-9 [~]");
+  // ä ö ü é ñ å ç become Ä Ö Ü É Ñ Å Ç; à (133) has no capital and stays.
+  EXPECT_EQ(UpperCase("\x84\x94\x81\x82\xA4\x86\x87\x85"),
+            "\x8E\x99\x9A\x90\xA5\x8F\x80\x85");
+  EXPECT_EQ(UpperCase("  x\t"), "  X\t");
+}
+
+TEST(ClockTest, DateAndTimeTexts) {
+  struct Case {
+    LocalTime now;
+    const char* date;
+    const char* time;
+  };
+  const std::vector<Case> cases = {
+      {{2026, 3, 7, 9, 5, 3, 49}, "03-07-2026", "09:05:03"},
+      {{2026, 3, 7, 9, 5, 3, 50}, "03-07-2026", "09:05:04"},
+      {{2026, 12, 31, 12, 59, 59, 99}, "12-31-2026", "13:00:00"},
+      // Rounding past midnight wraps the time but not the date.
+      {{2026, 12, 31, 23, 59, 59, 50}, "12-31-2026", "00:00:00"},
+      {{999, 1, 1, 0, 0, 0, 0}, "01-01-0999", "00:00:00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CurrentDate(c.now), c.date);
+    EXPECT_EQ(CurrentTime(c.now), c.time);
+  }
+}
+
+}  // namespace
+}  // namespace quillpod
