@@ -1,0 +1,258 @@
+#include "app/console_device.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/cp437.h"
+
+namespace quillpod {
+namespace {
+
+// The ANSI colour index (0-7) of each DOS colour 0-7; DOS 8-15 are the
+// bright forms of the same.  DOS counts blue as 1, ANSI as 4.
+constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+void AppendNumber(int n, std::string& out) {
+  if (n >= 10) AppendNumber(n / 10, out);
+  out += static_cast<char>('0' + n % 10);
+}
+
+void AppendCursorMove(int row, int column, std::string& out) {
+  out += "\x1b[";
+  AppendNumber(row, out);
+  out += ';';
+  AppendNumber(column, out);
+  out += 'H';
+}
+
+}  // namespace
+
+HostDisplay ChooseHostDisplay(bool stdout_is_tty, const char* term,
+                              const char* no_color) {
+  if (!stdout_is_tty || term == nullptr || *term == '\0' ||
+      std::strcmp(term, "dumb") == 0) {
+    return HostDisplay::kPlainText;
+  }
+  if (no_color != nullptr && *no_color != '\0') {
+    return HostDisplay::kMonochromeTerminal;
+  }
+  return HostDisplay::kColourTerminal;
+}
+
+void TerminalPainter::MoveTo(int row, int column, std::string& out) {
+  if (row == row_ && column == column_) return;
+  AppendCursorMove(row, column, out);
+  row_ = row;
+  column_ = column;
+}
+
+void TerminalPainter::Use(Attribute colours, std::string& out) {
+  if (!colour_ || colours == sgr_) return;
+  // A full set each time: starting from 0 clears anything the terminal
+  // might still hold (bold, reverse) besides the colours.
+  out += "\x1b[0;";
+  if (colours.blink) out += "5;";
+  out += colours.foreground >= 8 ? '9' : '3';
+  out += kAnsiColour[colours.foreground & 7];
+  out += ";4";
+  out += kAnsiColour[colours.background & 7];
+  out += 'm';
+  sgr_ = colours;
+}
+
+void TerminalPainter::Update(const ScreenModel& screen, std::string& out) {
+  const bool first = !drawn_;
+  if (first) {
+    // What was on the terminal is unknown: every cell is drawn below, and
+    // the rest of a larger terminal is cleared so that no old text stands
+    // beside the screen.
+    out += "\x1b[0m\x1b[H\x1b[J";
+    row_ = 1;
+    column_ = 1;
+    drawn_ = true;
+    sgr_.reset();
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      Cell& shown = shown_[(row - 1) * kScreenColumns + (column - 1)];
+      if (!first && cell == shown) continue;
+      MoveTo(row, column, out);
+      Use(cell.colours, out);
+      AppendUtf8(Cp437Glyph(cell.character), out);
+      shown = cell;
+      if (column == kScreenColumns) {
+        // Terminals differ on where the cursor stands after the last
+        // column; the next move must be explicit.
+        row_ = 0;
+        column_ = 0;
+      } else {
+        ++column_;
+      }
+    }
+  }
+  MoveTo(screen.CursorRow(), screen.CursorColumn(), out);
+}
+
+void TerminalPainter::Close(const ScreenModel& screen, std::string& out) {
+  Update(screen, out);
+  out += "\x1b[0m\x1b[?25h";
+}
+
+std::string PlainScreenText(const ScreenModel& screen) {
+  std::string text;
+  std::size_t last_non_blank_end = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    int end = kScreenColumns;
+    while (end > 0 && Cp437Glyph(screen.At(row, end).character) == U' ') --end;
+    for (int column = 1; column <= end; ++column) {
+      AppendUtf8(Cp437Glyph(screen.At(row, column).character), text);
+    }
+    text += '\n';
+    if (end > 0) last_non_blank_end = text.size();
+  }
+  text.resize(last_non_blank_end);
+  return text;
+}
+
+namespace {
+
+class HostConsoleDevice final : public ConsoleDevice {
+ public:
+  explicit HostConsoleDevice(HostConsoleSettings settings)
+      : settings_(std::move(settings)),
+        painter_(settings_.display == HostDisplay::kColourTerminal) {}
+
+  void Show(const ScreenModel& screen) override {
+    if (finished_ || !OnTerminal()) return;
+    pending_ = &screen;
+    // A clock read is cheap next to drawing: the counter of a long run
+    // calls this for every line.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_draw_) return;
+    next_draw_ = now + settings_.redraw_interval;
+    buffer_.clear();
+    DrawPending();
+    Emit();
+  }
+
+  void Bell() override {
+    if (finished_ || !OnTerminal()) return;
+    buffer_.clear();
+    DrawPending();
+    buffer_ += '\a';
+    Emit();
+  }
+
+  void Sleep(std::chrono::nanoseconds duration) override {
+    if (!finished_ && OnTerminal()) {
+      buffer_.clear();
+      DrawPending();
+      Emit();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (!BreakPending()) {
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::nanoseconds::zero()) return;
+      // In slices, so that a break arriving just before nanosleep starts
+      // still ends the wait soon.
+      const auto slice = std::min<std::chrono::nanoseconds>(
+          left, std::chrono::milliseconds(50));
+      const timespec request{static_cast<time_t>(slice.count() / 1'000'000'000),
+                             static_cast<long>(slice.count() % 1'000'000'000)};
+      nanosleep(&request, nullptr);
+    }
+  }
+
+  bool BreakPending() override {
+    return settings_.break_pending && settings_.break_pending();
+  }
+
+  void Finish(const ScreenModel& screen) override {
+    if (finished_) return;
+    finished_ = true;
+    pending_ = nullptr;
+    buffer_.clear();
+    if (OnTerminal()) {
+      painter_.Close(screen, buffer_);
+    } else {
+      buffer_ = PlainScreenText(screen);
+    }
+    Emit();
+  }
+
+ private:
+  bool OnTerminal() const {
+    return settings_.display != HostDisplay::kPlainText;
+  }
+
+  void DrawPending() {
+    if (pending_ == nullptr) return;
+    painter_.Update(*pending_, buffer_);
+    pending_ = nullptr;
+  }
+
+  void Emit() {
+    if (!buffer_.empty() && settings_.write) settings_.write(buffer_);
+  }
+
+  HostConsoleSettings settings_;
+  TerminalPainter painter_;
+  const ScreenModel* pending_ = nullptr;
+  std::chrono::steady_clock::time_point next_draw_{};
+  bool finished_ = false;
+  std::string buffer_;  // kept to reuse its allocation
+};
+
+volatile std::sig_atomic_t break_requested = 0;
+
+extern "C" void RequestBreak(int) { break_requested = 1; }
+
+// Best effort: an error (a closed stdout, EPIPE) drops the rest.
+void WriteToStdout(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleDevice> MakeHostConsoleDevice(
+    HostConsoleSettings settings) {
+  return std::make_unique<HostConsoleDevice>(std::move(settings));
+}
+
+std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice() {
+  struct sigaction action {};
+  action.sa_handler = RequestBreak;
+  sigemptyset(&action.sa_mask);
+  // File reads and writes elsewhere go on undisturbed; nanosleep is never
+  // restarted, so a wait still ends at once.
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  HostConsoleSettings settings;
+  settings.display = ChooseHostDisplay(
+      isatty(STDOUT_FILENO) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
+  settings.write = WriteToStdout;
+  settings.break_pending = [] { return break_requested != 0; };
+  return MakeHostConsoleDevice(std::move(settings));
+}
+
+}  // namespace quillpod

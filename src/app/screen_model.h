@@ -1,0 +1,94 @@
+// The model screen: 80 x 25 cells of a DOS colour text console, with its
+// cursor and current colours.  Every console operation acts on this model
+// alone; what the host shows is drawn from it afterwards (console_device.h),
+// so the rules of the screen can be tested without any terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "failure/failure_address.h"
+
+namespace quillpod {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+// The colours of one cell: DOS colour numbers.
+struct Attribute {
+  std::uint8_t foreground = 7;  // 0-15
+  bool blink = false;
+  std::uint8_t background = 0;  // 0-7
+
+  friend bool operator==(const Attribute&, const Attribute&) = default;
+};
+
+struct Cell {
+  unsigned char character = ' ';  // a code page 437 byte, shown as its glyph
+  Attribute colours;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class ScreenModel {
+ public:
+  // A blank screen in light grey on black, cursor at row 1, column 1: what
+  // a DOS screen looks like to a program that has not drawn yet.
+  ScreenModel() = default;
+
+  // All cells blank in the current colours; cursor to row 1, column 1.
+  void ClearScreen();
+  // Foreground 0-31 (16-31 blinking); the background keeps its value.
+  // Out of range (negative included) is error 5 at `at`, and nothing
+  // changes.
+  void SetColour(FailureAddress at, int foreground);
+  // As above; background 0-15, of which only the low 3 bits count (DOS
+  // has no bright backgrounds without giving up blinking).
+  void SetColour(FailureAddress at, int foreground, int background);
+  // Row 1-25, column 1-80; out of range is error 5 at `at`.
+  void Locate(FailureAddress at, int row, int column);
+  // Each byte drawn at the cursor as its glyph; no byte acts as a control.
+  // A text that does not fit the rest of the row but would fit a whole row
+  // starts on the next row.  After column 80 the cursor goes to column 1 of
+  // the next row; moving on from row 25, the screen scrolls up one row at
+  // once, as a DOS console does, so the last cell of row 25 written leaves
+  // the cursor at row 25, column 1 of a fresh blank row.
+  void Write(std::string_view text);
+  // Cursor to column 1 of the next row; on row 25 the screen scrolls up.
+  void NewLine();
+  // n as NumberUsing formats it, written as Write writes.
+  void WriteNumberUsing(std::string_view format, std::int64_t n);
+
+  // Rows and columns count from 1.
+  const Cell& At(int row, int column) const {
+    return cells_[Index(row, column)];
+  }
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
+  Attribute Colours() const { return colours_; }
+
+  friend bool operator==(const ScreenModel&, const ScreenModel&) = default;
+
+ private:
+  static int Index(int row, int column) {
+    return (row - 1) * kScreenColumns + (column - 1);
+  }
+  // Cursor to column 1 of the next row, scrolling on row 25.
+  void NextRow();
+  void ScrollUp();
+
+  std::array<Cell, kScreenRows * kScreenColumns> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  Attribute colours_;
+};
+
+// n in a field of format.size() columns (format is a run of "#"):
+// right-aligned and blank-filled, a minus sign taking a column.  A number
+// that needs more columns is "%" followed by all its digits, so a value is
+// never shown cut short.
+std::string NumberUsing(std::string_view format, std::int64_t n);
+
+}  // namespace quillpod
