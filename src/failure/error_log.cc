@@ -1,0 +1,60 @@
+#include "failure/error_log.h"
+
+#include <string>
+
+#include "app/program_texts.h"
+#include "io/clock.h"
+
+namespace quillpod {
+namespace {
+
+using FA = FailureAddress;
+constexpr int kLog = 1;
+
+void WriteHeading(TextChannels& channels) {
+  const std::string rule(79, '-');
+  channels.WriteItem(
+      FA::kLogHeadingTitle, kLog,
+      std::string(ProgramTitle) + " v" + std::string(ProgramVersion));
+  channels.EndLine(FA::kLogHeadingTitleEnd, kLog);
+  channels.WriteItem(FA::kLogHeadingFirstRule, kLog, rule);
+  channels.EndLine(FA::kLogHeadingFirstRuleEnd, kLog);
+  channels.WriteItem(FA::kLogHeadingDate, kLog, "Date");
+  channels.WriteTab(FA::kLogHeadingTimeTab, kLog, 15);
+  channels.WriteItem(FA::kLogHeadingTime, kLog, "Time");
+  channels.WriteTab(FA::kLogHeadingDescriptionTab, kLog, 25);
+  channels.WriteItem(FA::kLogHeadingDescription, kLog, "Error Description");
+  channels.EndLine(FA::kLogHeadingColumnsEnd, kLog);
+  channels.WriteItem(FA::kLogHeadingSecondRule, kLog, rule);
+  channels.EndLine(FA::kLogHeadingSecondRuleEnd, kLog);
+}
+
+}  // namespace
+
+void WriteErrorLogRecord(TextChannels& channels, LogRecordKind kind,
+                         std::string_view message, int error_number,
+                         std::int32_t failure_address) {
+  if (channels.ExistenceTest(FA::kLogExistenceTest, kErrorLogName)) {
+    channels.Open(FA::kLogOpenAppend, kLog, kErrorLogName, OpenMode::kAppend);
+  } else {
+    channels.Open(FA::kLogOpenNew, kLog, kErrorLogName, OpenMode::kOutput);
+    WriteHeading(channels);
+  }
+
+  channels.WriteItem(FA::kLogRecordDate, kLog, CurrentDate());
+  channels.WriteTab(FA::kLogRecordTimeTab, kLog, 13);
+  channels.WriteItem(FA::kLogRecordTime, kLog, CurrentTime());
+  channels.WriteTab(FA::kLogRecordDescriptionTab, kLog, 25);
+  if (kind == LogRecordKind::kUndefinedKey) {
+    channels.WriteItem(FA::kLogRecordMessage, kLog, message);
+  } else {
+    channels.WriteItem(FA::kLogRecordError, kLog, "Error");
+    channels.WriteNumber(FA::kLogRecordErrorNumber, kLog, error_number);
+    channels.WriteItem(FA::kLogRecordAtAddress, kLog, "at address");
+    channels.WriteNumber(FA::kLogRecordFailureAddress, kLog, failure_address);
+  }
+  channels.EndLine(FA::kLogRecordEnd, kLog);
+  channels.Close(FA::kLogClose, kLog);
+}
+
+}  // namespace quillpod

@@ -1,0 +1,82 @@
+#include "failure/failure_paths.h"
+
+#include <string>
+
+#include "config/config_reader.h"
+#include "failure/error_log.h"
+#include "io/end_program.h"
+
+namespace quillpod {
+namespace {
+
+using FA = FailureAddress;
+
+[[noreturn]] void ReportMissingFile(Console& console,
+                                    std::string_view message) {
+  console.Beep();
+  console.SetColour(FA::kMissingFileColour, 31);  // blinking bright white
+  console.Locate(FA::kMissingFilePlace, 5, 7);
+  console.Write(message);
+  console.NewLine();
+  console.SetColour(FA::kMissingFileResetColour, 7);
+  console.WaitSeconds(FA::kMissingFileWait, 3);
+  EndProgram(kExitFailed);
+}
+
+}  // namespace
+
+void ReportMissingInputFile(Console& console) {
+  ReportMissingFile(console, "Cannot generate BBSNEWS.BBS without input file!");
+}
+
+void ReportMissingConfigFile(Console& console) {
+  ReportMissingFile(console,
+                    "Cannot generate BBSNEWS.BBS without QUILLPOD.CFG file!");
+}
+
+void ReportMissingKey(Console& console, TextChannels& channels,
+                      std::string_view key) {
+  console.Beep();
+  console.Locate(FA::kMissingKeyPlace, 8, 1);
+  const std::string message =
+      std::string(key) + " is not defined in " + std::string(kConfigFileName);
+  console.Write(message);
+  console.NewLine();
+  console.Write("Please correct and try again!");
+  console.NewLine();
+  WriteErrorLogRecord(channels, LogRecordKind::kUndefinedKey, message, 0, 0);
+  EndProgram(kExitFailed);
+}
+
+void FatalErrorHandler(Console& console, TextChannels& channels,
+                       const RuntimeFailure& failure) {
+  try {
+    channels.CloseAll(FA::kFatalCloseAll);
+    console.Beep();
+    console.Locate(FA::kFatalMessagePlace, 8, 1);
+    console.Write("QUILLPOD has exited with an error.");
+    console.NewLine();
+    console.Write("Please check your setup or contact the author for help.");
+    console.NewLine();
+    WriteErrorLogRecord(channels, LogRecordKind::kRuntimeFailure, "",
+                        failure.ErrorNumber,
+                        static_cast<std::int32_t>(failure.Address));
+  } catch (const RuntimeFailure& own) {
+    // The handler is not entered again: its own failure is all it shows.
+    try {
+      channels.CloseAll(FA::kNone);  // the log, when it failed half-written
+    } catch (const RuntimeFailure&) {
+    }
+    console.SetColour(FA::kNone, 7, 0);
+    console.NewLine();
+    std::string report = "Error " + std::to_string(own.ErrorNumber);
+    if (own.Address != FA::kNone) {
+      report +=
+          " at pgm-ctr: " + std::to_string(static_cast<unsigned>(own.Address));
+    }
+    console.Write(report);
+  }
+  EndProgram(kExitFailed);
+}
+
+}  // namespace quillpod

@@ -1,0 +1,32 @@
+// The ways a run ends in failure.  Each one reports on the console and ends
+// the program (EndProgram, exit code 1); none retries or removes what was
+// written.
+#pragma once
+
+#include <string_view>
+
+#include "app/console.h"
+#include "io/runtime_failure.h"
+#include "io/text_channel.h"
+
+namespace quillpod {
+
+// The input text is missing or empty: a blinking message on row 5, a
+// 3-second wait, nothing logged.
+[[noreturn]] void ReportMissingInputFile(Console& console);
+// The same for QUILLPOD.CFG.
+[[noreturn]] void ReportMissingConfigFile(Console& console);
+
+// A setting QUILLPOD.CFG does not define: the message on rows 8 and 9 and a
+// record in the error log.  A failure while logging is raised.
+[[noreturn]] void ReportMissingKey(Console& console, TextChannels& channels,
+                                   std::string_view key);
+
+// Every run-time failure ends here: channels closed (what was written
+// stays), the message on rows 8 and 9, a record in the error log.  A
+// failure while doing so is reported on one line instead and ends the
+// program too.
+[[noreturn]] void FatalErrorHandler(Console& console, TextChannels& channels,
+                                    const RuntimeFailure& failure);
+
+}  // namespace quillpod
