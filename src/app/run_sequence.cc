@@ -1,0 +1,137 @@
+#include "app/run_sequence.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "app/console_screens.h"
+#include "config/config_reader.h"
+#include "failure/failure_paths.h"
+#include "io/cp437.h"
+#include "io/end_program.h"
+#include "io/runtime_failure.h"
+#include "io/text_channel.h"
+#include "io/upper_case.h"
+#include "newsletter/newsletter_file.h"
+
+namespace quillpod {
+namespace {
+
+using FA = FailureAddress;
+constexpr int kIn = 1;
+constexpr int kOut = kNewsletterChannel;
+
+// The one argument: the tail without its leading blanks (a leading tab
+// stays), upper-cased.  Further words belong to the name.
+std::string InputFileName(std::string_view command_tail) {
+  const std::size_t first = command_tail.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  if (command_tail.size() - first > kMaxStringLength) {
+    RaiseFailure(dos_error::kStringTooLong, FA::kCommandTail);
+  }
+  return UpperCase(command_tail.substr(first));
+}
+
+bool EndsInSeparator(std::string_view directory) {
+  // "/" separates as well as "\" on this host: PELGAR=/srv/bbs/ must not
+  // become /srv/bbs/\DISPLAY.
+  return directory.back() == '\\' || directory.back() == '/';
+}
+
+void RunSteps(std::string_view command_tail, Console& console,
+              TextChannels& channels) {
+  const std::string input_file_name = InputFileName(command_tail);
+  TitleScreen(console);
+
+  if (!channels.ExistenceTest(FA::kInputExistenceTest, input_file_name)) {
+    ReportMissingInputFile(console);
+  }
+  if (!channels.ExistenceTest(FA::kConfigExistenceTest, kConfigFileName)) {
+    ReportMissingConfigFile(console);
+  }
+
+  BoardSettings settings = ConfigReader(channels);
+  if (settings.BoardDirectory.empty()) {
+    ReportMissingKey(console, channels, "PELGAR");
+  }
+  if (settings.BoardId.empty()) ReportMissingKey(console, channels, "BBSID");
+  if (settings.SysopName.empty()) ReportMissingKey(console, channels, "SYSOP");
+  if (!EndsInSeparator(settings.BoardDirectory)) {
+    if (settings.BoardDirectory.size() + 1 > kMaxStringLength) {
+      RaiseFailure(dos_error::kStringTooLong, FA::kBoardDirectoryBackslash);
+    }
+    settings.BoardDirectory += '\\';
+  }
+
+  channels.Open(FA::kOpenInputText, kIn, input_file_name, OpenMode::kInput);
+
+  static constexpr std::string_view kDisplayFile = "DISPLAY\\BBSNEWS.BBS";
+  if (settings.BoardDirectory.size() + kDisplayFile.size() > kMaxStringLength) {
+    RaiseFailure(dos_error::kStringTooLong, FA::kFormOutputPath);
+  }
+  const std::string output_path =
+      settings.BoardDirectory + std::string(kDisplayFile);
+  const auto output_path_length = static_cast<int>(output_path.size());
+  // A path too long to centre starts at column 1 and wraps, rather than
+  // ending the run before the trailer is written.
+  const int writing_column = std::max(1, (72 - output_path_length) / 2);
+
+  channels.Open(FA::kOpenNewsletter, kOut, output_path, OpenMode::kOutput);
+  WriteNewsletterHeader(channels, settings);
+
+  // 64 bits: a long text must count on, not wrap at 32767.
+  std::int64_t line_count = 0;
+  while (!channels.AtEnd(FA::kBodyAtEnd, kIn)) {
+    const std::string_view line = channels.ReadLine(FA::kBodyReadLine, kIn);
+    channels.WriteItem(FA::kBodyColourCode, kOut, "@X0B");
+    channels.WriteItem(FA::kBodyText, kOut, line);
+    channels.EndLine(FA::kBodyLineEnd, kOut);
+    ++line_count;
+    ProgressCounter(console, line_count);
+  }
+
+  OutputLine(console, output_path, writing_column);
+  WriteNewsletterTrailer(channels);
+  channels.CloseAll(FA::kCloseAll);
+  ClosingBox(console);
+  EndProgram(kExitFinished);
+}
+
+}  // namespace
+
+std::string CommandTail(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return Utf8ToCp437(tail);
+}
+
+int RunSequence(std::string_view command_tail, const DriveMap& drives,
+                Console& console) {
+  int exit_code = kExitFailed;
+  try {
+    TextChannels channels(drives);
+    // Every run-time failure from here on ends in the one handler.
+    try {
+      RunSteps(command_tail, console, channels);
+    } catch (const RuntimeFailure& failure) {
+      FatalErrorHandler(console, channels, failure);
+    } catch (const std::bad_alloc&) {
+      FatalErrorHandler(console, channels,
+                        {dos_error::kOutOfMemory, FA::kOutOfMemory});
+    }
+  } catch (const ProgramEnd& end) {
+    exit_code = end.exit_code;
+  } catch (const BreakRequest&) {
+    exit_code = kExitBroken;
+  } catch (const std::bad_alloc&) {
+    exit_code = kExitFailed;  // out of memory in the handler itself
+  }
+  console.Finish();
+  return exit_code;
+}
+
+}  // namespace quillpod

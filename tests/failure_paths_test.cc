@@ -1,0 +1,272 @@
+// End to end: every way a run fails, with its screen, its error log record
+// and its exit code.  Only date, time and failure address are matched by
+// pattern.
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/board.h"
+
+namespace quillpod {
+namespace {
+
+using testing::Board;
+using testing::MaskDateAndTime;
+using testing::ProcessResult;
+using testing::ReadFile;
+using testing::ScreenRow;
+using testing::WriteFile;
+
+const std::string kHeading =
+    "Quillpod - The Pelgar Newsletter Generator v1.00\r\n" +
+    std::string(79, '-') + "\r\n" + "Date" + std::string(10, ' ') + "Time" +
+    std::string(6, ' ') + "Error Description\r\n" + std::string(79, '-') +
+    "\r\n";
+
+std::string Record(const std::string& description) {
+  return "<date>  <time>    " + description + "\r\n";
+}
+
+// The log with every failure address replaced by "<address>".
+std::string MaskedLog(const Board& board) {
+  static const std::regex address(R"(at address [0-9]+ )");
+  return std::regex_replace(MaskDateAndTime(board.ErrorLog()), address,
+                            "at address <address> ");
+}
+
+const char kFatal1[] = "QUILLPOD has exited with an error.";
+const char kFatal2[] =
+    "Please check your setup or contact the author for help.";
+
+TEST(FailurePathsTest, MissingFilesBlinkWaitAndLogNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Board&)> setup;
+    std::string message;
+  };
+  const std::string no_input =
+      "Cannot generate BBSNEWS.BBS without input file!";
+  const std::string no_config =
+      "Cannot generate BBSNEWS.BBS without QUILLPOD.CFG file!";
+  const std::vector<Case> cases = {
+      {"missing text", [](Board& b) { std::remove((b / "NEWS.TXT").c_str()); },
+       no_input},
+      {"empty text", [](Board& b) { WriteFile(b / "NEWS.TXT", ""); }, no_input},
+      {"missing QUILLPOD.CFG",
+       [](Board& b) { std::remove((b / "QUILLPOD.CFG").c_str()); }, no_config},
+      {"empty QUILLPOD.CFG", [](Board& b) { b.WriteConfig(""); }, no_config},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    c.setup(board);
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult run = board.Run();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 5), std::string(6, ' ') + c.message)
+        << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 6), "") << c.name;
+    // The beep (about 0.44 s) and the 3-second wait.
+    EXPECT_GE(took, std::chrono::milliseconds(3400)) << c.name;
+    EXPECT_FALSE(testing::Exists(board / "QUILLPOD.ERR")) << c.name;
+    EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"))
+        << c.name;
+  }
+  // The empty text is left where it was, not deleted.
+  Board board;
+  WriteFile(board / "NEWS.TXT", "");
+  board.Run();
+  EXPECT_TRUE(testing::Exists(board / "NEWS.TXT"));
+}
+
+TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
+  struct Case {
+    std::string config;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"BBSID=Main\r\nSYSOP=Al\r\n", "PELGAR"},
+      {";only comments\r\n\r\n", "PELGAR"},
+      {"PELGAR=BOARD\r\nPELGAR=\r\nBBSID=Main\r\nSYSOP=Al\r\n", "PELGAR"},
+      {"PELGAR=BOARD\r\nSYSOP=Al\r\n", "BBSID"},
+      {"PELGAR=BOARD\r\nBBSID=Main\r\n SYSOP=Al\r\n", "SYSOP"},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.WriteConfig(c.config);
+    const ProcessResult run = board.Run();
+    const std::string message = c.key + " is not defined in QUILLPOD.CFG";
+    EXPECT_EQ(run.exit_code, 1) << c.config;
+    EXPECT_EQ(ScreenRow(run.output, 8), message);
+    EXPECT_EQ(ScreenRow(run.output, 9), "Please correct and try again!");
+    EXPECT_EQ(MaskedLog(board), kHeading + Record(message)) << c.config;
+    EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));
+  }
+}
+
+TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
+  struct Case {
+    const char* name;
+    std::function<void(Board&)> setup;
+    std::vector<std::string> args;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"a configuration line without =",
+       [](Board& b) { b.WriteConfig("PELGAR=BOARD\r\nBBSID Main\r\n"); },
+       {"NEWS.TXT"},
+       5},
+      {"a configuration line of one blank",
+       [](Board& b) { b.WriteConfig(" \r\n"); },
+       {"NEWS.TXT"},
+       5},
+      {"no command-line argument", [](Board&) {}, {}, 64},
+      {"a wildcard in the name", [](Board&) {}, {"NEWS.*"}, 64},
+      {"a missing DISPLAY directory",
+       [](Board& b) { ::rmdir((b / "BOARD/DISPLAY").c_str()); },
+       {"NEWS.TXT"},
+       76},
+      {"a DISPLAY that is a file",
+       [](Board& b) {
+         ::rmdir((b / "BOARD/DISPLAY").c_str());
+         WriteFile(b / "BOARD/DISPLAY", "x");
+       },
+       {"NEWS.TXT"},
+       76},
+      {"an output that is a directory",
+       [](Board& b) {
+         testing::MakeDirectory(b / "BOARD/DISPLAY/BBSNEWS.BBS");
+       },
+       {"NEWS.TXT"},
+       75},
+      {"a text that is a directory",
+       [](Board& b) { testing::MakeDirectory(b / "DIR.TXT"); },
+       {"DIR.TXT"},
+       75},
+      {"a full disk",
+       [](Board& b) {
+         ASSERT_EQ(
+             ::symlink("/dev/full", (b / "BOARD/DISPLAY/BBSNEWS.BBS").c_str()),
+             0);
+       },
+       {"NEWS.TXT"},
+       61},
+      {"an unmapped drive",
+       [](Board& b) {
+         b.WriteConfig("PELGAR=Q:\\BBS\r\nBBSID=M\r\nSYSOP=A\r\n");
+       },
+       {"NEWS.TXT"},
+       68},
+  };
+  for (const Case& c : cases) {
+    Board board("Keep me\r\n");
+    c.setup(board);
+    const ProcessResult run = board.Run(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 8), kFatal1) << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 9), kFatal2) << c.name;
+    EXPECT_EQ(MaskedLog(board),
+              kHeading + Record("Error " + std::to_string(c.error) +
+                                " at address <address> "))
+        << c.name;
+    EXPECT_EQ(ReadFile(board / "NEWS.TXT"), "Keep me\r\n") << c.name;
+  }
+}
+
+TEST(FailurePathsTest, DistinctPlacesLogDistinctAddresses) {
+  Board no_argument, no_display;
+  ::rmdir((no_display / "BOARD/DISPLAY").c_str());
+  no_argument.Run({});
+  no_display.Run();
+  static const std::regex address(R"(at address ([0-9]+) \r\n$)");
+  std::smatch first, second;
+  const std::string log1 = no_argument.ErrorLog(), log2 = no_display.ErrorLog();
+  ASSERT_TRUE(std::regex_search(log1, first, address));
+  ASSERT_TRUE(std::regex_search(log2, second, address));
+  EXPECT_NE(first[1], second[1]);
+  // The same place gives the same number every time.
+  Board again;
+  again.Run({});
+  EXPECT_EQ(MaskDateAndTime(again.ErrorLog()), MaskDateAndTime(log1));
+}
+
+TEST(FailurePathsTest, TheLogGrowsByOneRecordPerFailure) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;  // masked
+  };
+  const std::string record = Record("Error 64 at address <address> ");
+  const std::string old_log = kHeading + "old record\r\n";
+  const std::string padding(300, 'p');
+  const std::vector<Case> cases = {
+      {"no log yet", "", kHeading + record},  // written as "missing"
+      {"an existing log", old_log, old_log + record},
+      {"a log ending in byte 26", old_log + "\x1A", old_log + record},
+      {"a byte 26 farther back than 256 bytes is text", "\x1A" + padding,
+       "\x1A" + padding + record},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    if (!c.before.empty()) WriteFile(board / "QUILLPOD.ERR", c.before);
+    board.Run({});
+    EXPECT_EQ(MaskedLog(board), c.after) << c.name;
+  }
+  {
+    // The record overwrites the mark and the bytes after it, as far as it
+    // reaches; the rest stays.
+    Board board;
+    WriteFile(board / "QUILLPOD.ERR", old_log + "\x1A" + std::string(100, 'z'));
+    board.Run({});
+    const std::string log = board.ErrorLog();
+    const std::size_t record_end = log.find("\r\n", old_log.size()) + 2;
+    EXPECT_EQ(log.size(), old_log.size() + 101);
+    EXPECT_EQ(MaskedLog(board).substr(0, old_log.size() + record.size()),
+              old_log + record);
+    EXPECT_EQ(log.substr(record_end),
+              std::string(log.size() - record_end, 'z'));
+  }
+  // An empty log is as good as none: it gets the heading.
+  Board board;
+  WriteFile(board / "QUILLPOD.ERR", "");
+  board.Run({});
+  EXPECT_EQ(MaskedLog(board), kHeading + record);
+  // A second failure appends without a second heading.
+  board.Run({});
+  EXPECT_EQ(MaskedLog(board), kHeading + record + record);
+}
+
+TEST(FailurePathsTest, ALogThatCannotBeWrittenIsReportedOnOneLine) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"a run-time failure", "PELGAR=BOARD\r\nBBSID=M\r\nSYSOP=A\r\n", {}},
+      {"an undefined key", "PELGAR=BOARD\r\nBBSID=M\r\n", {"NEWS.TXT"}},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.WriteConfig(c.config);
+    // A directory denies writing even to root.
+    testing::MakeDirectory(board / "QUILLPOD.ERR");
+    const ProcessResult run = board.Run(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    // Written over whatever stood there (a longer key message shows its
+    // end).
+    EXPECT_EQ(ScreenRow(run.output, 8).rfind(kFatal1, 0), 0u) << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 9), kFatal2) << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 10), "") << c.name;
+    EXPECT_TRUE(std::regex_match(ScreenRow(run.output, 11),
+                                 std::regex("Error 75 at pgm-ctr: [0-9]+")))
+        << c.name << ": " << ScreenRow(run.output, 11);
+  }
+}
+
+}  // namespace
+}  // namespace quillpod

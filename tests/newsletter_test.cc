@@ -1,0 +1,237 @@
+// End to end: the real binary on a board in a temporary directory, its
+// BBSNEWS.BBS compared byte for byte (only the date matched by pattern).
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/board.h"
+
+namespace quillpod {
+namespace {
+
+using testing::Board;
+using testing::MaskDateAndTime;
+using testing::ProcessResult;
+using testing::ReadFile;
+using testing::ScreenRow;
+using testing::WriteFile;
+
+const std::string kRule = "@X0F" + std::string(79, '\xCD') + "\r\n";
+
+std::string Header(const std::string& board_line) {
+  return "@CLS@@MOREON@\r\n" + kRule + board_line + "\r\n" + kRule;
+}
+
+const std::string kTrailer =
+    kRule + std::string(15, ' ') +
+    "@X0AQuillpod - The Pelgar Newsletter Generator v1.00\r\n" +
+    std::string(10, ' ') +
+    "@X0ECopyright (C) 2026 The Quillpod Authors. Freely shareable.\r\n" +
+    kRule + "@PAUSE@\r\n";
+
+std::string Body(const std::vector<std::string>& lines) {
+  std::string body;
+  for (const std::string& line : lines) body += "@X0B" + line + "\r\n";
+  return body;
+}
+
+int LineCount(const std::string& file) {
+  int lines = 0;
+  for (std::size_t at = 0; (at = file.find("\r\n", at)) != std::string::npos;
+       at += 2) {
+    ++lines;
+  }
+  return lines;
+}
+
+TEST(NewsletterTest, AWholeFileByteForByte) {
+  Board board("First line\r\n\r\nThird\tline\r\nno line end", "The Night Owl",
+              "Jane Doe");
+  const ProcessResult run = board.Run();
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string board_line = " @X0EThe Night Owl Newsletter" +
+                                 std::string(9, ' ') + "<date>" +
+                                 std::string(26, ' ') + "Jane Doe";
+  EXPECT_EQ(MaskDateAndTime(board.Newsletter()),
+            Header(board_line) +
+                Body({"First line", "", "Third\tline", "no line end"}) +
+                kTrailer);
+  EXPECT_EQ(ReadFile(board / "NEWS.TXT"),
+            "First line\r\n\r\nThird\tline\r\nno line end");
+}
+
+TEST(NewsletterTest, BoardLineColumns) {
+  struct Case {
+    std::string board_id;
+    std::string sysop;
+    std::string board_line;  // with the date masked
+  };
+  const std::string id22(22, 'b'), id23(23, 'c'), id30(30, 'd');
+  const std::string name30(30, 's');
+  const std::vector<Case> cases = {
+      {"Main", "Al",
+       " @X0EMain Newsletter" + std::string(18, ' ') + "<date>" +
+           std::string(32, ' ') + "Al"},
+      {id22, "Al",
+       " @X0E" + id22 + " Newsletter<date>" + std::string(32, ' ') + "Al"},
+      {id23, "Al",
+       " @X0E" + id23 + " Newsletter\r\n" + std::string(38, ' ') + "<date>" +
+           std::string(32, ' ') + "Al"},
+      {id30, name30,
+       " @X0E" + id30 + " Newsletter\r\n" + std::string(38, ' ') + "<date>" +
+           std::string(4, ' ') + name30},
+      {"Main", name30,
+       " @X0EMain Newsletter" + std::string(18, ' ') + "<date>" +
+           std::string(4, ' ') + name30},
+  };
+  for (const Case& c : cases) {
+    Board board("one\r\n", c.board_id, c.sysop);
+    ASSERT_EQ(board.Run().exit_code, 0);
+    const std::string file = board.Newsletter();
+    EXPECT_EQ(MaskDateAndTime(file),
+              Header(c.board_line) + Body({"one"}) + kTrailer)
+        << c.board_id;
+    // The sysop's name ends in column 82 of its line.
+    const std::size_t name_end = file.find(c.sysop + "\r\n") + c.sysop.size();
+    const std::size_t line_start = file.rfind("\r\n", name_end - 1) + 2;
+    EXPECT_EQ(name_end - line_start, 82u) << c.board_id;
+    EXPECT_EQ(LineCount(file), c.board_id.size() > 22 ? 11 : 10);
+  }
+}
+
+TEST(NewsletterTest, OneBodyLinePerTextLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> body;
+  };
+  const std::vector<Case> cases = {
+      {"Linux line ends", "a\nb\n\nc\n", {"a", "b", "", "c"}},
+      {"old Mac line ends", "a\rb\r", {"a", "b"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"first byte 26: the two blocks only",
+       "\x1A"
+       "ignored\r\n",
+       {}},
+      {"text after byte 26 is ignored", "kept\r\n\x1Anot\r\n", {"kept"}},
+      {"one empty line", "\r\n", {""}},
+      {"code page 437 bytes pass unchanged",
+       "\xCD\xBA\x01\x7F",
+       {"\xCD\xBA\x01\x7F"}},
+  };
+  for (const Case& c : cases) {
+    Board board(c.text);
+    ASSERT_EQ(board.Run().exit_code, 0) << c.name;
+    const std::string file = board.Newsletter();
+    EXPECT_EQ(LineCount(file), 4 + static_cast<int>(c.body.size()) + 5)
+        << c.name;
+    EXPECT_EQ(file.substr(file.size() - kTrailer.size()), kTrailer) << c.name;
+    const std::size_t body_start =
+        file.find(kRule, kRule.size()) + kRule.size();
+    EXPECT_EQ(
+        file.substr(body_start, file.size() - kTrailer.size() - body_start),
+        Body(c.body))
+        << c.name;
+  }
+}
+
+TEST(NewsletterTest, AFailureAfterTheHeaderKeepsHeaderAndBodySoFar) {
+  Board board("fine\r\n" + std::string(32751, 'x') + "\r\nnever\r\n");
+  const ProcessResult run = board.Run();
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string file = board.Newsletter();
+  const std::string board_line = " @X0EMain Newsletter" + std::string(18, ' ') +
+                                 "<date>" + std::string(32, ' ') + "Al";
+  EXPECT_EQ(MaskDateAndTime(file), Header(board_line) + Body({"fine"}));
+  EXPECT_NE(board.ErrorLog().find("Error 15 at address "), std::string::npos);
+}
+
+TEST(NewsletterTest, TheBoardDirectoryAndItsBackslash) {
+  for (const std::string pelgar :
+       {"C:\\BBS", "C:\\BBS\\", "c:/bbs", "C:BBS/"}) {
+    Board board;
+    testing::MakeDirectory(board / "drive_c/bbs/Display");
+    board.WriteConfig("PELGAR=" + pelgar + "\r\nBBSID=Main\r\nSYSOP=Al\r\n");
+    const ProcessResult run =
+        board.Run({"NEWS.TXT"}, {"QUILLPOD_DRIVE_C=" + (board / "drive_c")});
+    EXPECT_EQ(run.exit_code, 0) << pelgar << run.output;
+    EXPECT_NE(ReadFile(board / "drive_c/bbs/Display/BBSNEWS.BBS").find("Hello"),
+              std::string::npos)
+        << pelgar;
+  }
+  Board board;
+  board.WriteConfig("PELGAR=C:\\BBS\r\nBBSID=Main\r\nSYSOP=Al\r\n");
+  const ProcessResult run = board.Run();
+  EXPECT_EQ(run.exit_code, 1);  // drive C: not mapped
+  EXPECT_NE(board.ErrorLog().find("Error 68 at address "), std::string::npos);
+}
+
+TEST(NewsletterTest, TheCommandTailIsOneUpperCasedName) {
+  struct Case {
+    const char* file_on_disk;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"NEWS.TXT", {"  news.txt"}},
+      {"news.txt", {"NEWS.TXT"}},
+      {"NEWS.TXT X", {"NEWS.TXT", "X"}},
+      {"M\xC3\x84RZ.TXT", {"m\xC3\xA4rz.txt"}},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    std::remove((board / "NEWS.TXT").c_str());
+    WriteFile(board / c.file_on_disk, "from " + std::string(c.file_on_disk));
+    const ProcessResult run = board.Run(c.args);
+    EXPECT_EQ(run.exit_code, 0) << c.file_on_disk << run.output;
+    EXPECT_NE(
+        board.Newsletter().find("@X0Bfrom " + std::string(c.file_on_disk)),
+        std::string::npos)
+        << c.file_on_disk;
+  }
+}
+
+TEST(NewsletterTest, ALongOutputPathStillGetsItsTrailer) {
+  Board board;
+  const std::string deep =
+      "D23456789/D23456789/D23456789/D23456789/D23456789/D234567890";
+  testing::MakeDirectory(board / (deep + "/DISPLAY"));
+  board.WriteConfig("PELGAR=" + deep + "\r\nBBSID=Main\r\nSYSOP=Al\r\n");
+  const ProcessResult run = board.Run();
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string file = ReadFile(board / (deep + "/DISPLAY/BBSNEWS.BBS"));
+  EXPECT_EQ(file.substr(file.size() - kTrailer.size()), kTrailer);
+  // 80 characters of path: "Writing " starts at column 1, and the path,
+  // too long for the rest of the row, starts on the next.
+  EXPECT_EQ(ScreenRow(run.output, 6), "Writing");
+  EXPECT_EQ(ScreenRow(run.output, 7), deep + "\\DISPLAY\\BBSNEWS.BBS");
+}
+
+TEST(NewsletterTest, TheLineCounterDoesNotWrapAt32767) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "x\n";
+  Board board(text);
+  const ProcessResult run = board.Run();
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(LineCount(board.Newsletter()), 4 + 40000 + 5);
+  EXPECT_EQ(ScreenRow(run.output, 5),
+            std::string(26, ' ') + "Reading Text Line No: %40000");
+}
+
+TEST(NewsletterTest, HelpAndVersionTouchNothing) {
+  Board board;
+  ProcessResult run = board.Run({"--version"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "quillpod 1.00\n");
+  run = board.Run({"  --help"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.rfind("Usage: quillpod TEXTFILE\n", 0), 0u);
+  EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));
+  // Any other tail is a file name, even one that starts like a switch.
+  WriteFile(board / "--HELP.TXT", "switch-like name\r\n");
+  run = board.Run({"--help.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(board.Newsletter().find("@X0Bswitch-like name"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillpod
