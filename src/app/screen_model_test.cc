@@ -1,0 +1,285 @@
+#include "app/screen_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/runtime_failure.h"
+
+namespace quillpod {
+namespace {
+
+// The bytes of a row, columns first to last.
+std::string RowText(const ScreenModel& screen, int row, int first = 1,
+                    int last = kScreenColumns) {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    text += static_cast<char>(screen.At(row, column).character);
+  }
+  return text;
+}
+
+struct CursorPlace {
+  int row;
+  int column;
+};
+
+void ExpectCursor(const ScreenModel& screen, CursorPlace expected) {
+  EXPECT_EQ(screen.CursorRow(), expected.row);
+  EXPECT_EQ(screen.CursorColumn(), expected.column);
+}
+
+// A screen with every row filled with its own letter, so that a scroll
+// shows which row went where.
+ScreenModel LetteredScreen() {
+  ScreenModel screen;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    screen.Locate(FailureAddress::kNone, row, 1);
+    screen.Write(
+        std::string(kScreenColumns - 1, static_cast<char>('A' + row - 1)));
+  }
+  return screen;
+}
+
+struct WriteCase {
+  const char* name;
+  CursorPlace from;
+  std::string text;
+  CursorPlace first_cell;  // where the text's first byte lands
+  CursorPlace cursor_after;
+};
+
+class WriteWrapTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteWrapTest, PlacesTextAndCursor) {
+  const WriteCase& c = GetParam();
+  ScreenModel screen;
+  screen.Locate(FailureAddress::kNone, c.from.row, c.from.column);
+  screen.Write(c.text);
+  EXPECT_EQ(screen.At(c.first_cell.row, c.first_cell.column).character,
+            static_cast<unsigned char>(c.text.front()));
+  ExpectCursor(screen, c.cursor_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteWrapTest,
+    testing::Values(
+        WriteCase{"OneCharacterAtColumn80", {3, 80}, "x", {3, 80}, {4, 1}},
+        WriteCase{
+            "FillsRestOfRowExactly", {3, 71}, "0123456789", {3, 71}, {4, 1}},
+        WriteCase{
+            "DoesNotFitRestOfRow", {3, 72}, "0123456789", {4, 1}, {4, 11}},
+        WriteCase{"WholeRowFromColumn2",
+                  {3, 2},
+                  std::string(80, 'w'),
+                  {4, 1},
+                  {5, 1}},
+        WriteCase{"LongerThanRowStaysPut",
+                  {3, 70},
+                  std::string(81, 'l'),
+                  {3, 70},
+                  {4, 71}},
+        WriteCase{"WholeRowFromColumn1",
+                  {3, 1},
+                  std::string(80, 'w'),
+                  {3, 1},
+                  {4, 1}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ScreenModelWrite, TextThatDoesNotFitLeavesRestOfRowUntouched) {
+  ScreenModel screen;
+  screen.Locate(FailureAddress::kNone, 3, 75);
+  screen.Write("abcdefgh");
+  EXPECT_EQ(RowText(screen, 3, 75, 80), "      ");
+  EXPECT_EQ(RowText(screen, 4, 1, 9), "abcdefgh ");
+}
+
+TEST(ScreenModelWrite, LongTextWrapsAtColumn80) {
+  ScreenModel screen;
+  screen.Locate(FailureAddress::kNone, 3, 76);
+  screen.Write(std::string(5, 'a') + std::string(80, 'b'));
+  EXPECT_EQ(RowText(screen, 3, 76, 80), "aaaaa");
+  EXPECT_EQ(RowText(screen, 4), std::string(80, 'b'));
+  ExpectCursor(screen, {5, 1});
+}
+
+TEST(ScreenModelWrite, ControlBytesAreDrawnNotActedOn) {
+  ScreenModel screen;
+  screen.Locate(FailureAddress::kNone, 2, 5);
+  const std::string controls = "\r\n\t\a\b\x1b\x7f";
+  screen.Write(controls);
+  EXPECT_EQ(RowText(screen, 2, 5, 11), controls);
+  ExpectCursor(screen, {2, 12});
+}
+
+TEST(ScreenModelWrite, TakesCurrentColours) {
+  ScreenModel screen;
+  screen.SetColour(FailureAddress::kNone, 30, 4);
+  screen.Write("x");
+  EXPECT_EQ(screen.At(1, 1).colours, (Attribute{14, true, 4}));
+}
+
+TEST(ScreenModelScroll, WritingLastCellOfRow25Scrolls) {
+  ScreenModel screen = LetteredScreen();
+  screen.SetColour(FailureAddress::kNone, 2, 1);
+  screen.Locate(FailureAddress::kNone, 25, 80);
+  screen.Write("z");
+  EXPECT_EQ(RowText(screen, 1, 1, 1), "B");
+  EXPECT_EQ(RowText(screen, 24), std::string(79, 'Y') + "z");
+  EXPECT_EQ(RowText(screen, 25), std::string(80, ' '));
+  EXPECT_EQ(screen.At(25, 1).colours, (Attribute{2, false, 1}));
+  ExpectCursor(screen, {25, 1});
+}
+
+TEST(ScreenModelScroll, TextThatDoesNotFitRow25StartsOnFreshBottomRow) {
+  ScreenModel screen = LetteredScreen();
+  screen.Locate(FailureAddress::kNone, 25, 79);
+  screen.Write("abc");
+  EXPECT_EQ(RowText(screen, 24), std::string(79, 'Y') + " ");
+  EXPECT_EQ(RowText(screen, 25, 1, 4), "abc ");
+  ExpectCursor(screen, {25, 4});
+}
+
+TEST(ScreenModelScroll, NewLineOnRow25ScrollsUpOneRow) {
+  ScreenModel screen = LetteredScreen();
+  screen.SetColour(FailureAddress::kNone, 7, 3);
+  screen.Locate(FailureAddress::kNone, 25, 40);
+  screen.NewLine();
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(screen.At(row, 1).character, 'A' + row) << "row " << row;
+  }
+  EXPECT_EQ(RowText(screen, 25), std::string(80, ' '));
+  EXPECT_EQ(screen.At(25, 80).colours, (Attribute{7, false, 3}));
+  ExpectCursor(screen, {25, 1});
+}
+
+TEST(ScreenModelScroll, NewLineAboveRow25OnlyMovesCursor) {
+  ScreenModel screen = LetteredScreen();
+  screen.Locate(FailureAddress::kNone, 24, 40);
+  screen.NewLine();
+  EXPECT_EQ(screen.At(1, 1).character, 'A');
+  ExpectCursor(screen, {25, 1});
+}
+
+TEST(ScreenModelClear, BlanksInCurrentColoursAndHomesCursor) {
+  ScreenModel screen = LetteredScreen();
+  screen.SetColour(FailureAddress::kNone, 27, 9);
+  screen.ClearScreen();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      ASSERT_EQ(screen.At(row, column), (Cell{' ', {11, true, 1}}));
+    }
+  }
+  ExpectCursor(screen, {1, 1});
+}
+
+struct ColourCase {
+  int foreground;
+  int background;  // -100: the one-argument form
+  Attribute expected;
+};
+
+class SetColourTest : public testing::TestWithParam<ColourCase> {};
+
+TEST_P(SetColourTest, SetsColours) {
+  const ColourCase& c = GetParam();
+  ScreenModel screen;
+  screen.SetColour(FailureAddress::kNone, 1, 5);
+  if (c.background == -100) {
+    screen.SetColour(FailureAddress::kNone, c.foreground);
+  } else {
+    screen.SetColour(FailureAddress::kNone, c.foreground, c.background);
+  }
+  EXPECT_EQ(screen.Colours(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetColourTest,
+                         testing::Values(ColourCase{0, 0, {0, false, 0}},
+                                         ColourCase{15, 7, {15, false, 7}},
+                                         ColourCase{16, 0, {0, true, 0}},
+                                         ColourCase{31, 0, {15, true, 0}},
+                                         ColourCase{14, 15, {14, false, 7}},
+                                         ColourCase{14, 8, {14, false, 0}},
+                                         ColourCase{11, -100, {11, false, 5}},
+                                         ColourCase{31, -100, {15, true, 5}}));
+
+struct FailureCase {
+  const char* name;
+  void (*call)(ScreenModel&);
+};
+
+class OutOfRangeTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(OutOfRangeTest, IsError5AtItsAddressAndChangesNothing) {
+  ScreenModel screen;
+  screen.SetColour(FailureAddress::kNone, 3, 2);
+  screen.Locate(FailureAddress::kNone, 7, 9);
+  const ScreenModel before = screen;
+  try {
+    GetParam().call(screen);
+    FAIL() << "no failure raised";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.ErrorNumber, 5);
+    EXPECT_EQ(failure.Address, FailureAddress::kCounterPlace);
+  }
+  EXPECT_EQ(screen, before);
+}
+
+constexpr FailureAddress kAt = FailureAddress::kCounterPlace;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutOfRangeTest,
+    testing::Values(
+        FailureCase{"Row0", [](ScreenModel& s) { s.Locate(kAt, 0, 1); }},
+        FailureCase{"Row26", [](ScreenModel& s) { s.Locate(kAt, 26, 1); }},
+        FailureCase{"Column0", [](ScreenModel& s) { s.Locate(kAt, 1, 0); }},
+        FailureCase{"Column81", [](ScreenModel& s) { s.Locate(kAt, 1, 81); }},
+        FailureCase{"NegativeColumn",
+                    [](ScreenModel& s) { s.Locate(kAt, 6, -3); }},
+        FailureCase{"Foreground32",
+                    [](ScreenModel& s) { s.SetColour(kAt, 32); }},
+        FailureCase{"NegativeForeground",
+                    [](ScreenModel& s) { s.SetColour(kAt, -1, 0); }},
+        FailureCase{"Background16",
+                    [](ScreenModel& s) { s.SetColour(kAt, 7, 16); }},
+        FailureCase{"NegativeBackground",
+                    [](ScreenModel& s) { s.SetColour(kAt, 7, -1); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct NumberCase {
+  std::int64_t n;
+  const char* shown;
+};
+
+class NumberUsingTest : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberUsingTest, FormatsInFourColumns) {
+  EXPECT_EQ(NumberUsing("####", GetParam().n), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberUsingTest,
+    testing::Values(NumberCase{0, "   0"}, NumberCase{5, "   5"},
+                    NumberCase{9999, "9999"}, NumberCase{10000, "%10000"},
+                    NumberCase{-5, "  -5"}, NumberCase{-999, "-999"},
+                    NumberCase{-1000, "%-1000"}, NumberCase{-32768, "%-32768"},
+                    NumberCase{40000, "%40000"},
+                    NumberCase{INT64_MIN, "%-9223372036854775808"}));
+
+TEST(ScreenModelWriteNumberUsing, OverflowingNumberRunsPastItsField) {
+  ScreenModel screen;
+  screen.Locate(FailureAddress::kNone, 5, 49);
+  screen.WriteNumberUsing("####", 10000);
+  EXPECT_EQ(RowText(screen, 5, 48, 55), " %10000 ");
+  ExpectCursor(screen, {5, 55});
+}
+
+TEST(ScreenModelWriteNumberUsing, WrapsAsOneText) {
+  ScreenModel screen;
+  screen.Locate(FailureAddress::kNone, 5, 78);
+  screen.WriteNumberUsing("####", 7);
+  EXPECT_EQ(RowText(screen, 6, 1, 4), "   7");
+}
+
+}  // namespace
+}  // namespace quillpod
