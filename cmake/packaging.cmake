@@ -1,0 +1,77 @@
+# Installation, the Debian package and their tests.
+#
+#   cmake --install build --prefix ~/.local
+#   cd build && cpack -G DEB
+#
+# installs bin/quillpod, share/man/man1/quillpod.1 and share/doc/quillpod/
+# (README.md and QUILLPOD.CFG.example), and packs the same files below /usr
+# into quillpod_1.00_<arch>.deb.
+
+include(GNUInstallDirs)
+
+install(TARGETS quillpod RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/quillpod.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# CMAKE_INSTALL_DOCDIR is share/doc/quillpod.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/doc/QUILLPOD.CFG.example
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The version as the program prints it: "1.00", never "1.0" or "1.00.0".
+set(CPACK_PACKAGE_NAME quillpod)
+set(CPACK_PACKAGE_VERSION "1.00")
+set(CPACK_PACKAGE_VENDOR "The Quillpod Authors")
+set(CPACK_PACKAGE_CONTACT "The Quillpod Authors <quillpod@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "newsletter generator for bulletin-board systems")
+set(CPACK_PACKAGE_DESCRIPTION
+    "quillpod turns the plain text file a sysop writes into the board's
+newsletter display file BBSNEWS.BBS: code page 437 text with the board's
+display codes, a header with the board's name, the date and the sysop's
+name, and a trailer. The board directory, the board's name and the sysop's
+name come from QUILLPOD.CFG; DOS names in it are found on Linux regardless
+of case, with drive letters mapped by QUILLPOD_DRIVE_A to QUILLPOD_DRIVE_Z.
+Failed runs are recorded in the error log QUILLPOD.ERR.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Directories in the package are 0755 whatever the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_PACKAGE_NAME quillpod)
+set(CPACK_DEBIAN_PACKAGE_VERSION "1.00")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quillpod_1.00_amd64.deb
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends (libc6, libstdc++6, libgcc-s1, ...) is computed by dpkg-shlibdeps
+# from the binary, never written by hand.  A sanitized build also depends on
+# libasan/libubsan; packages for users come from a build without
+# QUILLPOD_SANITIZE.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
+
+if(QUILLPOD_TESTS)
+  set(_quillpod_packaging_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
+
+  add_test(NAME packaging.man_page
+           COMMAND sh ${_quillpod_packaging_tests}/man_page_test.sh
+                   ${PROJECT_SOURCE_DIR}/doc/quillpod.1
+                   ${PROJECT_SOURCE_DIR}/README.md)
+  add_test(NAME packaging.install
+           COMMAND sh ${_quillpod_packaging_tests}/install_test.sh
+                   ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  add_test(NAME packaging.deb
+           COMMAND sh ${_quillpod_packaging_tests}/deb_test.sh
+                   ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR})
+  # Both install from the build directory, and every install rewrites its
+  # install_manifest.txt: never at the same time.
+  set_tests_properties(packaging.man_page packaging.install packaging.deb
+                       PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(packaging.install packaging.deb
+                       PROPERTIES RESOURCE_LOCK quillpod_build_install)
+endif()
