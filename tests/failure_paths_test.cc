@@ -155,6 +155,12 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        },
        {"NEWS.TXT"},
        61},
+      {"the text named as its own newsletter",
+       [](Board& b) {
+         WriteFile(b / "BOARD/DISPLAY/BBSNEWS.BBS", "Old issue\r\n");
+       },
+       {"board\\display\\bbsnews.bbs"},
+       70},
       {"an unmapped drive",
        [](Board& b) {
          b.WriteConfig("PELGAR=Q:\\BBS\r\nBBSID=M\r\nSYSOP=A\r\n");
@@ -175,6 +181,11 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
         << c.name;
     EXPECT_EQ(ReadFile(board / "NEWS.TXT"), "Keep me\r\n") << c.name;
   }
+  // The text that was to be its own newsletter is still the sysop's text.
+  Board board;
+  WriteFile(board / "BOARD/DISPLAY/BBSNEWS.BBS", "Old issue\r\n");
+  board.Run({"BOARD\\DISPLAY\\BBSNEWS.BBS"});
+  EXPECT_EQ(board.Newsletter(), "Old issue\r\n");
 }
 
 TEST(FailurePathsTest, DistinctPlacesLogDistinctAddresses) {

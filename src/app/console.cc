@@ -61,6 +61,9 @@ void Console::WaitSeconds(FailureAddress at, int seconds) {
   }
   // Whole ticks: the clock cannot wait for part of one.
   device_.Sleep(Ticks(std::round(seconds * kTicksPerSecond)));
+  // Ctrl+C ends a wait early; the program then ends as broken off, not as
+  // if the wait had run its course.
+  if (device_.BreakPending()) throw BreakRequest{};
 }
 
 void Console::WriteNumberUsing(std::string_view format, std::int64_t n) {

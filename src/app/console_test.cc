@@ -54,6 +54,11 @@ TEST_F(ConsoleTest, BreakIsCheckedAtEveryWrite) {
   EXPECT_EQ(console_.screen().CursorColumn(), 3);
 }
 
+TEST_F(ConsoleTest, ABreakDuringAWaitEndsTheRun) {
+  device_.set_break_pending(true);
+  EXPECT_THROW(console_.WaitSeconds(FailureAddress::kNone, 3), BreakRequest);
+}
+
 TEST_F(ConsoleTest, BeepIsBellThenEightTicks) {
   console_.Beep();
   EXPECT_EQ(device_.bells(), 1);

@@ -88,8 +88,11 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
   Channel& c = channels_[channel - 1];
   if (c.fd >= 0) RaiseFailure(dos_error::kFileAlreadyOpen, at);
 
+  // Output is not opened with O_TRUNC: the file may be the one another
+  // channel is reading (the text given as its own output), and cutting it
+  // would destroy the sysop's text before a line is read.
   int flags = O_RDONLY;
-  if (mode == OpenMode::kOutput) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (mode == OpenMode::kOutput) flags = O_WRONLY | O_CREAT;
   if (mode == OpenMode::kAppend) flags = O_RDWR | O_CREAT;
   const int fd = host::OpenFile(path, flags, 0666);
   if (fd < 0) RaiseHostError(fd, at);
@@ -104,6 +107,16 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
     // Reading a directory opens fine on Linux; DOS denies it.
     if (S_ISDIR(info.st_mode)) {
       RaiseFailure(dos_error::kPathFileAccessError, at);
+    }
+    c.device = info.st_dev;
+    c.inode = info.st_ino;
+    if (mode != OpenMode::kInput && OpenElsewhere(c)) {
+      RaiseFailure(dos_error::kPermissionDenied, at);  // a sharing violation
+    }
+    if (mode == OpenMode::kOutput && S_ISREG(info.st_mode)) {
+      if (const int r = host::TruncateFile(fd, 0); r < 0) {
+        RaiseHostError(r, at);
+      }
     }
     if (mode == OpenMode::kInput) {
       c.buffer.resize(kInputBlock);
@@ -124,10 +137,21 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
         RaiseHostError(r, at);
       }
     }
+    c.cut_at_close = mode == OpenMode::kOutput;
   } catch (...) {
-    CloseChannel(c);
+    CloseChannel(c);  // not cut: an open that failed changes nothing
     throw;
   }
+}
+
+bool TextChannels::OpenElsewhere(const Channel& c) const {
+  for (const Channel& other : channels_) {
+    if (&other != &c && other.fd >= 0 && other.device == c.device &&
+        other.inode == c.inode) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool TextChannels::Fill(FailureAddress at, Channel& c) {
@@ -229,7 +253,7 @@ void TextChannels::EndLine(FailureAddress at, int channel) {
 
 int TextChannels::CloseChannel(Channel& c) {
   int error = 0;
-  if (c.mode == OpenMode::kOutput) {
+  if (c.cut_at_close) {
     // The file ends where writing ended.  Devices (a console, /dev/full)
     // have no length to cut.
     struct stat info {};

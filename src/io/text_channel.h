@@ -8,6 +8,8 @@
 // the failure address the caller gave; nothing returns an error code.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,7 +34,8 @@ class TextChannels {
 
   // The name is upper-cased and cut to 255 characters; empty or holding
   // "*" or "?" is error 64.  Input: a missing file is 53.  Output: created
-  // or truncated.  Append: created, or written from the first byte 26 among
+  // or truncated; a file another channel holds open is error 70 and stays
+  // as it was.  Append: created, or written from the first byte 26 among
   // its last 256 bytes, else from its end.
   void Open(FailureAddress at, int channel, std::string_view name,
             OpenMode mode);
@@ -78,6 +81,9 @@ class TextChannels {
     std::size_t filled = 0;
     bool end_of_data = false;
     std::string line;  // Input: the line last read
+    dev_t device = 0;  // the file's identity, to find it on two channels
+    ino_t inode = 0;
+    bool cut_at_close = false;  // Output, once opened
   };
 
   Channel& Used(FailureAddress at, int channel);
@@ -86,6 +92,8 @@ class TextChannels {
   void Write(FailureAddress at, Channel& c, std::string_view bytes);
   // False at the end of the data.
   bool Fill(FailureAddress at, Channel& c);
+  // True when another open channel holds the same file.
+  bool OpenElsewhere(const Channel& c) const;
   int CloseChannel(Channel& c);  // 0 or the DOS error
 
   DriveMap drives_;

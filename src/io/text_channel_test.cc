@@ -320,6 +320,21 @@ TEST_F(TextChannelTest, Errors) {
   }
 }
 
+TEST_F(TextChannelTest, AFileBeingReadIsNeverCutForOutput) {
+  WriteFile(dir_ / "TEXT", "the sysop's text");
+  ASSERT_EQ(::link((dir_ / "TEXT").c_str(), (dir_ / "ALIAS").c_str()), 0);
+  for (const char* output : {"TEXT", "text", "ALIAS"}) {
+    TextChannels channels{DriveMap{}};
+    channels.Open(kAt, 1, "TEXT", OpenMode::kInput);
+    EXPECT_EQ(
+        ErrorOf([&] { channels.Open(kAt, 2, output, OpenMode::kOutput); }),
+        dos_error::kPermissionDenied)
+        << output;
+    EXPECT_EQ(ReadFile(dir_ / "TEXT"), "the sysop's text") << output;
+    EXPECT_EQ(channels.ReadLine(kAt, 1), "the sysop's text") << output;
+  }
+}
+
 TEST_F(TextChannelTest, ReadOnlyOutputIsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
   WriteFile(dir_ / "RO.TXT", "x");
