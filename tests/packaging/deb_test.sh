@@ -16,27 +16,8 @@ for tool in dpkg-deb dpkg-shlibdeps; do
   fi
 done
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/quillpod-deb.XXXXXX")
-manifest=$build/install_manifest.txt
-# cpack installs from the build directory, which rewrites its
-# install_manifest.txt; put back what a user's own install left there.
-if [ -e "$manifest" ]; then cp -p "$manifest" "$tmp/manifest.saved"; fi
-cleanup() {
-  if [ -e "$tmp/manifest.saved" ]; then
-    cp -p "$tmp/manifest.saved" "$manifest"
-  else
-    rm -f "$manifest"
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-
-status=0
-fail() {
-  echo "FAIL: $*"
-  status=1
-}
+scratch_name=deb scratch_build=$build
+. "$(dirname "$0")/scratch.sh"
 
 if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" \
   >"$tmp/cpack.log" 2>&1; then

@@ -8,27 +8,8 @@ cmake=$1
 build=$2
 source=$3
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/quillpod-install.XXXXXX")
-manifest=$build/install_manifest.txt
-# Every install rewrites the build's install_manifest.txt; put back what a
-# user's own install left there.
-if [ -e "$manifest" ]; then cp -p "$manifest" "$tmp/manifest.saved"; fi
-cleanup() {
-  if [ -e "$tmp/manifest.saved" ]; then
-    cp -p "$tmp/manifest.saved" "$manifest"
-  else
-    rm -f "$manifest"
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-
-status=0
-fail() {
-  echo "FAIL: $*"
-  status=1
-}
+scratch_name=install scratch_build=$build
+. "$(dirname "$0")/scratch.sh"
 
 prefix=$tmp/prefix
 if ! "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
