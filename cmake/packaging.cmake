@@ -3,14 +3,16 @@
 #   cmake --install build --prefix ~/.local
 #   cd build && cpack -G DEB
 #
-# installs bin/quillpod, share/man/man1/quillpod.1 and share/doc/quillpod/
-# (README.md and QUILLPOD.CFG.example), and packs the same files below /usr
-# into quillpod_1.00_<arch>.deb.
+# installs bin/quillpod and bin/quillpod-view, their man pages in
+# share/man/man1 and share/doc/quillpod/ (README.md and QUILLPOD.CFG.example),
+# and packs the same files below /usr into quillpod_1.00_<arch>.deb.
 
 include(GNUInstallDirs)
 
-install(TARGETS quillpod RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quillpod quillpod-view
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/quillpod.1
+              ${PROJECT_SOURCE_DIR}/doc/quillpod-view.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # CMAKE_INSTALL_DOCDIR is share/doc/quillpod.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md

@@ -1,0 +1,435 @@
+#include "view/display_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillpod {
+namespace {
+
+Attribute Colours(int foreground, int background = 0, bool blink = false) {
+  Attribute colours;
+  colours.foreground = static_cast<std::uint8_t>(foreground);
+  colours.background = static_cast<std::uint8_t>(background);
+  colours.blink = blink;
+  return colours;
+}
+
+const Attribute kGrey = Colours(7);
+const Attribute kYellow = Colours(14);
+
+// The bytes of a row, columns first to last.
+std::string RowText(const ScreenModel& screen, int row, int first = 1,
+                    int last = kScreenColumns) {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    text += static_cast<char>(screen.At(row, column).character);
+  }
+  return text;
+}
+
+std::string RowText(const ScreenRow& row) {
+  std::string text;
+  for (const Cell& cell : row) text += static_cast<char>(cell.character);
+  return text;
+}
+
+// text stands from (row, column) on, every byte in colours.
+struct Expected {
+  int row;
+  int column;
+  std::string text;
+  Attribute colours;
+};
+
+struct ScreenCase {
+  const char* name;
+  std::string file;
+  std::vector<Expected> cells;
+  int cursor_row;
+  int cursor_column;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewRenderScreenTest : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ViewRenderScreenTest, CellsAndCursor) {
+  const ScreenCase& c = GetParam();
+  ScreenModel screen;
+  ASSERT_TRUE(RenderDisplayFile(c.file, screen, {}));
+  for (const Expected& expected : c.cells) {
+    for (std::size_t i = 0; i < expected.text.size(); ++i) {
+      const int column = expected.column + static_cast<int>(i);
+      const Cell& cell = screen.At(expected.row, column);
+      EXPECT_EQ(cell.character, static_cast<unsigned char>(expected.text[i]))
+          << "row " << expected.row << ", column " << column;
+      EXPECT_EQ(cell.colours, expected.colours)
+          << "row " << expected.row << ", column " << column << ": "
+          << int{cell.colours.foreground} << "/" << int{cell.colours.background}
+          << (cell.colours.blink ? " blinking" : "");
+    }
+  }
+  EXPECT_EQ(screen.CursorRow(), c.cursor_row);
+  EXPECT_EQ(screen.CursorColumn(), c.cursor_column);
+}
+
+const std::string kBlanks(10, ' ');
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ViewRenderScreenTest,
+    testing::Values(
+        ScreenCase{
+            "PlainTextInLightGrey", "Hello", {{1, 1, "Hello ", kGrey}}, 1, 6},
+        ScreenCase{
+            "ColourCode", "@X0EYellow", {{1, 1, "Yellow", kYellow}}, 1, 7},
+        ScreenCase{"BackgroundDigitBelow8",
+                   "@X1FWhite on blue",
+                   {{1, 1, "White on blue", Colours(15, 1)}},
+                   1,
+                   14},
+        ScreenCase{"BackgroundDigit8UpBlinks",
+                   "@X9Fa@XF0b@X8Ec",
+                   {{1, 1, "a", Colours(15, 1, true)},
+                    {1, 2, "b", Colours(0, 7, true)},
+                    {1, 3, "c", Colours(14, 0, true)}},
+                   1,
+                   4},
+        ScreenCase{"LowerCaseHexDigits",
+                   "@X1fa@X0eb",
+                   {{1, 1, "a", Colours(15, 1)}, {1, 2, "b", kYellow}},
+                   1,
+                   3},
+        ScreenCase{
+            "LaterCodeWins", "@X0E@X1C@X0Ax", {{1, 1, "x", Colours(10)}}, 1, 2},
+        ScreenCase{"ColourGoesOnOverLineEnds",
+                   "@X0EA\r\nB",
+                   {{1, 1, "A", kYellow}, {2, 1, "B", kYellow}},
+                   2,
+                   2},
+        ScreenCase{"CodeBetweenLettersTakesNoCell",
+                   "A@X0EB",
+                   {{1, 1, "A", kGrey}, {1, 2, "B", kYellow}},
+                   1,
+                   3},
+        ScreenCase{"InvalidHexDigitIsText",
+                   "@XG1@X0Z@X-1",
+                   {{1, 1, "@XG1@X0Z@X-1", kGrey}},
+                   1,
+                   13},
+        ScreenCase{"UnterminatedColourCodeIsText",
+                   "@X0",
+                   {{1, 1, "@X0 ", kGrey}},
+                   1,
+                   4},
+        ScreenCase{
+            "ColourCodeCutByLineEnd",
+            "@X\r\n@X0\nB",
+            {{1, 1, "@X ", kGrey}, {2, 1, "@X0 ", kGrey}, {3, 1, "B", kGrey}},
+            3,
+            2},
+        ScreenCase{"LowerCaseXIsText", "@x0Ea", {{1, 1, "@x0Ea", kGrey}}, 1, 6},
+        ScreenCase{"OtherAtTextIsText",
+                   "@FOO@ mail@example.org @cls@ @CLS",
+                   {{1, 1, "@FOO@ mail@example.org @cls@ @CLS ", kGrey}},
+                   1,
+                   34},
+        ScreenCase{"AtBeforeCode",
+                   "@@X0EA@",
+                   {{1, 1, "@", kGrey}, {1, 2, "A@", kYellow}},
+                   1,
+                   4},
+        ScreenCase{"LineEnds",
+                   "A\r\nB\rC\nD\n\rE\r\r\nF",
+                   {{1, 1, "A ", kGrey},
+                    {2, 1, "B ", kGrey},
+                    {3, 1, "C ", kGrey},
+                    {4, 1, "D ", kGrey},
+                    {5, 1, kBlanks, kGrey},
+                    {6, 1, "E ", kGrey},
+                    {7, 1, kBlanks, kGrey},
+                    {8, 1, "F ", kGrey}},
+                   8,
+                   2},
+        ScreenCase{"WrapsAtColumn80",
+                   std::string(79, '-') + "ab",
+                   {{1, 80, "a", kGrey}, {2, 1, "b ", kGrey}},
+                   2,
+                   2},
+        // As on a DOS screen, the 80th character already moves the cursor
+        // on, so the line end after it leaves an empty row.
+        ScreenCase{
+            "LineOf80ThenLineEnd",
+            std::string(80, '-') + "\r\nB",
+            {{1, 80, "-", kGrey}, {2, 1, kBlanks, kGrey}, {3, 1, "B", kGrey}},
+            3,
+            2},
+        ScreenCase{"ClearScreenInCurrentColours",
+                   "Old\r\nOld\r\n@X1F@CLS@New",
+                   {{1, 1, "New" + kBlanks, Colours(15, 1)},
+                    {2, 1, kBlanks, Colours(15, 1)},
+                    {25, 71, kBlanks, Colours(15, 1)}},
+                   1,
+                   4},
+        ScreenCase{
+            "ControlBytesAreCellsNotActions",
+            std::string("\x1b[2J\x07\x08\t\x00\x7f", 9) + "x",
+            {{1, 1, std::string("\x1b[2J\x07\x08\t\x00\x7fx", 10), kGrey}},
+            1,
+            11},
+        ScreenCase{"Cp437BytesAsTheyStand",
+                   "\xC9\xCD\xBB\xFF",
+                   {{1, 1, "\xC9\xCD\xBB\xFF", kGrey}},
+                   1,
+                   5},
+        // Without an interactive terminal the pauses do nothing.
+        ScreenCase{"PausesIgnored",
+                   "A@PAUSE@B@MOREON@C",
+                   {{1, 1, "ABC ", kGrey}},
+                   1,
+                   4}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ViewRenderTokens, SplitsCodesFromText) {
+  std::string_view rest = "ab@X0E@CLS@@PAUSE@@MOREON@@X0\r\n\n@";
+  std::vector<std::pair<DisplayCode, std::string>> tokens;
+  while (!rest.empty()) {
+    const DisplayToken token = NextDisplayToken(rest);
+    tokens.emplace_back(token.code, std::string(token.bytes));
+  }
+  const std::vector<std::pair<DisplayCode, std::string>> expected = {
+      {DisplayCode::kText, "ab"},
+      {DisplayCode::kColour, "@X0E"},
+      {DisplayCode::kClearScreen, "@CLS@"},
+      {DisplayCode::kPause, "@PAUSE@"},
+      {DisplayCode::kMoreOn, "@MOREON@"},
+      {DisplayCode::kText, "@X0"},
+      {DisplayCode::kLineEnd, "\r\n"},
+      {DisplayCode::kLineEnd, "\n"},
+      {DisplayCode::kText, "@"},
+  };
+  EXPECT_EQ(tokens, expected);
+}
+
+// --- The whole document through the row hook ---------------------------
+
+std::string NumberedLines(int first, int last) {
+  std::string text;
+  for (int n = first; n <= last; ++n) {
+    text += "L" + std::to_string(n) + "\r\n";
+  }
+  return text;
+}
+
+std::vector<std::string> DocumentRows(std::string_view file,
+                                      DisplayHooks hooks = {}) {
+  std::vector<std::string> rows;
+  hooks.row = [&](const ScreenRow& row) {
+    std::string text = RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  };
+  ScreenModel screen;
+  RenderDisplayFile(file, screen, hooks);
+  return rows;
+}
+
+std::vector<std::string> Labels(int first, int last) {
+  std::vector<std::string> labels;
+  for (int n = first; n <= last; ++n) labels.push_back("L" + std::to_string(n));
+  return labels;
+}
+
+template <typename... Parts>
+std::vector<std::string> Concat(Parts... parts) {
+  std::vector<std::string> all;
+  (all.insert(all.end(), parts.begin(), parts.end()), ...);
+  return all;
+}
+
+struct DocumentCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> rows;
+};
+
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewRenderDocumentTest : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(ViewRenderDocumentTest, EveryRowOnceInOrder) {
+  EXPECT_EQ(DocumentRows(GetParam().file), GetParam().rows);
+}
+
+const std::string k80(80, '=');
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ViewRenderDocumentTest,
+    testing::Values(
+        DocumentCase{"Empty", "", {}},
+        DocumentCase{"NoFinalLineEnd", "A\r\nB", {"A", "B"}},
+        DocumentCase{"EmptyLinesKept", "\r\n\r\nA\r\n\r\n", {"", "", "A", ""}},
+        DocumentCase{"ScrolledOffRowsKept", NumberedLines(1, 60),
+                     Labels(1, 60)},
+        DocumentCase{
+            "ClearKeepsWhatWasShown",
+            NumberedLines(1, 3) + "@CLS@" + NumberedLines(4, 5) + "x@CLS@",
+            Concat(Labels(1, 5), std::vector<std::string>{"x"})},
+        DocumentCase{"ClearOfABlankScreenAddsNothing", "@CLS@@CLS@A", {"A"}},
+        DocumentCase{
+            "WrappedRows",
+            std::string(170, 'w'),
+            {std::string(80, 'w'), std::string(80, 'w'), std::string(10, 'w')}},
+        // The last cell of row 25 scrolls the screen at once: the row
+        // that leaves must be the one above, and nothing may be lost.
+        DocumentCase{
+            "LastCellOfTheScreen",
+            NumberedLines(1, 24) + k80 + "\r\n" + NumberedLines(25, 27),
+            Concat(Labels(1, 24), std::vector<std::string>{k80, ""},
+                   Labels(25, 27))},
+        DocumentCase{"LongLineOverManyScreens",
+                     "a" + std::string(80 * 40, 'x') + "b\r\nz",
+                     [] {
+                       std::vector<std::string> rows{"a" +
+                                                     std::string(79, 'x')};
+                       for (int i = 0; i < 39; ++i) {
+                         rows.push_back(std::string(80, 'x'));
+                       }
+                       rows.push_back("xb");
+                       rows.push_back("z");
+                       return rows;
+                     }()}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// --- Pauses on an interactive terminal ---------------------------------
+
+// What each wait saw, as the screen's rows.
+struct Waits {
+  std::vector<ScreenModel> screens;
+  int answer_false_at = -1;  // the wait (from 0) that answers a break
+
+  DisplayHooks Hooks() {
+    DisplayHooks hooks;
+    hooks.wait_for_enter = [this](const ScreenModel& screen) {
+      screens.push_back(screen);
+      return static_cast<int>(screens.size()) - 1 != answer_false_at;
+    };
+    return hooks;
+  }
+};
+
+const Attribute kPromptColours = Colours(15, 1);
+
+TEST(ViewRenderPause, PromptAtTheCursorThenPutBack) {
+  Waits waits;
+  ScreenModel screen;
+  ASSERT_TRUE(RenderDisplayFile("@X0EAB@PAUSE@CD\r\n", screen, waits.Hooks()));
+  ASSERT_EQ(waits.screens.size(), 1u);
+  const ScreenModel& shown = waits.screens[0];
+  EXPECT_EQ(RowText(shown, 1, 1, 2), "AB");
+  EXPECT_EQ(RowText(shown, 1, 3, 2 + kPausePrompt.size()), kPausePrompt);
+  EXPECT_EQ(shown.At(1, 3).colours, kPromptColours);
+  EXPECT_EQ(RowText(screen, 1), "ABCD" + std::string(76, ' '));
+  for (int column = 1; column <= 4; ++column) {
+    EXPECT_EQ(screen.At(1, column).colours, kYellow) << column;
+  }
+  EXPECT_EQ(screen.At(1, 5).colours, kGrey);
+  EXPECT_EQ(screen.Colours(), kYellow);
+}
+
+TEST(ViewRenderPause, PromptNeverWrapsPastColumn79) {
+  Waits waits;
+  ScreenModel screen;
+  ASSERT_TRUE(RenderDisplayFile(std::string(69, '-') + "@PAUSE@", screen,
+                                waits.Hooks()));
+  ASSERT_EQ(waits.screens.size(), 1u);
+  const ScreenModel& shown = waits.screens[0];
+  EXPECT_EQ(RowText(shown, 1, 70),
+            std::string(kPausePrompt.substr(0, 10)) + " ");
+  EXPECT_EQ(RowText(shown, 2), std::string(80, ' '));
+  EXPECT_EQ(shown.CursorRow(), 1);
+  EXPECT_EQ(RowText(screen, 1), std::string(69, '-') + std::string(11, ' '));
+  EXPECT_EQ(screen.CursorColumn(), 70);
+}
+
+TEST(ViewRenderPause, BreakDuringAWaitEndsTheRendering) {
+  Waits waits;
+  waits.answer_false_at = 0;
+  ScreenModel screen;
+  EXPECT_FALSE(RenderDisplayFile("A@PAUSE@B", screen, waits.Hooks()));
+  EXPECT_EQ(RowText(screen, 1, 1, 2), "A ");
+}
+
+TEST(ViewRenderPause, BreakPendingEndsTheRendering) {
+  DisplayHooks hooks;
+  int polls = 0;
+  hooks.break_pending = [&] { return ++polls > 2; };
+  ScreenModel screen;
+  EXPECT_FALSE(RenderDisplayFile("A\r\nB\r\nC\r\n", screen, hooks));
+  EXPECT_EQ(RowText(screen, 1, 1, 1), "A");
+  EXPECT_EQ(RowText(screen, 2, 1, 1), " ");
+}
+
+TEST(ViewRenderMore, PausesAfterEvery24Rows) {
+  Waits waits;
+  const std::vector<std::string> rows =
+      DocumentRows("@MOREON@" + NumberedLines(1, 60), waits.Hooks());
+  EXPECT_EQ(rows, Labels(1, 60));  // no prompt is left in the document
+  ASSERT_EQ(waits.screens.size(), 2u);
+  for (int wait = 0; wait < 2; ++wait) {
+    const ScreenModel& shown = waits.screens[wait];
+    for (int row = 1; row <= 24; ++row) {
+      EXPECT_EQ(RowText(shown, row, 1, 4),
+                "L" + std::to_string(24 * wait + row) +
+                    std::string(row + 24 * wait < 10 ? 2 : 1, ' '))
+          << "wait " << wait << ", row " << row;
+    }
+    EXPECT_EQ(RowText(shown, 25, 1, kMorePrompt.size()), kMorePrompt);
+    EXPECT_EQ(shown.At(25, 1).colours, kPromptColours);
+  }
+}
+
+struct MoreCase {
+  const char* name;
+  std::string file;
+  int waits;
+};
+
+void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewRenderMoreTest : public testing::TestWithParam<MoreCase> {};
+
+TEST_P(ViewRenderMoreTest, Waits) {
+  Waits waits;
+  ScreenModel screen;
+  ASSERT_TRUE(RenderDisplayFile(GetParam().file, screen, waits.Hooks()));
+  EXPECT_EQ(static_cast<int>(waits.screens.size()), GetParam().waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewRenderMoreTest,
+    testing::Values(
+        MoreCase{"OffByDefault", NumberedLines(1, 60), 0},
+        MoreCase{"NoPromptAtTheEnd", "@MOREON@" + NumberedLines(1, 48), 1},
+        MoreCase{
+            "OnlyFrom@MOREON@On",
+            NumberedLines(1, 20) + "@MOREON@" + NumberedLines(21, 44) + "x", 1},
+        MoreCase{
+            "ClearStartsAFreshPage",
+            "@MOREON@" + NumberedLines(1, 20) + "@CLS@" + NumberedLines(21, 40),
+            0},
+        MoreCase{"PauseStartsAFreshPage",
+                 "@MOREON@" + NumberedLines(1, 20) + "@PAUSE@" +
+                     NumberedLines(21, 40),
+                 1},
+        MoreCase{"WrappedRowsCount", "@MOREON@" + std::string(80 * 24 + 1, 'x'),
+                 1}),
+    [](const auto& test) {
+      std::string name = test.param.name;
+      std::erase(name, '@');
+      return name;
+    });
+
+}  // namespace
+}  // namespace quillpod

@@ -1,0 +1,267 @@
+#include "view/document.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/html_check.h"
+
+namespace quillpod {
+namespace {
+
+using testing::HtmlPageFaults;
+using testing::HtmlPageText;
+using testing::TrimLines;
+using namespace std::string_view_literals;
+
+std::string Document(std::string_view file, DocumentFormat format,
+                     std::string_view title = "T.BBS") {
+  std::string out;
+  WriteDocument(file, format, title,
+                [&](std::string_view piece) { out += piece; });
+  return out;
+}
+
+std::string Html(std::string_view file) {
+  return Document(file, DocumentFormat::kHtml);
+}
+std::string Plain(std::string_view file) {
+  return Document(file, DocumentFormat::kPlainText);
+}
+
+std::string NumberedLines(int count, std::string_view line_end = "\r\n") {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    text += "L" + std::to_string(n) + std::string(line_end);
+  }
+  return text;
+}
+
+// --- Plain text ----------------------------------------------------------
+
+struct PlainCase {
+  const char* name;
+  std::string file;
+  std::string text;
+};
+
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewPlainDocumentTest : public ::testing::TestWithParam<PlainCase> {};
+
+TEST_P(ViewPlainDocumentTest, Text) {
+  EXPECT_EQ(Plain(GetParam().file), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewPlainDocumentTest,
+    ::testing::Values(
+        PlainCase{"Empty", "", ""},
+        PlainCase{"CodesLeaveNoTrace",
+                  "@CLS@@MOREON@\r\n@X0F\xCD\xCD\r\n @X0EBoard\r\n@PAUSE@\r\n",
+                  "\n══\n Board\n\n"},
+        PlainCase{"NoFinalLineEnd", "A", "A\n"},
+        PlainCase{"TrailingBlanksTrimmed",
+                  std::string("A \x00 \r\n  B  \r\n"sv), "A\n  B\n"},
+        PlainCase{"ControlBytesAsPictures", "\x01\x1b[0m\x07\t", "☺←[0m•○\n"},
+        PlainCase{"InvalidCodesAsTheyStand", "@X0@XQQ@cls@", "@X0@XQQ@cls@\n"},
+        PlainCase{"EveryScrolledRow", NumberedLines(40),
+                  NumberedLines(40, "\n")}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// --- HTML ----------------------------------------------------------------
+
+struct HtmlCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> present;
+  std::vector<std::string> absent;
+};
+
+void PrintTo(const HtmlCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewHtmlRowsTest : public ::testing::TestWithParam<HtmlCase> {};
+
+TEST_P(ViewHtmlRowsTest, Fragments) {
+  const std::string page = Html(GetParam().file);
+  for (const std::string& fragment : GetParam().present) {
+    EXPECT_NE(page.find(fragment), std::string::npos)
+        << "lacks " << fragment << " in\n"
+        << page;
+  }
+  for (const std::string& fragment : GetParam().absent) {
+    EXPECT_EQ(page.find(fragment), std::string::npos)
+        << "holds " << fragment << " in\n"
+        << page;
+  }
+  EXPECT_EQ(HtmlPageFaults(page), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewHtmlRowsTest,
+    ::testing::Values(
+        HtmlCase{"ColourSpan",
+                 "@X0EYellow",
+                 {"<pre>\n<span class=\"f14 b0\">Yellow</span>\n</pre>"},
+                 {}},
+        HtmlCase{
+            "Blinking", "@X9FHi", {"<span class=\"f15 b1 k\">Hi</span>"}, {}},
+        HtmlCase{"OneSpanPerRun",
+                 "AB@X0ECD@X0EE",
+                 {"<span class=\"f7 b0\">AB</span>"
+                  "<span class=\"f14 b0\">CDE</span>\n"},
+                 {}},
+        HtmlCase{"BlanksOnBlackAtTheEndLeftOut",
+                 "A  B   \r\n",
+                 {"<span class=\"f7 b0\">A  B</span>\n"},
+                 {}},
+        HtmlCase{
+            "BlanksOnColourKept",
+            "@X1F@CLS@A\r\n",
+            {"<span class=\"f15 b1\">A" + std::string(79, ' ') + "</span>\n"},
+            {}},
+        HtmlCase{"EmptyRowsKept",
+                 "\r\n\r\nA",
+                 {"<pre>\n\n\n<span class=\"f7 b0\">A</span>\n</pre>"},
+                 {}},
+        HtmlCase{"EveryScrolledRow",
+                 NumberedLines(30),
+                 {"<pre>\n<span class=\"f7 b0\">L1</span>\n",
+                  "<span class=\"f7 b0\">L30</span>\n</pre>"},
+                 {}},
+        HtmlCase{"MarkupEscaped",
+                 "<script>alert('&\"')</script><b onload=x>",
+                 {"&lt;script&gt;alert(&#39;&amp;&quot;&#39;)&lt;/"
+                  "script&gt;&lt;b onload=x&gt;"},
+                 {"<script", "<b "}},
+        HtmlCase{"ControlBytesAsPictures",
+                 std::string("\x01\x00\x1b\x7f\r\n"sv),
+                 {"\">☺ ←⌂</span>"},
+                 {"\x1b"}},
+        HtmlCase{
+            "Cp437Glyphs", "\xC9\xCD\xBB\xFF", {"\">╔═╗\u00A0</span>"}, {}},
+        HtmlCase{"InvalidCodesAsTheyStand",
+                 "@XZZ@x0e@X0",
+                 {"\">@XZZ@x0e@X0</span>"},
+                 {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ViewHtmlPage, SelfContainedWithTheDosPalette) {
+  const std::string page = Document("", DocumentFormat::kHtml, "<b>&\"'.BBS");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page;
+  EXPECT_TRUE(page.ends_with("<pre>\n</pre>\n</body>\n</html>\n")) << page;
+  for (const char* fragment :
+       {"<meta charset=\"utf-8\">",
+        "<title>&lt;b&gt;&amp;&quot;&#39;.BBS</title>", "width:80ch",
+        "monospace", "@keyframes blink",
+        "@media (prefers-reduced-motion:reduce){.k{animation:none}}"}) {
+    EXPECT_NE(page.find(fragment), std::string::npos) << fragment;
+  }
+  // Nothing is fetched from anywhere.
+  for (const char* fragment : {"src=", "href=", "url(", "@import"}) {
+    EXPECT_EQ(page.find(fragment), std::string::npos) << fragment;
+  }
+  const std::vector<std::string_view> palette = {
+      "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA",
+      "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
+      "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(HtmlColour(colour), palette[colour]);
+    const std::string n = std::to_string(colour);
+    EXPECT_NE(
+        page.find(".f" + n + "{color:" + std::string(palette[colour]) + "}"),
+        std::string::npos)
+        << colour;
+    if (colour < 8) {
+      EXPECT_NE(page.find(".b" + n +
+                          "{background:" + std::string(palette[colour]) + "}"),
+                std::string::npos)
+          << colour;
+    }
+  }
+  EXPECT_EQ(HtmlPageFaults(page), "");
+}
+
+TEST(ViewHtmlPage, HandedOnInBoundedPieces) {
+  const std::string file(2'000'000, 'x');
+  std::vector<std::size_t> sizes;
+  std::string whole;
+  WriteDocument(file, DocumentFormat::kHtml, "T", [&](std::string_view piece) {
+    sizes.push_back(piece.size());
+    whole += piece;
+  });
+  EXPECT_GT(sizes.size(), 10u);
+  for (std::size_t size : sizes) EXPECT_LE(size, 128u * 1024);
+  EXPECT_TRUE(whole == Document(file, DocumentFormat::kHtml, "T"));
+}
+
+// --- Hostile files -------------------------------------------------------
+
+std::string EveryByte(int times) {
+  std::string bytes;
+  for (int t = 0; t < times; ++t) {
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  }
+  return bytes;
+}
+
+std::string Noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
+std::string Repeated(std::string_view unit, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+struct HostileCase {
+  const char* name;
+  std::string file;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewHtmlHostileTest : public ::testing::TestWithParam<HostileCase> {};
+
+// Whatever the file holds, the page is only the viewer's own markup around
+// the file's text, and a browser shows exactly the plain rendering.
+TEST_P(ViewHtmlHostileTest, OnlyTextReachesThePage) {
+  const std::string page = Html(GetParam().file);
+  EXPECT_EQ(HtmlPageFaults(page), "");
+  const std::string shown = HtmlPageText(page);
+  const std::string plain = TrimLines(Plain(GetParam().file));
+  const auto [at_shown, at_plain] =
+      std::mismatch(shown.begin(), shown.end(), plain.begin(), plain.end());
+  EXPECT_TRUE(at_shown == shown.end() && at_plain == plain.end())
+      << "the page's text differs from the plain text at byte "
+      << at_shown - shown.begin() << " of " << shown.size() << " and "
+      << plain.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ViewHtmlHostileTest,
+    ::testing::Values(
+        HostileCase{"EveryByte", EveryByte(8)},
+        HostileCase{"EveryByteAfterEachCode",
+                    Repeated("@X1F\x00<@X8E\"@CLS@'&@X"sv, 200) + EveryByte(1)},
+        HostileCase{"Noise", Noise(300'000)},
+        HostileCase{"Markup", Repeated("</pre></body><script>alert(1)</script>"
+                                       "<img src=x onerror=alert(1)>&lt;&#0;&",
+                                       50)},
+        HostileCase{"CodeStorm", Repeated("@X@X0@XG@XFF@@CLS@@PAUSE@@", 500)},
+        HostileCase{"HugeLine", Repeated("<&>\"'", 200'000)},
+        HostileCase{"OnlyLineEnds", Repeated("\r\r\n\n", 5000)}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace quillpod

@@ -1,0 +1,301 @@
+// quillpod-view run as a sysop runs it, with stdout a pipe: on the
+// newsletter of a real quillpod run, on bad command lines and unreadable
+// files, and on hostile files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/html_check.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace quillpod {
+namespace {
+
+using testing::Board;
+using testing::ProcessResult;
+using testing::TempDir;
+
+ProcessResult View(const std::string& directory, std::vector<std::string> args,
+                   std::vector<std::string> env = {}) {
+  return testing::RunProgram(
+      {directory, std::move(args), std::move(env), QUILLPOD_VIEW_BINARY});
+}
+
+bool HasControlBytes(const std::string& text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string Rule() {
+  std::string rule;
+  for (int i = 0; i < 79; ++i) rule += "═";
+  return rule;
+}
+
+// --- The newsletter of a real run ----------------------------------------
+
+class ViewNewsletterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ProcessResult run = board_.Run();
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+  }
+
+  static constexpr const char* kNewsletter = "BOARD/DISPLAY/BBSNEWS.BBS";
+  Board board_{"First line of the news.\r\n\r\nLast <line> & more.\r\n",
+               "The Night Owl", "Jane Doe"};
+};
+
+TEST_F(ViewNewsletterTest, PlainTextIsTheWholeRenderedNewsletter) {
+  for (const char* term : {"", "TERM=xterm-256color"}) {
+    std::vector<std::string> env;
+    if (*term != '\0') env.push_back(term);
+    const ProcessResult view = View(board_.path(), {kNewsletter}, env);
+    ASSERT_EQ(view.exit_code, 0) << view.output;
+    const std::string expected =
+        "\n" + Rule() +
+        "\n The Night Owl Newsletter         <date>                          "
+        "Jane Doe\n" +
+        Rule() +
+        "\n"
+        "First line of the news.\n"
+        "\n"
+        "Last <line> & more.\n" +
+        Rule() +
+        "\n"
+        "               Quillpod - The Pelgar Newsletter Generator v1.00\n"
+        "          Copyright (C) 2026 The Quillpod Authors. Freely "
+        "shareable.\n" +
+        Rule() + "\n\n";
+    EXPECT_EQ(testing::MaskDateAndTime(view.output), expected) << term;
+  }
+}
+
+TEST_F(ViewNewsletterTest, HtmlPageInTheBoardsColours) {
+  const ProcessResult view = View(board_.path(), {"--html", kNewsletter});
+  ASSERT_EQ(view.exit_code, 0) << view.output;
+  EXPECT_EQ(testing::HtmlPageFaults(view.output), "");
+  const std::string page = testing::MaskDateAndTime(view.output);
+  // The board line: its first blank still white from the rule above, then
+  // " @X0E": the name, date and sysop in yellow on black.
+  for (const std::string& fragment : std::vector<std::string>{
+           "<title>BBSNEWS.BBS</title>",
+           "<pre>\n\n<span class=\"f15 b0\">" + Rule() + "</span>\n",
+           "\n<span class=\"f15 b0\"> </span><span class=\"f14 b0\">The "
+           "Night Owl Newsletter         <date>                          Jane "
+           "Doe</span>\n",
+           "\n<span class=\"f11 b0\">First line of the news.</span>\n\n"
+           "<span class=\"f11 b0\">Last &lt;line&gt; &amp; more.</span>\n",
+           "<span class=\"f10 b0\">Quillpod - The Pelgar Newsletter "
+           "Generator v1.00</span>",
+           "\n<span class=\"f15 b0\">" + Rule() + "</span>\n\n</pre>\n",
+       }) {
+    EXPECT_NE(page.find(fragment), std::string::npos) << fragment;
+  }
+}
+
+TEST(ViewExample, TheShippedNewsletterRenders) {
+  const std::string example =
+      std::string(QUILLPOD_SOURCE_DIR) + "/example/BOARD/DISPLAY/BBSNEWS.BBS";
+  const ProcessResult plain = View("", {example});
+  ASSERT_EQ(plain.exit_code, 0) << plain.output;
+  EXPECT_NE(plain.output.find(" The Night Owl Newsletter"), std::string::npos);
+  const ProcessResult html = View("", {"--html", example});
+  ASSERT_EQ(html.exit_code, 0) << html.output;
+  EXPECT_EQ(testing::HtmlPageFaults(html.output), "");
+  EXPECT_NE(html.output.find("<span class=\"f14 b0\">The Night Owl Newsletter"),
+            std::string::npos);
+}
+
+// --- Command line and unreadable files -----------------------------------
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string output;  // stdout and stderr
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ViewFailureTest, MessageAndExitStatus1) {
+  TempDir dir;
+  testing::MakeDirectory(dir / "DISPLAY");
+  testing::WriteFile(dir / "FILE", "x");
+  const ProcessResult view = View(dir.path(), GetParam().args);
+  EXPECT_EQ(view.exit_code, 1);
+  EXPECT_EQ(view.output, GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewFailureTest,
+    ::testing::Values(
+        FailureCase{"Missing",
+                    {"BBSNEWS.BBS"},
+                    "quillpod-view: cannot read BBSNEWS.BBS: No such file or "
+                    "directory\n"},
+        FailureCase{"MissingForHtml",
+                    {"--html", "NONE.BBS"},
+                    "quillpod-view: cannot read NONE.BBS: No such file or "
+                    "directory\n"},
+        FailureCase{"Directory",
+                    {"DISPLAY"},
+                    "quillpod-view: cannot read DISPLAY: Is a directory\n"},
+        FailureCase{"BelowAFile",
+                    {"FILE/X"},
+                    "quillpod-view: cannot read FILE/X: Not a directory\n"},
+        FailureCase{"NameWithControls",
+                    {"\x1b]0;owned\a\x1b[2J.BBS"},
+                    "quillpod-view: cannot read ←]0;owned•←[2J.BBS: No such "
+                    "file or directory\n"},
+        FailureCase{"NoFile",
+                    {},
+                    "quillpod-view: no FILE given\n"
+                    "Try 'quillpod-view --help'.\n"},
+        FailureCase{"TwoFiles",
+                    {"FILE", "FILE"},
+                    "quillpod-view: one FILE only, not 2\n"
+                    "Try 'quillpod-view --help'.\n"},
+        FailureCase{"UnknownOption",
+                    {"--\x1b[31m", "FILE"},
+                    "quillpod-view: unknown option --←[31m\n"
+                    "Try 'quillpod-view --help'.\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ViewFailure, UnreadableFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  TempDir dir;
+  testing::WriteFile(dir / "BBSNEWS.BBS", "x");
+  ASSERT_EQ(::chmod((dir / "BBSNEWS.BBS").c_str(), 0), 0);
+  const ProcessResult view = View(dir.path(), {"BBSNEWS.BBS"});
+  EXPECT_EQ(view.exit_code, 1);
+  EXPECT_EQ(view.output,
+            "quillpod-view: cannot read BBSNEWS.BBS: Permission denied\n");
+}
+
+TEST(ViewFailure, OutputThatCannotBeWritten) {
+  TempDir dir;
+  testing::WriteFile(dir / "BBSNEWS.BBS", "@X0EHello\r\n");
+  for (const char* option : {"", "--html "}) {
+    const ProcessResult view = testing::RunProgram(
+        {dir.path(),
+         {"-c", std::string("exec \"$0\" ") + option + "BBSNEWS.BBS >/dev/full",
+          QUILLPOD_VIEW_BINARY},
+         {},
+         "/bin/sh"});
+    EXPECT_EQ(view.exit_code, 1) << option;
+    EXPECT_EQ(view.output,
+              "quillpod-view: cannot write standard output: No space left on "
+              "device\n")
+        << option;
+  }
+}
+
+TEST(ViewOptions, HelpAndVersion) {
+  const ProcessResult help = View("", {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.output.starts_with("Usage: quillpod-view [--html] FILE\n"))
+      << help.output;
+  const ProcessResult version = View("", {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output, "quillpod-view 1.00\n");
+}
+
+TEST(ViewOptions, OptionsEndBeforeAFileNamedLikeOne) {
+  TempDir dir;
+  testing::WriteFile(dir / "--html", "@X0EHello\r\n");
+  const ProcessResult view = View(dir.path(), {"--", "--html"});
+  EXPECT_EQ(view.exit_code, 0) << view.output;
+  EXPECT_EQ(view.output, "Hello\n");
+}
+
+TEST(ViewManual, RendersWithoutWarningsAndTellsTheCodes) {
+  const std::string page =
+      std::string(QUILLPOD_SOURCE_DIR) + "/doc/quillpod-view.1";
+  const std::string groff = "/usr/bin/groff";
+  if (::access(groff.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "groff is not installed";
+  for (const char* device : {"-Tps", "-Tutf8"}) {
+    const ProcessResult run = testing::RunProgram(
+        {"", {"-man", "-ww", "-z", device, page}, {}, groff});
+    EXPECT_EQ(run.exit_code, 0) << device;
+    EXPECT_EQ(run.output, "") << device;
+  }
+  const std::string text = testing::ReadFile(page);
+  for (const char* word :
+       {".TH QUILLPOD-VIEW 1", "@X", "@CLS@", "@PAUSE@", "@MOREON@",
+        "\\-\\-html", "\\-\\-help", "\\-\\-version", "NO_COLOR", "TERM",
+        "reduced motion", "130", "#FFFF55"}) {
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  }
+}
+
+// --- Hostile files -------------------------------------------------------
+
+std::string Noise(std::size_t size, std::uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+struct HostileCase {
+  const char* name;
+  std::string file;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewHostileFileTest : public ::testing::TestWithParam<HostileCase> {};
+
+// Neither output lets a byte of the file act: the plain text holds no
+// control byte but its line ends, the page nothing but its own markup.
+TEST_P(ViewHostileFileTest, RenderedInertly) {
+  TempDir dir;
+  testing::WriteFile(dir / "HOSTILE.BBS", GetParam().file);
+  const ProcessResult plain = View(dir.path(), {"HOSTILE.BBS"});
+  ASSERT_EQ(plain.exit_code, 0);
+  EXPECT_FALSE(HasControlBytes(plain.output));
+  const ProcessResult html = View(dir.path(), {"--html", "HOSTILE.BBS"});
+  ASSERT_EQ(html.exit_code, 0);
+  EXPECT_EQ(testing::HtmlPageFaults(html.output), "");
+  EXPECT_TRUE(testing::HtmlPageText(html.output) ==
+              testing::TrimLines(plain.output))
+      << "the page shows other text than the plain rendering";
+}
+
+std::string Repeated(const std::string& unit, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ViewHostileFileTest,
+    ::testing::Values(
+        HostileCase{"Noise", Noise(2'000'000, 7)},
+        HostileCase{
+            "TerminalSequences",
+            Repeated("\x1b[2J\x1b]0;title\a\x1b[6n\x9b\x31m\x1bP+q\x1b\\"
+                     "\r\n",
+                     100)},
+        HostileCase{"Markup",
+                    Repeated("<script>alert(1)</script>\"'&amp;<!--", 100)},
+        HostileCase{"HugeLine", std::string(3'000'000, '<')},
+        HostileCase{"BrokenCodes", Repeated("@X@X1@XZ9@CLS@PAUSE@X0", 1000)}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace quillpod
