@@ -20,7 +20,9 @@ fi
 
 bin=$prefix/bin/quillpod
 [ -x "$bin" ] || fail "bin/quillpod is not installed"
+[ -x "$prefix/bin/quillpod-view" ] || fail "bin/quillpod-view is not installed"
 for pair in doc/quillpod.1:share/man/man1/quillpod.1 \
+  doc/quillpod-view.1:share/man/man1/quillpod-view.1 \
   README.md:share/doc/quillpod/README.md \
   doc/QUILLPOD.CFG.example:share/doc/quillpod/QUILLPOD.CFG.example; do
   from=${pair%%:*}
