@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -79,8 +80,10 @@ void TerminalPainter::Update(const ScreenModel& screen, std::string& out) {
     drawn_ = true;
     sgr_.reset();
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
+  const int rows = std::min(kScreenRows, terminal_rows_);
+  const int columns = std::min(kScreenColumns, terminal_columns_);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
       const Cell& cell = screen.At(row, column);
       Cell& shown = shown_[(row - 1) * kScreenColumns + (column - 1)];
       if (!first && cell == shown) continue;
@@ -88,7 +91,7 @@ void TerminalPainter::Update(const ScreenModel& screen, std::string& out) {
       Use(cell.colours, out);
       AppendUtf8(Cp437Glyph(cell.character), out);
       shown = cell;
-      if (column == kScreenColumns) {
+      if (column == columns) {
         // Terminals differ on where the cursor stands after the last
         // column; the next move must be explicit.
         row_ = 0;
@@ -98,7 +101,16 @@ void TerminalPainter::Update(const ScreenModel& screen, std::string& out) {
       }
     }
   }
-  MoveTo(screen.CursorRow(), screen.CursorColumn(), out);
+  MoveTo(std::min(screen.CursorRow(), rows),
+         std::min(screen.CursorColumn(), columns), out);
+}
+
+void TerminalPainter::SetTerminalSize(int rows, int columns) {
+  if (rows < 1 || columns < 1) return;
+  if (rows == terminal_rows_ && columns == terminal_columns_) return;
+  terminal_rows_ = rows;
+  terminal_columns_ = columns;
+  drawn_ = false;
 }
 
 void TerminalPainter::Close(const ScreenModel& screen, std::string& out) {
@@ -181,6 +193,7 @@ class HostConsoleDevice final : public ConsoleDevice {
     pending_ = nullptr;
     buffer_.clear();
     if (OnTerminal()) {
+      FollowTerminalSize();
       painter_.Close(screen, buffer_);
     } else {
       buffer_ = PlainScreenText(screen);
@@ -193,8 +206,15 @@ class HostConsoleDevice final : public ConsoleDevice {
     return settings_.display != HostDisplay::kPlainText;
   }
 
+  void FollowTerminalSize() {
+    if (!settings_.terminal_size) return;
+    const TerminalSize size = settings_.terminal_size();
+    painter_.SetTerminalSize(size.rows, size.columns);
+  }
+
   void DrawPending() {
     if (pending_ == nullptr) return;
+    FollowTerminalSize();
     painter_.Update(*pending_, buffer_);
     pending_ = nullptr;
   }
@@ -231,6 +251,12 @@ void WriteToStdout(std::string_view bytes) {
 
 }  // namespace
 
+TerminalSize StdoutTerminalSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
 std::unique_ptr<ConsoleDevice> MakeHostConsoleDevice(
     HostConsoleSettings settings) {
   return std::make_unique<HostConsoleDevice>(std::move(settings));
@@ -252,6 +278,7 @@ std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice() {
       isatty(STDOUT_FILENO) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
   settings.write = WriteToStdout;
   settings.break_pending = [] { return break_requested != 0; };
+  settings.terminal_size = StdoutTerminalSize;
   return MakeHostConsoleDevice(std::move(settings));
 }
 

@@ -71,6 +71,12 @@ class TerminalPainter {
   void Update(const ScreenModel& screen, std::string& out);
   // Update, then attributes reset and the cursor shown, for the end.
   void Close(const ScreenModel& screen, std::string& out);
+  // The terminal's size (80 x 25 until told otherwise).  Cells beyond it
+  // are not drawn, since the terminal would wrap and scroll them into
+  // the rows it has, and the cursor is placed within it.  A new size draws
+  // everything afresh: a resized terminal may have moved or dropped what
+  // it showed.
+  void SetTerminalSize(int rows, int columns);
 
  private:
   void MoveTo(int row, int column, std::string& out);
@@ -83,17 +89,31 @@ class TerminalPainter {
   // The terminal's cursor; 0 when uncertain, as after writing column 80.
   int row_ = 0;
   int column_ = 0;
+  int terminal_rows_ = kScreenRows;
+  int terminal_columns_ = kScreenColumns;
 };
 
 // The finished screen as plain UTF-8 text: rows 1 up to the last non-blank
 // one, trailing blanks trimmed, each row ended by "\n".
 std::string PlainScreenText(const ScreenModel& screen);
 
+struct TerminalSize {
+  int rows = 0;  // 0: unknown
+  int columns = 0;
+};
+
+// The size of the terminal on stdout; unknown when stdout is none.
+TerminalSize StdoutTerminalSize();
+
 struct HostConsoleSettings {
   HostDisplay display = HostDisplay::kPlainText;
   // Receives each update whole: one call, never one per character.
   std::function<void(std::string_view bytes)> write;
   std::function<bool()> break_pending;
+  // Asked before each drawing, so that a resized terminal is drawn for its
+  // new size.  Without it the terminal is taken for 80 x 25; an unknown
+  // size leaves the last one known.
+  std::function<TerminalSize()> terminal_size;
   // Screen changes closer together than this are drawn together; a bell,
   // a sleep and the end always draw what is pending first.
   std::chrono::nanoseconds redraw_interval = std::chrono::milliseconds(20);

@@ -479,5 +479,118 @@ TEST(HostConsoleDevice, PendingBreakEndsSleepAtOnce) {
   EXPECT_TRUE(host.device->BreakPending());
 }
 
+// --- Terminals of another size than 80 x 25 --------------------------------
+
+struct TerminalSizeCase {
+  int rows;
+  int columns;
+};
+
+// The part of the screen the terminal can hold, in its colours, with the
+// cursor within it, and nothing written past a last column or scrolled.
+void ExpectTopLeftShown(const VirtualTerminal& terminal,
+                        const ScreenModel& screen, TerminalSizeCase size) {
+  EXPECT_EQ(terminal.faults, std::vector<std::string>{});
+  const int rows = std::min(size.rows, kScreenRows);
+  const int columns = std::min(size.columns, kScreenColumns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      const VirtualTerminal::Cell& shown = terminal.At(row, column);
+      SCOPED_TRACE(testing::Message()
+                   << "row " << row << ", column " << column);
+      ASSERT_EQ(shown.glyph, Cp437Glyph(cell.character));
+      ASSERT_EQ(shown.foreground, kForegroundSgr[cell.colours.foreground]);
+      ASSERT_EQ(shown.background, kBackgroundSgr[cell.colours.background]);
+    }
+  }
+  EXPECT_EQ(terminal.row(), std::min(screen.CursorRow(), rows));
+  EXPECT_EQ(terminal.column(), std::min(screen.CursorColumn(), columns));
+}
+
+TEST(TerminalPainter, ASmallTerminalShowsTheTopLeftWithoutWrapping) {
+  for (const TerminalSizeCase size :
+       {TerminalSizeCase{10, 40}, {24, 80}, {25, 79}, {1, 1}}) {
+    SCOPED_TRACE(testing::Message() << size.columns << " x " << size.rows);
+    TerminalPainter painter(true);
+    painter.SetTerminalSize(size.rows, size.columns);
+    VirtualTerminal terminal(size.rows, size.columns);
+    ScreenModel screen = EveryByteScreen();
+    ScreenScribbler scribbler;
+    for (int update = 0; update < 20; ++update) {
+      std::string out;
+      painter.Update(screen, out);
+      terminal.Feed(out);
+      ExpectTopLeftShown(terminal, screen, size);
+      if (HasFatalFailure()) return;
+      scribbler.Scribble(screen, 3);
+      screen.NewLine();
+    }
+  }
+}
+
+TEST(TerminalPainter, ANewTerminalSizeDrawsEverythingAfresh) {
+  TerminalPainter painter(true);
+  const ScreenModel screen = EveryByteScreen();
+  std::string out;
+  painter.Update(screen, out);
+  for (const TerminalSizeCase size :
+       {TerminalSizeCase{10, 40}, {30, 100}, {25, 80}}) {
+    SCOPED_TRACE(testing::Message() << size.columns << " x " << size.rows);
+    // What a resized terminal still shows is up to the terminal.
+    VirtualTerminal terminal(size.rows, size.columns);
+    for (int row = 1; row <= size.rows; ++row) {
+      terminal.Feed("\x1b[" + std::to_string(row) + "H" +
+                    std::string(size.columns - 1, 'x'));
+    }
+    painter.SetTerminalSize(size.rows, size.columns);
+    out.clear();
+    painter.Update(screen, out);
+    terminal.Feed(out);
+    ExpectTopLeftShown(terminal, screen, size);
+    // Beyond the screen, the old text is cleared away.
+    if (size.rows > kScreenRows) {
+      EXPECT_EQ(terminal.At(size.rows, 1).glyph, U' ');
+    }
+    if (size.columns > kScreenColumns) {
+      EXPECT_EQ(terminal.At(1, size.columns - 1).glyph, U' ');
+    }
+  }
+  painter.SetTerminalSize(25, 80);
+  out.clear();
+  painter.Update(screen, out);
+  EXPECT_EQ(out, "");  // the same size is no news
+}
+
+TEST(HostConsoleDevice, AsksTheTerminalSizeBeforeEachDrawing) {
+  TerminalSize size{10, 40};
+  std::string written;
+  HostConsoleSettings settings;
+  settings.display = HostDisplay::kColourTerminal;
+  settings.write = [&](std::string_view bytes) { written += bytes; };
+  settings.terminal_size = [&] { return size; };
+  settings.redraw_interval = std::chrono::nanoseconds::zero();
+  const std::unique_ptr<ConsoleDevice> device =
+      MakeHostConsoleDevice(std::move(settings));
+  const ScreenModel screen = EveryByteScreen();
+  device->Show(screen);
+  VirtualTerminal small(10, 40);
+  small.Feed(written);
+  ExpectTopLeftShown(small, screen, {10, 40});
+
+  size = {};  // unknown: the last size known still holds
+  written.clear();
+  device->Show(screen);
+  EXPECT_EQ(written, "");
+
+  size = {25, 80};
+  written.clear();
+  device->Finish(screen);
+  VirtualTerminal full;
+  full.Feed(written);
+  ExpectTerminalShows(full, screen, true);
+  EXPECT_TRUE(full.cursor_visible);
+}
+
 }  // namespace
 }  // namespace quillpod

@@ -113,6 +113,7 @@ int ShowOnTerminal(std::string_view file, quillpod::HostDisplay display) {
   settings.display = display;
   settings.write = [](std::string_view bytes) { WriteBestEffort(1, bytes); };
   settings.break_pending = BreakRequested;
+  settings.terminal_size = quillpod::StdoutTerminalSize;
   const std::unique_ptr<quillpod::ConsoleDevice> device =
       quillpod::MakeHostConsoleDevice(std::move(settings));
 
