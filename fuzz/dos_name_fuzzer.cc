@@ -1,0 +1,162 @@
+// Any name through the DOS name mapping, in a fixed tree of directories,
+// files, case variants, a symlink loop and names that are not code page
+// 437.  The answer is either an error number the mapping documents, or a
+// host path that names the same DOS name part for part: each host part,
+// read back as code page 437 and upper-cased, is the DOS part.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "io/cp437.h"
+#include "io/dos_name.h"
+#include "io/runtime_failure.h"
+#include "io/upper_case.h"
+
+namespace {
+
+using quillpod::fuzz::WriteScratchFile;
+
+struct Tree {
+  quillpod::DriveMap drives;
+  std::string drive_c;  // the tree itself
+  std::string drive_d;  // BOARD, given with a trailing "/"
+};
+
+const Tree& MakeTree() {
+  static const Tree* tree = [] {
+    auto* t = new Tree;
+    const std::string& root = quillpod::fuzz::EnterScratchDirectory();
+    for (const char* dir :
+         {"BOARD", "BOARD/DISPLAY", "board2", "board2/Display", "MIXED",
+          "mixed", "Mixed", "twice", "Twice", "LOCKED"}) {
+      QUILLPOD_FUZZ_CHECK(::mkdir(dir, 0755) == 0);
+    }
+    for (const char* file : {"NEWS.TXT", "board2/news.txt", "M\xC3\x84RZ.TXT",
+                             "\xFF.TXT", "BOARD/DISPLAY/BBSNEWS.BBS"}) {
+      WriteScratchFile(file, "x");
+    }
+    QUILLPOD_FUZZ_CHECK(::symlink("LOOP", "LOOP") == 0);
+    QUILLPOD_FUZZ_CHECK(::symlink("NOWHERE", "DANGLING") == 0);
+    QUILLPOD_FUZZ_CHECK(::symlink("BOARD", "LINK") == 0);
+    QUILLPOD_FUZZ_CHECK(::chmod("LOCKED", 0) == 0);
+    t->drive_c = root;
+    t->drive_d = root + "/BOARD/";
+    t->drives.directories['C' - 'A'] = t->drive_c;
+    t->drives.directories['D' - 'A'] = t->drive_d;
+    return t;
+  }();
+  return *tree;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string_view> Parts(std::string_view name, bool dos) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || (dos ? IsSeparator(name[i]) : name[i] == '/')) {
+      if (i > start) parts.push_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+// How the mapping puts a directory and an entry together.
+std::string Join(const std::string& directory, const std::string& entry) {
+  if (directory.empty()) return entry;
+  if (directory.back() == '/') return directory + entry;
+  return directory + "/" + entry;
+}
+
+std::vector<std::string> Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           directory.empty() ? "." : directory, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const Tree& tree = MakeTree();
+  // As the text channels hand names over: upper-cased code page 437.
+  const std::string name = quillpod::UpperCase(
+      std::string_view(reinterpret_cast<const char*>(data), size));
+  const quillpod::HostPath mapped = quillpod::MapDosName(name, tree.drives);
+
+  if (mapped.dos_error != 0) {
+    using namespace quillpod::dos_error;
+    QUILLPOD_FUZZ_CHECK(mapped.path.empty());
+    // 64: a part too long for the host.
+    QUILLPOD_FUZZ_CHECK(mapped.dos_error == kBadFileName ||
+                        mapped.dos_error == kDeviceUnavailable ||
+                        mapped.dos_error == kPathFileAccessError ||
+                        mapped.dos_error == kPathNotFound);
+    return 0;
+  }
+  QUILLPOD_FUZZ_CHECK(!mapped.path.empty());
+
+  // Where the name starts: a drive, the root or the current directory.
+  std::string_view dos = name;
+  std::string_view host = mapped.path;
+  if (dos.size() >= 2 && dos[1] == ':' && dos[0] >= 'A' && dos[0] <= 'Z') {
+    QUILLPOD_FUZZ_CHECK(dos[0] == 'C' || dos[0] == 'D');
+    const std::string& base = dos[0] == 'C' ? tree.drive_c : tree.drive_d;
+    QUILLPOD_FUZZ_CHECK(host.substr(0, base.size()) == base);
+    host.remove_prefix(base.size());
+    dos.remove_prefix(2);
+  } else if (!dos.empty() && IsSeparator(dos[0])) {
+    QUILLPOD_FUZZ_CHECK(host[0] == '/');
+    host.remove_prefix(1);
+  } else {
+    QUILLPOD_FUZZ_CHECK(host[0] != '/');
+  }
+
+  const std::vector<std::string_view> dos_parts = Parts(dos, true);
+  std::vector<std::string_view> host_parts = Parts(host, false);
+  if (dos_parts.empty()) {
+    // The start directory itself; "." for the current one.
+    QUILLPOD_FUZZ_CHECK(host_parts.empty() ||
+                        (host_parts.size() == 1 && host_parts[0] == "."));
+    return 0;
+  }
+  QUILLPOD_FUZZ_CHECK(host_parts.size() == dos_parts.size());
+  std::string directory(
+      mapped.path.substr(0, mapped.path.size() - host.size()));
+  for (std::size_t i = 0; i < dos_parts.size(); ++i) {
+    const std::optional<std::string> back =
+        quillpod::HostUtf8ToCp437(host_parts[i]);
+    QUILLPOD_FUZZ_CHECK(back.has_value());
+    QUILLPOD_FUZZ_CHECK(quillpod::UpperCase(*back) == dos_parts[i]);
+    const std::string exact = quillpod::Cp437ToHostUtf8(dos_parts[i]);
+    if (host_parts[i] != exact) {
+      // Another spelling only when the exact one is not there, and then
+      // the one that sorts first.
+      struct stat info {};
+      QUILLPOD_FUZZ_CHECK(::stat(Join(directory, exact).c_str(), &info) != 0 &&
+                          errno == ENOENT);
+      for (const std::string& entry : Listing(directory)) {
+        const std::optional<std::string> spelled =
+            quillpod::HostUtf8ToCp437(entry);
+        QUILLPOD_FUZZ_CHECK(entry >= host_parts[i] || !spelled ||
+                            quillpod::UpperCase(*spelled) != dos_parts[i]);
+      }
+    }
+    directory = Join(directory, std::string(host_parts[i]));
+  }
+  return 0;
+}
