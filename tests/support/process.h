@@ -9,7 +9,6 @@ namespace quillpod::testing {
 struct ProcessResult {
   int exit_code = -1;  // 128 + signal when killed
   std::string output;  // stdout and stderr together
-  long peak_rss_kb = 0;
 };
 
 struct ProcessOptions {

@@ -1,0 +1,493 @@
+// End to end: a run broken off by SIGINT or SIGTERM, a stdout that goes
+// away, and the terminal a break, a small window or a resize leaves
+// behind (in tmux, when it is installed).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/board.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace quillpod {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Board;
+using testing::Exists;
+
+constexpr int kLongTextLines = 3'000'000;
+
+// "Line 0000000" to "Line 2999999": every line different, none of them
+// like a date or a time.
+std::string LineText(int i) {
+  std::string digits = std::to_string(i);
+  return "Line " + std::string(7 - digits.size(), '0') + digits;
+}
+
+std::string Text(int lines) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(lines) * 14);
+  for (int i = 0; i < lines; ++i) text += LineText(i) + "\r\n";
+  return text;
+}
+
+const std::string& LongText() {
+  static const std::string text = Text(kLongTextLines);
+  return text;
+}
+
+// The whole newsletter of Text(lines) on a board of Board's defaults: the
+// header and trailer of a one-line run, today's date included, around the
+// body the text makes.
+std::string FullNewsletter(int lines) {
+  Board one(Text(1));
+  EXPECT_EQ(one.Run().exit_code, 0);
+  const std::string file = one.Newsletter();
+  const std::string first = "@X0B" + LineText(0) + "\r\n";
+  const std::size_t body = file.find(first);
+  std::string full = file.substr(0, body);
+  full.reserve(static_cast<std::size_t>(lines) * 18 + 1000);
+  for (int i = 0; i < lines; ++i) full += "@X0B" + LineText(i) + "\r\n";
+  return full + file.substr(body + first.size());
+}
+
+long FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size)
+                                          : -1;
+}
+
+// The real binary started in the background, as RunProgram starts it, with
+// stdout and stderr a pipe the test reads or closes when it likes.
+class Child {
+ public:
+  enum class Stdout { kPipe, kClosed };
+
+  Child(const std::string& directory, Stdout stdout_mode = Stdout::kPipe) {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+      env.push_back(std::string("ASAN_OPTIONS=") + asan);
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      ::dup2(fds[1], 1);
+      ::dup2(fds[1], 2);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      if (stdout_mode == Stdout::kClosed) ::close(1);
+      std::vector<char*> envp;
+      for (std::string& s : env) envp.push_back(s.data());
+      envp.push_back(nullptr);
+      char program[] = QUILLPOD_BINARY;
+      char name[] = "NEWS.TXT";
+      char* argv[] = {program, name, nullptr};
+      if (::chdir(directory.c_str()) != 0) ::_exit(126);
+      ::execve(program, argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    read_fd_ = fds[0];
+  }
+
+  ~Child() {
+    if (pid_ > 0 && exit_code_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    CloseReadEnd();
+  }
+
+  pid_t pid() const { return pid_; }
+
+  bool Running() {
+    if (exit_code_ >= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    exit_code_ =
+        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+
+  // The exit code (128 + signal when killed), or -1 when the child is
+  // still running after `limit`.
+  int Wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(2ms);
+    }
+    return exit_code_;
+  }
+
+  // Up to n bytes; fewer when stdout ends first.
+  std::string Read(std::size_t n) {
+    std::string bytes;
+    char buffer[256];
+    while (bytes.size() < n) {
+      const ssize_t got =
+          ::read(read_fd_, buffer, std::min(sizeof buffer, n - bytes.size()));
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+  }
+
+  void CloseReadEnd() {
+    if (read_fd_ >= 0) ::close(read_fd_);
+    read_fd_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int read_fd_ = -1;
+  int exit_code_ = -1;
+};
+
+// Waits until BBSNEWS.BBS holds more than `bytes` bytes, or the child
+// ended, or half a minute went by; returns whether it grew so far.
+bool WaitForGrowth(const Board& board, Child& child, long bytes) {
+  const std::string newsletter = board / "BOARD/DISPLAY/BBSNEWS.BBS";
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (FileSize(newsletter) <= bytes) {
+    if (!child.Running() || std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+class BreakSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(BreakSignalTest, EndsTheRunAt130KeepingWhatWasWritten) {
+  Board board(LongText());
+  Child child(board.path());
+  ASSERT_TRUE(WaitForGrowth(board, child, 1 << 20))
+      << "the run ended or did not start: " << child.Read(4096);
+
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(child.pid(), GetParam()), 0);
+  const int exit_code = child.Wait(20s);
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_EQ(exit_code, 130);
+  EXPECT_LT(took, 2s);
+
+  EXPECT_FALSE(Exists(board / "QUILLPOD.ERR"));
+  const std::string written = board.Newsletter();
+  const std::string full = FullNewsletter(kLongTextLines);
+  ASSERT_LT(written.size(), full.size()) << "the run was not broken off";
+  // The header's date is today's in both, as long as the test does not
+  // run over midnight.
+  EXPECT_TRUE(full.compare(0, written.size(), written) == 0)
+      << "BBSNEWS.BBS is not a prefix of the newsletter";
+  // The break is taken between lines, never within one.
+  EXPECT_TRUE(written.ends_with("\r\n"));
+  EXPECT_EQ(testing::ReadFile(board / "NEWS.TXT"), LongText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BreakSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& test) {
+                           return test.param == SIGINT ? "Sigint" : "Sigterm";
+                         });
+
+TEST(StdoutGoneTest, TheNewsletterIsStillFinished) {
+  struct Case {
+    const char* name;
+    Child::Stdout mode;
+    int read_before_closing;  // bytes; -1: the read end stays open
+  };
+  // With stdout a pipe the screen is printed as text at the end: a reader
+  // that is gone by then makes that write fail with EPIPE.
+  const Case cases[] = {
+      {"the reader takes 10 bytes, then goes", Child::Stdout::kPipe, 10},
+      {"the reader is gone before the run", Child::Stdout::kPipe, 0},
+      {"stdout closed", Child::Stdout::kClosed, -1},
+  };
+  constexpr int kLines = 20'000;
+  const std::string full = testing::MaskDateAndTime(FullNewsletter(kLines));
+  for (const Case& c : cases) {
+    Board board(Text(kLines));
+    Child child(board.path(), c.mode);
+    if (c.read_before_closing >= 0) {
+      EXPECT_EQ(
+          child.Read(static_cast<std::size_t>(c.read_before_closing)).size(),
+          static_cast<std::size_t>(c.read_before_closing))
+          << c.name;
+      child.CloseReadEnd();
+    }
+    EXPECT_EQ(child.Wait(60s), 0) << c.name;
+    EXPECT_EQ(testing::MaskDateAndTime(board.Newsletter()), full) << c.name;
+    EXPECT_FALSE(Exists(board / "QUILLPOD.ERR")) << c.name;
+  }
+}
+
+// --- the terminal: tmux ------------------------------------------------------
+
+std::string FindTmux() {
+  for (const char* path :
+       {"/usr/bin/tmux", "/bin/tmux", "/usr/local/bin/tmux"}) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// A tmux server of the test's own, on a private socket, killed at the end.
+class Tmux {
+ public:
+  explicit Tmux(std::string binary, std::string name)
+      : binary_(std::move(binary)),
+        socket_("quillpod-" + name + "-" + std::to_string(::getpid())) {}
+  ~Tmux() { Run({"kill-server"}); }
+
+  testing::ProcessResult Run(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"-L", socket_, "-f", "/dev/null"});
+    return testing::RunProgram({"", std::move(args), {}, binary_});
+  }
+
+  // Starts the program in a detached window of the given size.  After it,
+  // the pane's shell writes its exit code to RC, prints "X" where it left
+  // the cursor and creates DONE, then keeps the pane for the capture.
+  testing::ProcessResult Start(const Board& board, int columns, int rows) {
+    // The shell itself survives a Ctrl+C that reaches the whole group.
+    const std::string command = "trap : INT; " + ShellQuoted(QUILLPOD_BINARY) +
+                                " NEWS.TXT; echo $? >RC; printf X; touch DONE;"
+                                " exec sleep 600";
+    return Run({"new-session", "-d", "-x", std::to_string(columns), "-y",
+                std::to_string(rows), "-s", "run", "-c", board.path(),
+                command});
+  }
+
+ private:
+  std::string binary_;
+  std::string socket_;
+};
+
+// Waits for DONE, then until two captures (with -e: colours) agree.
+std::string FinalCapture(const Tmux& tmux, const Board& board) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!Exists(board / "DONE") &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(Exists(board / "DONE")) << "the run did not end";
+  std::string capture;
+  for (std::string previous;; previous = capture) {
+    std::this_thread::sleep_for(100ms);
+    capture = tmux.Run({"capture-pane", "-p", "-e", "-N", "-t", "run"}).output;
+    if (capture == previous || std::chrono::steady_clock::now() > deadline) {
+      return capture;
+    }
+  }
+}
+
+int ExitCodeFromRc(const Board& board) {
+  const std::string rc = testing::ReadFile(board / "RC");
+  return rc.empty() ? -1 : std::atoi(rc.c_str());
+}
+
+// Whether the first "X" of a capture-pane -e text stands in the terminal's
+// own colours without any attribute, following the SGR sequences from the
+// top of the pane.
+bool XInDefaultRendition(std::string_view capture) {
+  bool foreground = false;
+  bool background = false;
+  bool attributes[10] = {};  // bold, faint, italic, underline, blink, ...
+  for (std::size_t i = 0; i < capture.size(); ++i) {
+    if (capture[i] == 'X') {
+      return !foreground && !background &&
+             std::none_of(std::begin(attributes), std::end(attributes),
+                          [](bool on) { return on; });
+    }
+    if (capture.substr(i, 2) != "\x1b[") continue;
+    const std::size_t end = capture.find('m', i);
+    if (end == std::string_view::npos) return false;
+    std::vector<int> params{0};
+    for (char c : capture.substr(i + 2, end - i - 2)) {
+      if (c == ';') {
+        params.push_back(0);
+      } else {
+        params.back() = params.back() * 10 + (c - '0');
+      }
+    }
+    for (std::size_t k = 0; k < params.size(); ++k) {
+      const int p = params[k];
+      if (p == 0) {
+        foreground = background = false;
+        std::fill(std::begin(attributes), std::end(attributes), false);
+      } else if (p >= 1 && p <= 9) {
+        attributes[p] = true;
+      } else if (p >= 21 && p <= 29) {
+        attributes[p - 20] = false;
+        if (p == 22) attributes[1] = false;
+      } else if (p == 39) {
+        foreground = false;
+      } else if (p == 49) {
+        background = false;
+      } else if (p == 38 || p == 48) {
+        (p == 38 ? foreground : background) = true;
+        k += k + 1 < params.size() && params[k + 1] == 2 ? 4 : 2;
+      } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+        foreground = true;
+      } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
+        background = true;
+      }
+    }
+    i = end;
+  }
+  return false;
+}
+
+TEST(TerminalBreakTest, CtrlCLeavesAttributesResetAndTheCursorVisible) {
+  const std::string tmux_binary = FindTmux();
+  if (tmux_binary.empty()) GTEST_SKIP() << "tmux is not installed";
+  Board board(LongText());
+  Tmux tmux(tmux_binary, "break");
+  const testing::ProcessResult started = tmux.Start(board, 80, 25);
+  ASSERT_EQ(started.exit_code, 0) << started.output;
+  const std::string newsletter = board / "BOARD/DISPLAY/BBSNEWS.BBS";
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (FileSize(newsletter) < (1 << 20) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_GE(FileSize(newsletter), 1 << 20) << "the run did not get going";
+  ASSERT_EQ(tmux.Run({"send-keys", "-t", "run", "C-c"}).exit_code, 0);
+
+  const std::string capture = FinalCapture(tmux, board);
+  EXPECT_EQ(ExitCodeFromRc(board), 130);
+  EXPECT_FALSE(Exists(board / "QUILLPOD.ERR"));
+  EXPECT_TRUE(XInDefaultRendition(capture)) << capture;
+  const testing::ProcessResult cursor =
+      tmux.Run({"display-message", "-p", "-t", "run", "#{cursor_flag}"});
+  EXPECT_EQ(cursor.output, "1\n");
+}
+
+// The characters of UTF-8 text, each as its bytes.
+std::vector<std::string> Characters(std::string_view text) {
+  std::vector<std::string> characters;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (text[i + n] & 0xC0) == 0x80) ++n;
+    characters.emplace_back(text.substr(i, n));
+    i += n;
+  }
+  return characters;
+}
+
+std::string RightTrimmed(std::string text) {
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// What a pane of rows x columns shows once the run and its shell are done:
+// as much of the finished screen (as plain text) as fits, with the "X" the
+// shell prints where the run left the cursor, on row 13 or the last row.
+std::vector<std::string> ExpectedPane(const std::string& plain_screen, int rows,
+                                      int columns) {
+  std::vector<std::string> pane;
+  std::istringstream lines(plain_screen);
+  std::string line;
+  for (int row = 1; row <= rows; ++row) {
+    if (!std::getline(lines, line)) line.clear();
+    std::vector<std::string> characters = Characters(line);
+    characters.resize(static_cast<std::size_t>(columns), " ");
+    if (row == std::min(13, rows)) characters[0] = "X";
+    std::string text;
+    for (const std::string& c : characters) text += c;
+    pane.push_back(RightTrimmed(text));
+  }
+  return pane;
+}
+
+struct TerminalSizeCase {
+  const char* name;
+  int lines;  // of the text
+  int columns, rows;
+  int resized_columns, resized_rows;  // 0: not resized
+
+  friend void PrintTo(const TerminalSizeCase& c, std::ostream* os) {
+    *os << c.name;
+  }
+};
+
+class TerminalSizeTest : public ::testing::TestWithParam<TerminalSizeCase> {};
+
+TEST_P(TerminalSizeTest, ShowsWhatFitsAndNothingElse) {
+  const std::string tmux_binary = FindTmux();
+  if (tmux_binary.empty()) GTEST_SKIP() << "tmux is not installed";
+  const TerminalSizeCase& c = GetParam();
+  const std::string text = Text(c.lines);
+  Board piped(text);
+  const testing::ProcessResult finished = piped.Run();
+  ASSERT_EQ(finished.exit_code, 0);
+
+  Board board(text);
+  Tmux tmux(tmux_binary, std::string("size-") + c.name);
+  const testing::ProcessResult started = tmux.Start(board, c.columns, c.rows);
+  ASSERT_EQ(started.exit_code, 0) << started.output;
+  int columns = c.columns;
+  int rows = c.rows;
+  if (c.resized_columns != 0) {
+    const std::string newsletter = board / "BOARD/DISPLAY/BBSNEWS.BBS";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (FileSize(newsletter) < (1 << 20) && !Exists(board / "DONE") &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_FALSE(Exists(board / "DONE")) << "over before the resize";
+    columns = c.resized_columns;
+    rows = c.resized_rows;
+    ASSERT_EQ(tmux.Run({"resize-window", "-t", "run", "-x",
+                        std::to_string(columns), "-y", std::to_string(rows)})
+                  .exit_code,
+              0);
+  }
+  FinalCapture(tmux, board);
+  EXPECT_EQ(ExitCodeFromRc(board), 0);
+  EXPECT_EQ(testing::MaskDateAndTime(board.Newsletter()),
+            testing::MaskDateAndTime(piped.Newsletter()));
+
+  std::istringstream capture(
+      tmux.Run({"capture-pane", "-p", "-t", "run"}).output);
+  const std::vector<std::string> expected =
+      ExpectedPane(finished.output, rows, columns);
+  std::string line;
+  for (int row = 1; row <= rows; ++row) {
+    if (!std::getline(capture, line)) line.clear();
+    EXPECT_EQ(RightTrimmed(line), expected[row - 1]) << "row " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalSizeTest,
+    ::testing::Values(
+        TerminalSizeCase{"Small", 3, 40, 10, 0, 0},
+        TerminalSizeCase{"ShrunkDuringTheRun", 300'000, 80, 25, 40, 10},
+        TerminalSizeCase{"GrownDuringTheRun", 300'000, 40, 10, 100, 30}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace quillpod
