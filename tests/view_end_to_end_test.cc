@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,15 @@ TEST_F(ViewNewsletterTest, HtmlPageInTheBoardsColours) {
 }
 
 TEST(ViewExample, TheShippedNewsletterRenders) {
-  const std::string example =
-      std::string(QUILLPOD_SOURCE_DIR) + "/example/BOARD/DISPLAY/BBSNEWS.BBS";
+  // The example board as shipped, in a copy: its newsletter is made here,
+  // never left in the source tree.
+  TempDir dir;
+  std::filesystem::copy(std::string(QUILLPOD_SOURCE_DIR) + "/example",
+                        dir.path(), std::filesystem::copy_options::recursive);
+  const ProcessResult made =
+      testing::RunProgram({dir.path(), {"NEWS.TXT"}, {}, ""});
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string example = dir / "BOARD/DISPLAY/BBSNEWS.BBS";
   const ProcessResult plain = View("", {example});
   ASSERT_EQ(plain.exit_code, 0) << plain.output;
   EXPECT_NE(plain.output.find(" The Night Owl Newsletter"), std::string::npos);
