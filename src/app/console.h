@@ -21,24 +21,22 @@ class Console {
  public:
   explicit Console(ConsoleDevice& device);
 
+  // The screen operations act as ScreenModel's of the same name, then show
+  // the screen; error 5 at `at` for an argument out of range.
   void ClearScreen();
-  // Foreground 0-31 (16-31 blinking), background 0-15 (low 3 bits used);
-  // out of range is error 5 at `at`.
   void SetColour(FailureAddress at, int foreground);
   void SetColour(FailureAddress at, int foreground, int background);
-  // Row 1-25, column 1-80; out of range is error 5 at `at`.
   void Locate(FailureAddress at, int row, int column);
-  // Code page 437 bytes at the cursor.  Raises BreakRequest first when a
-  // break is pending.
+  // Raises BreakRequest first when a break is pending.
   void Write(std::string_view text);
   void NewLine();
+  void WriteNumberUsing(std::string_view format, std::int64_t n);
+
   // About 800 Hz for 0.25 s; returns after 8 ticks of 18.2 Hz.
   void Beep();
-  // round(n x 18.20648193359375) ticks; n outside 0-86400 is error 5.
+  // round(n x 18.20648193359375) ticks; n outside 0-86400 is error 5.  A
+  // break ends the wait early and raises BreakRequest.
   void WaitSeconds(FailureAddress at, int seconds);
-  // format is a run of "#": n right-aligned in that many columns, or "%"
-  // and all the digits when it does not fit.
-  void WriteNumberUsing(std::string_view format, std::int64_t n);
 
   // Brings the host up to date for the end of the program: the finished
   // screen stays visible, attributes reset.

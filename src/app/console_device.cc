@@ -20,16 +20,11 @@ namespace {
 // bright forms of the same.  DOS counts blue as 1, ANSI as 4.
 constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-void AppendNumber(int n, std::string& out) {
-  if (n >= 10) AppendNumber(n / 10, out);
-  out += static_cast<char>('0' + n % 10);
-}
-
 void AppendCursorMove(int row, int column, std::string& out) {
   out += "\x1b[";
-  AppendNumber(row, out);
+  out += std::to_string(row);
   out += ';';
-  AppendNumber(column, out);
+  out += std::to_string(column);
   out += 'H';
 }
 
@@ -118,17 +113,22 @@ void TerminalPainter::Close(const ScreenModel& screen, std::string& out) {
   out += "\x1b[0m\x1b[?25h";
 }
 
+void AppendPlainRow(const ScreenRow& row, std::string& out) {
+  std::size_t end = row.size();
+  while (end > 0 && Cp437Glyph(row[end - 1].character) == U' ') --end;
+  for (std::size_t i = 0; i < end; ++i) {
+    AppendUtf8(Cp437Glyph(row[i].character), out);
+  }
+  out += '\n';
+}
+
 std::string PlainScreenText(const ScreenModel& screen) {
   std::string text;
   std::size_t last_non_blank_end = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
-    int end = kScreenColumns;
-    while (end > 0 && Cp437Glyph(screen.At(row, end).character) == U' ') --end;
-    for (int column = 1; column <= end; ++column) {
-      AppendUtf8(Cp437Glyph(screen.At(row, column).character), text);
-    }
-    text += '\n';
-    if (end > 0) last_non_blank_end = text.size();
+    const std::size_t start = text.size();
+    AppendPlainRow(screen.Row(row), text);
+    if (text.size() > start + 1) last_non_blank_end = text.size();
   }
   text.resize(last_non_blank_end);
   return text;
@@ -235,21 +235,33 @@ volatile std::sig_atomic_t break_requested = 0;
 
 extern "C" void RequestBreak(int) { break_requested = 1; }
 
-// Best effort: an error (a closed stdout, EPIPE) drops the rest.
-void WriteToStdout(std::string_view bytes) {
+}  // namespace
+
+void InstallBreakHandlers(bool restart_interrupted_calls) {
+  struct sigaction action {};
+  action.sa_handler = RequestBreak;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = restart_interrupted_calls ? SA_RESTART : 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool BreakRequested() { return break_requested != 0; }
+
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return;
+      return n < 0 ? errno : EIO;
     }
   }
+  return 0;
 }
-
-}  // namespace
 
 TerminalSize StdoutTerminalSize() {
   winsize size{};
@@ -263,21 +275,16 @@ std::unique_ptr<ConsoleDevice> MakeHostConsoleDevice(
 }
 
 std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice() {
-  struct sigaction action {};
-  action.sa_handler = RequestBreak;
-  sigemptyset(&action.sa_mask);
-  // File reads and writes elsewhere go on undisturbed; nanosleep is never
-  // restarted, so a wait still ends at once.
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
+  // File reads and writes elsewhere go on undisturbed by a break.
+  InstallBreakHandlers(true);
   HostConsoleSettings settings;
   settings.display = ChooseHostDisplay(
       isatty(STDOUT_FILENO) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
-  settings.write = WriteToStdout;
-  settings.break_pending = [] { return break_requested != 0; };
+  // Best effort: a closed stdout or a reader gone drops the rest.
+  settings.write = [](std::string_view bytes) {
+    WriteAll(STDOUT_FILENO, bytes);
+  };
+  settings.break_pending = BreakRequested;
   settings.terminal_size = StdoutTerminalSize;
   return MakeHostConsoleDevice(std::move(settings));
 }

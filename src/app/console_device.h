@@ -38,9 +38,19 @@ class ConsoleDevice {
 };
 
 // For main: the device for this process's stdout, chosen by
-// ChooseHostDisplay.  Installs SIGINT and SIGTERM handlers that set the
-// pending break, and ignores SIGPIPE.  Call once.
+// ChooseHostDisplay, with the break handlers installed.  Call once.
 std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice();
+
+// SIGINT and SIGTERM set the pending break, which BreakRequested reports;
+// SIGPIPE is ignored, so a reader that went away is a write error, not the
+// end of the process.  restart_interrupted_calls: whether a read or write
+// the signal interrupts resumes (file I/O) or returns at once (a wait for
+// Enter).  Waits end at once either way.
+void InstallBreakHandlers(bool restart_interrupted_calls);
+bool BreakRequested();
+
+// Writes all of bytes to fd: 0, or the errno that stopped it.
+int WriteAll(int fd, std::string_view bytes);
 
 // --- The parts of the host device, open to tests -------------------------
 
@@ -92,6 +102,9 @@ class TerminalPainter {
   int terminal_rows_ = kScreenRows;
   int terminal_columns_ = kScreenColumns;
 };
+
+// A row as UTF-8 glyphs, trailing blanks trimmed, ended by "\n".
+void AppendPlainRow(const ScreenRow& row, std::string& out);
 
 // The finished screen as plain UTF-8 text: rows 1 up to the last non-blank
 // one, trailing blanks trimmed, each row ended by "\n".

@@ -51,6 +51,12 @@ void ScreenModel::Write(std::string_view text) {
 
 void ScreenModel::NewLine() { NextRow(); }
 
+ScreenRow ScreenModel::Row(int row) const {
+  ScreenRow cells;
+  std::copy_n(cells_.begin() + Index(row, 1), kScreenColumns, cells.begin());
+  return cells;
+}
+
 void ScreenModel::WriteNumberUsing(std::string_view format, std::int64_t n) {
   Write(NumberUsing(format, n));
 }

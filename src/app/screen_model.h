@@ -32,6 +32,9 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// One row of cells, column 1 first.
+using ScreenRow = std::array<Cell, kScreenColumns>;
+
 class ScreenModel {
  public:
   // A blank screen in light grey on black, cursor at row 1, column 1: what
@@ -65,6 +68,7 @@ class ScreenModel {
   const Cell& At(int row, int column) const {
     return cells_[Index(row, column)];
   }
+  ScreenRow Row(int row) const;
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
   Attribute Colours() const { return colours_; }

@@ -5,268 +5,30 @@
 namespace quillpod {
 namespace {
 
-// What each byte shows on a PC's text screen.
+// What each byte shows on a PC's text screen, 16 bytes a row.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00-0x1F: blank, then the pictures of the control bytes.
-    U' ',
-    U'☺',
-    U'☻',
-    U'♥',
-    U'♦',
-    U'♣',
-    U'♠',
-    U'•',
-    U'◘',
-    U'○',
-    U'◙',
-    U'♂',
-    U'♀',
-    U'♪',
-    U'♫',
-    U'☼',
-    U'►',
-    U'◄',
-    U'↕',
-    U'‼',
-    U'¶',
-    U'§',
-    U'▬',
-    U'↨',
-    U'↑',
-    U'↓',
-    U'→',
-    U'←',
-    U'∟',
-    U'↔',
-    U'▲',
-    U'▼',
+    U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
+    U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
     // 0x20-0x7E: ASCII; 0x7F: the house.
-    U' ',
-    U'!',
-    U'"',
-    U'#',
-    U'$',
-    U'%',
-    U'&',
-    U'\'',
-    U'(',
-    U')',
-    U'*',
-    U'+',
-    U',',
-    U'-',
-    U'.',
-    U'/',
-    U'0',
-    U'1',
-    U'2',
-    U'3',
-    U'4',
-    U'5',
-    U'6',
-    U'7',
-    U'8',
-    U'9',
-    U':',
-    U';',
-    U'<',
-    U'=',
-    U'>',
-    U'?',
-    U'@',
-    U'A',
-    U'B',
-    U'C',
-    U'D',
-    U'E',
-    U'F',
-    U'G',
-    U'H',
-    U'I',
-    U'J',
-    U'K',
-    U'L',
-    U'M',
-    U'N',
-    U'O',
-    U'P',
-    U'Q',
-    U'R',
-    U'S',
-    U'T',
-    U'U',
-    U'V',
-    U'W',
-    U'X',
-    U'Y',
-    U'Z',
-    U'[',
-    U'\\',
-    U']',
-    U'^',
-    U'_',
-    U'`',
-    U'a',
-    U'b',
-    U'c',
-    U'd',
-    U'e',
-    U'f',
-    U'g',
-    U'h',
-    U'i',
-    U'j',
-    U'k',
-    U'l',
-    U'm',
-    U'n',
-    U'o',
-    U'p',
-    U'q',
-    U'r',
-    U's',
-    U't',
-    U'u',
-    U'v',
-    U'w',
-    U'x',
-    U'y',
-    U'z',
-    U'{',
-    U'|',
-    U'}',
-    U'~',
-    U'⌂',
+    U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',
+    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',
+    U'@', U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J', U'K', U'L', U'M', U'N', U'O',
+    U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'[', U'\\', U']', U'^', U'_',
+    U'`', U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o',
+    U'p', U'q', U'r', U's', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'{', U'|', U'}', U'~', U'⌂',
     // 0x80-0xFF
-    U'Ç',
-    U'ü',
-    U'é',
-    U'â',
-    U'ä',
-    U'à',
-    U'å',
-    U'ç',
-    U'ê',
-    U'ë',
-    U'è',
-    U'ï',
-    U'î',
-    U'ì',
-    U'Ä',
-    U'Å',
-    U'É',
-    U'æ',
-    U'Æ',
-    U'ô',
-    U'ö',
-    U'ò',
-    U'û',
-    U'ù',
-    U'ÿ',
-    U'Ö',
-    U'Ü',
-    U'¢',
-    U'£',
-    U'¥',
-    U'₧',
-    U'ƒ',
-    U'á',
-    U'í',
-    U'ó',
-    U'ú',
-    U'ñ',
-    U'Ñ',
-    U'ª',
-    U'º',
-    U'¿',
-    U'⌐',
-    U'¬',
-    U'½',
-    U'¼',
-    U'¡',
-    U'«',
-    U'»',
-    U'░',
-    U'▒',
-    U'▓',
-    U'│',
-    U'┤',
-    U'╡',
-    U'╢',
-    U'╖',
-    U'╕',
-    U'╣',
-    U'║',
-    U'╗',
-    U'╝',
-    U'╜',
-    U'╛',
-    U'┐',
-    U'└',
-    U'┴',
-    U'┬',
-    U'├',
-    U'─',
-    U'┼',
-    U'╞',
-    U'╟',
-    U'╚',
-    U'╔',
-    U'╩',
-    U'╦',
-    U'╠',
-    U'═',
-    U'╬',
-    U'╧',
-    U'╨',
-    U'╤',
-    U'╥',
-    U'╙',
-    U'╘',
-    U'╒',
-    U'╓',
-    U'╫',
-    U'╪',
-    U'┘',
-    U'┌',
-    U'█',
-    U'▄',
-    U'▌',
-    U'▐',
-    U'▀',
-    U'α',
-    U'ß',
-    U'Γ',
-    U'π',
-    U'Σ',
-    U'σ',
-    U'µ',
-    U'τ',
-    U'Φ',
-    U'Θ',
-    U'Ω',
-    U'δ',
-    U'∞',
-    U'φ',
-    U'ε',
-    U'∩',
-    U'≡',
-    U'±',
-    U'≥',
-    U'≤',
-    U'⌠',
-    U'⌡',
-    U'÷',
-    U'≈',
-    U'°',
-    U'∙',
-    U'·',
-    U'√',
-    U'ⁿ',
-    U'²',
-    U'■',
-    U'\u00A0',
+    U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç', U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',
+    U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù', U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',
+    U'á', U'í', U'ó', U'ú', U'ñ', U'Ñ', U'ª', U'º', U'¿', U'⌐', U'¬', U'½', U'¼', U'¡', U'«', U'»',
+    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖', U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',
+    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟', U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',
+    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',
+    U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
+    U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 // Decodes one UTF-8 character at text[i]; advances i.  Returns nothing for
 // a malformed sequence (i then skips one byte).
@@ -309,10 +71,14 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
   return cp;
 }
 
-// The byte 128-255 that shows code point cp, if any.
-std::optional<char> HighByteFor(char32_t cp) {
+// The byte that stands for a decoded character in a name: ASCII as it is,
+// others as the byte 128-255 that shows them; nothing for a character the
+// code page lacks or a malformed sequence.
+std::optional<char> Cp437ByteFor(std::optional<char32_t> cp) {
+  if (!cp) return std::nullopt;
+  if (*cp < 0x80) return static_cast<char>(*cp);
   for (int b = 0x80; b <= 0xFF; ++b) {
-    if (kGlyphs[b] == cp) return static_cast<char>(b);
+    if (kGlyphs[b] == *cp) return static_cast<char>(b);
   }
   return std::nullopt;
 }
@@ -365,16 +131,8 @@ std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
-  while (i < utf8.size()) {
-    const std::optional<char32_t> cp = DecodeUtf8(utf8, i);
-    if (!cp) {
-      out += '?';
-    } else if (*cp < 0x80) {
-      out += static_cast<char>(*cp);
-    } else {
-      out += HighByteFor(*cp).value_or('?');
-    }
-  }
+  while (i < utf8.size())
+    out += Cp437ByteFor(DecodeUtf8(utf8, i)).value_or('?');
   return out;
 }
 
@@ -383,15 +141,9 @@ std::optional<std::string> HostUtf8ToCp437(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const std::optional<char32_t> cp = DecodeUtf8(utf8, i);
-    if (!cp) return std::nullopt;
-    if (*cp < 0x80) {
-      out += static_cast<char>(*cp);
-    } else {
-      const std::optional<char> byte = HighByteFor(*cp);
-      if (!byte) return std::nullopt;
-      out += *byte;
-    }
+    const std::optional<char> byte = Cp437ByteFor(DecodeUtf8(utf8, i));
+    if (!byte) return std::nullopt;
+    out += *byte;
   }
   return out;
 }

@@ -24,6 +24,17 @@ T Result(T value) {
   return value < 0 ? static_cast<T>(-errno) : value;
 }
 
+// The call's result, or minus its errno; repeated when a signal cut it
+// short.
+template <typename Call>
+auto Retried(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return Result(result);
+}
+
 }  // namespace
 
 void SetInjectedFault(std::optional<InjectedFault> fault) {
@@ -35,38 +46,24 @@ std::uint64_t HostCallCount() { return g_calls; }
 
 int OpenFile(const std::string& path, int flags, mode_t mode) {
   if (int e = Injected()) return -e;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd < 0 && errno == EINTR);
-  return Result(fd);
+  return Retried(
+      [&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
 
 long ReadFile(int fd, char* buffer, std::size_t size) {
   if (int e = Injected()) return -e;
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, size);
-  } while (n < 0 && errno == EINTR);
-  return Result(static_cast<long>(n));
+  return Retried([&] { return static_cast<long>(::read(fd, buffer, size)); });
 }
 
 long ReadFileAt(int fd, char* buffer, std::size_t size, off_t offset) {
   if (int e = Injected()) return -e;
-  ssize_t n;
-  do {
-    n = ::pread(fd, buffer, size, offset);
-  } while (n < 0 && errno == EINTR);
-  return Result(static_cast<long>(n));
+  return Retried(
+      [&] { return static_cast<long>(::pread(fd, buffer, size, offset)); });
 }
 
 long WriteFile(int fd, const char* data, std::size_t size) {
   if (int e = Injected()) return -e;
-  ssize_t n;
-  do {
-    n = ::write(fd, data, size);
-  } while (n < 0 && errno == EINTR);
-  return Result(static_cast<long>(n));
+  return Retried([&] { return static_cast<long>(::write(fd, data, size)); });
 }
 
 off_t SeekFile(int fd, off_t offset, int whence) {
@@ -76,11 +73,7 @@ off_t SeekFile(int fd, off_t offset, int whence) {
 
 int TruncateFile(int fd, off_t length) {
   if (int e = Injected()) return -e;
-  int r;
-  do {
-    r = ::ftruncate(fd, length);
-  } while (r < 0 && errno == EINTR);
-  return Result(r);
+  return Retried([&] { return ::ftruncate(fd, length); });
 }
 
 int CloseFile(int fd) {

@@ -171,12 +171,7 @@ class Renderer {
   }
 
   void ReportRow(int row) {
-    if (!hooks_.row) return;
-    ScreenRow cells;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      cells[column - 1] = screen_.At(row, column);
-    }
-    hooks_.row(cells);
+    if (hooks_.row) hooks_.row(screen_.Row(row));
   }
 
   ScreenModel& screen_;

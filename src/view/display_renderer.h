@@ -36,8 +36,6 @@ struct DisplayToken {
 // The token at the start of rest (not empty), taken off it.
 DisplayToken NextDisplayToken(std::string_view& rest);
 
-using ScreenRow = std::array<Cell, kScreenColumns>;
-
 // Every hook may be left empty.
 struct DisplayHooks {
   // Each row of the document exactly once, top to bottom, when nothing can

@@ -20,11 +20,6 @@ constexpr std::size_t kPieceSize = 64 * 1024;
 
 bool IsBlank(const Cell& cell) { return Cp437Glyph(cell.character) == U' '; }
 
-void AppendNumber(int n, std::string& out) {
-  if (n >= 10) AppendNumber(n / 10, out);
-  out += static_cast<char>('0' + n % 10);
-}
-
 void AppendHtmlGlyph(unsigned char byte, std::string& out) {
   const char32_t glyph = Cp437Glyph(byte);
   switch (glyph) {
@@ -50,9 +45,9 @@ void AppendHtmlGlyph(unsigned char byte, std::string& out) {
 
 void AppendClasses(Attribute colours, std::string& out) {
   out += "f";
-  AppendNumber(colours.foreground, out);
+  out += std::to_string(colours.foreground);
   out += " b";
-  AppendNumber(colours.background, out);
+  out += std::to_string(colours.background);
   if (colours.blink) out += " k";
 }
 
@@ -60,13 +55,13 @@ std::string PaletteRules() {
   std::string rules;
   for (int colour = 0; colour < 16; ++colour) {
     rules += ".f";
-    AppendNumber(colour, rules);
+    rules += std::to_string(colour);
     rules += "{color:";
     rules += kPalette[colour];
     rules += "}";
     if (colour < 8) {
       rules += ".b";
-      AppendNumber(colour, rules);
+      rules += std::to_string(colour);
       rules += "{background:";
       rules += kPalette[colour];
       rules += "}";
@@ -77,15 +72,6 @@ std::string PaletteRules() {
 }
 
 }  // namespace
-
-void AppendPlainRow(const ScreenRow& row, std::string& out) {
-  std::size_t end = row.size();
-  while (end > 0 && IsBlank(row[end - 1])) --end;
-  for (std::size_t i = 0; i < end; ++i) {
-    AppendUtf8(Cp437Glyph(row[i].character), out);
-  }
-  out += '\n';
-}
 
 void AppendHtmlText(std::string_view cp437, std::string& out) {
   for (char byte : cp437)

@@ -6,12 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/console_device.h"
 #include "view/display_renderer.h"
 
 namespace quillpod {
-
-// A row as UTF-8 glyphs, trailing blanks trimmed, ended by "\n".
-void AppendPlainRow(const ScreenRow& row, std::string& out);
 
 // Code page 437 text as HTML text: every byte as its glyph, with "<", ">",
 // "&" and both quotes as character references, so that nothing in it can

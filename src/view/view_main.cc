@@ -1,13 +1,11 @@
 // quillpod-view: shows a board display file such as BBSNEWS.BBS as callers
 // see it, on the terminal or as an HTML page.
 #include <errno.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,37 +24,14 @@ namespace {
 
 using quillpod::ViewCommand;
 
-volatile std::sig_atomic_t break_requested = 0;
-
-extern "C" void OnBreakSignal(int) { break_requested = 1; }
-
-bool BreakRequested() { return break_requested != 0; }
-
 struct OutputFailure {
   int error;
 };
 
-// For the document: every byte must arrive, or the run fails.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      throw OutputFailure{n < 0 ? errno : EIO};
-    }
-  }
-}
-
 // For messages and the terminal: a stdout or stderr that cannot be written
 // changes nothing.
 void WriteBestEffort(int fd, std::string_view bytes) {
-  try {
-    WriteAll(fd, bytes);
-  } catch (const OutputFailure&) {
-  }
+  quillpod::WriteAll(fd, bytes);
 }
 
 void Complain(std::string_view message) {
@@ -89,7 +64,7 @@ class QuietInput {
 // Reads up to Enter; false, at once, on a break.
 bool WaitForEnter() {
   for (;;) {
-    if (BreakRequested()) return false;
+    if (quillpod::BreakRequested()) return false;
     char byte = 0;
     const ssize_t n = ::read(0, &byte, 1);
     if (n == 1 && byte != '\n' && byte != '\r') continue;
@@ -100,19 +75,13 @@ bool WaitForEnter() {
 }
 
 int ShowOnTerminal(std::string_view file, quillpod::HostDisplay display) {
-  struct sigaction action {};
-  action.sa_handler = OnBreakSignal;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a read waiting for Enter must return at once.
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  // Not restarted: a read waiting for Enter must return at once.
+  quillpod::InstallBreakHandlers(false);
 
   quillpod::HostConsoleSettings settings;
   settings.display = display;
   settings.write = [](std::string_view bytes) { WriteBestEffort(1, bytes); };
-  settings.break_pending = BreakRequested;
+  settings.break_pending = quillpod::BreakRequested;
   settings.terminal_size = quillpod::StdoutTerminalSize;
   const std::unique_ptr<quillpod::ConsoleDevice> device =
       quillpod::MakeHostConsoleDevice(std::move(settings));
@@ -120,7 +89,7 @@ int ShowOnTerminal(std::string_view file, quillpod::HostDisplay display) {
   quillpod::ScreenModel screen;
   quillpod::DisplayHooks hooks;
   hooks.show = [&](const quillpod::ScreenModel& shown) { device->Show(shown); };
-  hooks.break_pending = BreakRequested;
+  hooks.break_pending = quillpod::BreakRequested;
   if (::isatty(0) == 1) {
     hooks.wait_for_enter = [&](const quillpod::ScreenModel& shown) {
       const QuietInput quiet;
@@ -173,11 +142,17 @@ int main(int argc, char** argv) {
     return ShowOnTerminal(read.bytes, display);
   }
   try {
-    quillpod::WriteDocument(read.bytes,
-                            command.html ? quillpod::DocumentFormat::kHtml
-                                         : quillpod::DocumentFormat::kPlainText,
-                            quillpod::Utf8ToCp437(BaseName(command.file)),
-                            [](std::string_view piece) { WriteAll(1, piece); });
+    quillpod::WriteDocument(
+        read.bytes,
+        command.html ? quillpod::DocumentFormat::kHtml
+                     : quillpod::DocumentFormat::kPlainText,
+        quillpod::Utf8ToCp437(BaseName(command.file)),
+        [](std::string_view piece) {
+          // Every byte of the document must arrive.
+          if (const int error = quillpod::WriteAll(1, piece)) {
+            throw OutputFailure{error};
+          }
+        });
   } catch (const OutputFailure& failure) {
     Complain(std::string("cannot write standard output: ") +
              std::strerror(failure.error));
