@@ -259,10 +259,7 @@ struct MeasuredRun {
 // background and leaves it to the test, which adopts it as subreaper and
 // reaps it.  The only pages it inherits are the small shell's.
 MeasuredRun RunMeasured(const std::string& directory) {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC"};
-  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-    env.push_back(std::string("ASAN_OPTIONS=") + asan);
-  }
+  std::vector<std::string> env = testing::ChildEnvironment();
   std::vector<char*> envp;
   for (std::string& variable : env) envp.push_back(variable.data());
   envp.push_back(nullptr);

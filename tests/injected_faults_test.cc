@@ -21,6 +21,7 @@
 #include "io/host_file.h"
 #include "support/board.h"
 #include "support/fake_console_device.h"
+#include "support/screen_text.h"
 #include "support/temp_dir.h"
 
 namespace quillpod {
@@ -168,14 +169,6 @@ Outcome RunOnFreshBoard(const Scenario& scenario,
   return outcome;
 }
 
-std::string RowText(const ScreenModel& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    text += static_cast<char>(screen.At(row, column).character);
-  }
-  return text.erase(text.find_last_not_of(' ') + 1);
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -222,7 +215,8 @@ Ending CheckFaultyRun(const Outcome& clean, const Outcome& run,
 
   static const std::regex shown(R"(Error ([0-9]+) at pgm-ctr: ([0-9]+))");
   std::smatch match;
-  const std::string last_row = RowText(run.screen, run.screen.CursorRow());
+  const std::string last_row =
+      testing::TrimmedRowBytes(run.screen, run.screen.CursorRow());
   if (std::regex_match(last_row, match, shown)) {
     EXPECT_EQ(std::stoi(match[1]), dos_number) << last_row;
     EXPECT_TRUE(IsFailureAddress(std::stoi(match[2]))) << last_row;
@@ -232,8 +226,8 @@ Ending CheckFaultyRun(const Outcome& clean, const Outcome& run,
     return Ending::kShownOnly;
   }
 
-  EXPECT_TRUE(StartsWith(RowText(run.screen, 8), kFatal1));
-  EXPECT_EQ(RowText(run.screen, 9), kFatal2);
+  EXPECT_TRUE(StartsWith(testing::TrimmedRowBytes(run.screen, 8), kFatal1));
+  EXPECT_EQ(testing::TrimmedRowBytes(run.screen, 9), kFatal2);
   static const std::regex record(
       R"(([\s\S]*)<date>  <time>    Error ([0-9]+) at address ([0-9]+) \r\n)");
   if (!std::regex_match(added, match, record)) {

@@ -77,10 +77,7 @@ class Child {
   enum class Stdout { kPipe, kClosed };
 
   Child(const std::string& directory, Stdout stdout_mode = Stdout::kPipe) {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC"};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-      env.push_back(std::string("ASAN_OPTIONS=") + asan);
-    }
+    std::vector<std::string> env = testing::ChildEnvironment();
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();

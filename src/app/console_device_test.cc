@@ -207,11 +207,15 @@ ScreenModel EveryByteScreen() {
   return screen;
 }
 
+// The screen's top-left rows x columns as the terminal shows them, with
+// the cursor within them, and nothing written past a last column or
+// scrolled.
 void ExpectTerminalShows(const VirtualTerminal& terminal,
-                         const ScreenModel& screen, bool colour) {
+                         const ScreenModel& screen, bool colour,
+                         int rows = kScreenRows, int columns = kScreenColumns) {
   EXPECT_EQ(terminal.faults, std::vector<std::string>{});
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
       const Cell& cell = screen.At(row, column);
       const VirtualTerminal::Cell& shown = terminal.At(row, column);
       SCOPED_TRACE(testing::Message()
@@ -228,8 +232,8 @@ void ExpectTerminalShows(const VirtualTerminal& terminal,
       }
     }
   }
-  EXPECT_EQ(terminal.row(), screen.CursorRow());
-  EXPECT_EQ(terminal.column(), screen.CursorColumn());
+  EXPECT_EQ(terminal.row(), std::min(screen.CursorRow(), rows));
+  EXPECT_EQ(terminal.column(), std::min(screen.CursorColumn(), columns));
 }
 
 class TerminalPainterTest : public testing::TestWithParam<bool> {};
@@ -486,26 +490,11 @@ struct TerminalSizeCase {
   int columns;
 };
 
-// The part of the screen the terminal can hold, in its colours, with the
-// cursor within it, and nothing written past a last column or scrolled.
+// The part of the screen a terminal of that size can hold.
 void ExpectTopLeftShown(const VirtualTerminal& terminal,
                         const ScreenModel& screen, TerminalSizeCase size) {
-  EXPECT_EQ(terminal.faults, std::vector<std::string>{});
-  const int rows = std::min(size.rows, kScreenRows);
-  const int columns = std::min(size.columns, kScreenColumns);
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      const Cell& cell = screen.At(row, column);
-      const VirtualTerminal::Cell& shown = terminal.At(row, column);
-      SCOPED_TRACE(testing::Message()
-                   << "row " << row << ", column " << column);
-      ASSERT_EQ(shown.glyph, Cp437Glyph(cell.character));
-      ASSERT_EQ(shown.foreground, kForegroundSgr[cell.colours.foreground]);
-      ASSERT_EQ(shown.background, kBackgroundSgr[cell.colours.background]);
-    }
-  }
-  EXPECT_EQ(terminal.row(), std::min(screen.CursorRow(), rows));
-  EXPECT_EQ(terminal.column(), std::min(screen.CursorColumn(), columns));
+  ExpectTerminalShows(terminal, screen, true, std::min(size.rows, kScreenRows),
+                      std::min(size.columns, kScreenColumns));
 }
 
 TEST(TerminalPainter, ASmallTerminalShowsTheTopLeftWithoutWrapping) {

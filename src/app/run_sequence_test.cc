@@ -9,10 +9,13 @@
 #include "gtest/gtest.h"
 #include "io/end_program.h"
 #include "support/fake_console_device.h"
+#include "support/screen_text.h"
 #include "support/temp_dir.h"
 
 namespace quillpod {
 namespace {
+
+using testing::RowBytes;
 
 using testing::CurrentDirectory;
 using testing::MakeDirectory;
@@ -22,16 +25,6 @@ using testing::WriteFile;
 constexpr Attribute kYellow{14, false, 0};
 constexpr Attribute kBlinkingWhite{15, true, 0};
 constexpr Attribute kLightGrey{7, false, 0};
-
-std::string RowText(const ScreenModel& screen, int row, int column,
-                    std::size_t length) {
-  std::string text;
-  for (std::size_t i = 0; i < length; ++i) {
-    text += static_cast<char>(
-        screen.At(row, column + static_cast<int>(i)).character);
-  }
-  return text;
-}
 
 class RunSequenceTest : public ::testing::Test {
  protected:
@@ -51,7 +44,9 @@ class RunSequenceTest : public ::testing::Test {
   // The text at a place, and that every one of its cells has `colours`.
   void ExpectText(int row, int column, const std::string& text,
                   Attribute colours) {
-    EXPECT_EQ(RowText(Screen(), row, column, text.size()), text);
+    EXPECT_EQ(RowBytes(Screen(), row, column,
+                       column + static_cast<int>(text.size()) - 1),
+              text);
     for (std::size_t i = 0; i < text.size(); ++i) {
       EXPECT_EQ(Screen().At(row, column + static_cast<int>(i)).colours, colours)
           << text << " at column " << column + i;
@@ -90,7 +85,8 @@ TEST_F(RunSequenceTest, MissingFilesBlinkAndWait) {
     Console console(device);
     EXPECT_EQ(RunSequence("NEWS.TXT", DriveMap{}, console), kExitFailed);
     const ScreenModel& screen = *device.finished();
-    EXPECT_EQ(RowText(screen, 5, 7, c.message.size()), c.message);
+    EXPECT_EQ(RowBytes(screen, 5, 7, 6 + static_cast<int>(c.message.size())),
+              c.message);
     EXPECT_EQ(screen.At(5, 7).colours, kBlinkingWhite);
     EXPECT_EQ(screen.At(5, 6 + static_cast<int>(c.message.size())).colours,
               kBlinkingWhite);

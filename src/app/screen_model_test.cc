@@ -5,19 +5,12 @@
 #include <string>
 
 #include "io/runtime_failure.h"
+#include "support/screen_text.h"
 
 namespace quillpod {
 namespace {
 
-// The bytes of a row, columns first to last.
-std::string RowText(const ScreenModel& screen, int row, int first = 1,
-                    int last = kScreenColumns) {
-  std::string text;
-  for (int column = first; column <= last; ++column) {
-    text += static_cast<char>(screen.At(row, column).character);
-  }
-  return text;
-}
+using testing::RowBytes;
 
 struct CursorPlace {
   int row;
@@ -49,7 +42,7 @@ struct WriteCase {
   CursorPlace cursor_after;
 };
 
-class WriteWrapTest : public testing::TestWithParam<WriteCase> {};
+class WriteWrapTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(WriteWrapTest, PlacesTextAndCursor) {
   const WriteCase& c = GetParam();
@@ -63,7 +56,7 @@ TEST_P(WriteWrapTest, PlacesTextAndCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteWrapTest,
-    testing::Values(
+    ::testing::Values(
         WriteCase{"OneCharacterAtColumn80", {3, 80}, "x", {3, 80}, {4, 1}},
         WriteCase{
             "FillsRestOfRowExactly", {3, 71}, "0123456789", {3, 71}, {4, 1}},
@@ -90,16 +83,16 @@ TEST(ScreenModelWrite, TextThatDoesNotFitLeavesRestOfRowUntouched) {
   ScreenModel screen;
   screen.Locate(FailureAddress::kNone, 3, 75);
   screen.Write("abcdefgh");
-  EXPECT_EQ(RowText(screen, 3, 75, 80), "      ");
-  EXPECT_EQ(RowText(screen, 4, 1, 9), "abcdefgh ");
+  EXPECT_EQ(RowBytes(screen, 3, 75, 80), "      ");
+  EXPECT_EQ(RowBytes(screen, 4, 1, 9), "abcdefgh ");
 }
 
 TEST(ScreenModelWrite, LongTextWrapsAtColumn80) {
   ScreenModel screen;
   screen.Locate(FailureAddress::kNone, 3, 76);
   screen.Write(std::string(5, 'a') + std::string(80, 'b'));
-  EXPECT_EQ(RowText(screen, 3, 76, 80), "aaaaa");
-  EXPECT_EQ(RowText(screen, 4), std::string(80, 'b'));
+  EXPECT_EQ(RowBytes(screen, 3, 76, 80), "aaaaa");
+  EXPECT_EQ(RowBytes(screen, 4), std::string(80, 'b'));
   ExpectCursor(screen, {5, 1});
 }
 
@@ -108,7 +101,7 @@ TEST(ScreenModelWrite, ControlBytesAreDrawnNotActedOn) {
   screen.Locate(FailureAddress::kNone, 2, 5);
   const std::string controls = "\r\n\t\a\b\x1b\x7f";
   screen.Write(controls);
-  EXPECT_EQ(RowText(screen, 2, 5, 11), controls);
+  EXPECT_EQ(RowBytes(screen, 2, 5, 11), controls);
   ExpectCursor(screen, {2, 12});
 }
 
@@ -124,9 +117,9 @@ TEST(ScreenModelScroll, WritingLastCellOfRow25Scrolls) {
   screen.SetColour(FailureAddress::kNone, 2, 1);
   screen.Locate(FailureAddress::kNone, 25, 80);
   screen.Write("z");
-  EXPECT_EQ(RowText(screen, 1, 1, 1), "B");
-  EXPECT_EQ(RowText(screen, 24), std::string(79, 'Y') + "z");
-  EXPECT_EQ(RowText(screen, 25), std::string(80, ' '));
+  EXPECT_EQ(RowBytes(screen, 1, 1, 1), "B");
+  EXPECT_EQ(RowBytes(screen, 24), std::string(79, 'Y') + "z");
+  EXPECT_EQ(RowBytes(screen, 25), std::string(80, ' '));
   EXPECT_EQ(screen.At(25, 1).colours, (Attribute{2, false, 1}));
   ExpectCursor(screen, {25, 1});
 }
@@ -135,8 +128,8 @@ TEST(ScreenModelScroll, TextThatDoesNotFitRow25StartsOnFreshBottomRow) {
   ScreenModel screen = LetteredScreen();
   screen.Locate(FailureAddress::kNone, 25, 79);
   screen.Write("abc");
-  EXPECT_EQ(RowText(screen, 24), std::string(79, 'Y') + " ");
-  EXPECT_EQ(RowText(screen, 25, 1, 4), "abc ");
+  EXPECT_EQ(RowBytes(screen, 24), std::string(79, 'Y') + " ");
+  EXPECT_EQ(RowBytes(screen, 25, 1, 4), "abc ");
   ExpectCursor(screen, {25, 4});
 }
 
@@ -148,7 +141,7 @@ TEST(ScreenModelScroll, NewLineOnRow25ScrollsUpOneRow) {
   for (int row = 1; row <= 24; ++row) {
     EXPECT_EQ(screen.At(row, 1).character, 'A' + row) << "row " << row;
   }
-  EXPECT_EQ(RowText(screen, 25), std::string(80, ' '));
+  EXPECT_EQ(RowBytes(screen, 25), std::string(80, ' '));
   EXPECT_EQ(screen.At(25, 80).colours, (Attribute{7, false, 3}));
   ExpectCursor(screen, {25, 1});
 }
@@ -179,7 +172,7 @@ struct ColourCase {
   Attribute expected;
 };
 
-class SetColourTest : public testing::TestWithParam<ColourCase> {};
+class SetColourTest : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(SetColourTest, SetsColours) {
   const ColourCase& c = GetParam();
@@ -194,7 +187,7 @@ TEST_P(SetColourTest, SetsColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetColourTest,
-                         testing::Values(ColourCase{0, 0, {0, false, 0}},
+                         ::testing::Values(ColourCase{0, 0, {0, false, 0}},
                                          ColourCase{15, 7, {15, false, 7}},
                                          ColourCase{16, 0, {0, true, 0}},
                                          ColourCase{31, 0, {15, true, 0}},
@@ -208,7 +201,7 @@ struct FailureCase {
   void (*call)(ScreenModel&);
 };
 
-class OutOfRangeTest : public testing::TestWithParam<FailureCase> {};
+class OutOfRangeTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(OutOfRangeTest, IsError5AtItsAddressAndChangesNothing) {
   ScreenModel screen;
@@ -229,7 +222,7 @@ constexpr FailureAddress kAt = FailureAddress::kCounterPlace;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutOfRangeTest,
-    testing::Values(
+    ::testing::Values(
         FailureCase{"Row0", [](ScreenModel& s) { s.Locate(kAt, 0, 1); }},
         FailureCase{"Row26", [](ScreenModel& s) { s.Locate(kAt, 26, 1); }},
         FailureCase{"Column0", [](ScreenModel& s) { s.Locate(kAt, 1, 0); }},
@@ -251,7 +244,7 @@ struct NumberCase {
   const char* shown;
 };
 
-class NumberUsingTest : public testing::TestWithParam<NumberCase> {};
+class NumberUsingTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberUsingTest, FormatsInFourColumns) {
   EXPECT_EQ(NumberUsing("####", GetParam().n), GetParam().shown);
@@ -259,7 +252,7 @@ TEST_P(NumberUsingTest, FormatsInFourColumns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberUsingTest,
-    testing::Values(NumberCase{0, "   0"}, NumberCase{5, "   5"},
+    ::testing::Values(NumberCase{0, "   0"}, NumberCase{5, "   5"},
                     NumberCase{9999, "9999"}, NumberCase{10000, "%10000"},
                     NumberCase{-5, "  -5"}, NumberCase{-999, "-999"},
                     NumberCase{-1000, "%-1000"}, NumberCase{-32768, "%-32768"},
@@ -270,7 +263,7 @@ TEST(ScreenModelWriteNumberUsing, OverflowingNumberRunsPastItsField) {
   ScreenModel screen;
   screen.Locate(FailureAddress::kNone, 5, 49);
   screen.WriteNumberUsing("####", 10000);
-  EXPECT_EQ(RowText(screen, 5, 48, 55), " %10000 ");
+  EXPECT_EQ(RowBytes(screen, 5, 48, 55), " %10000 ");
   ExpectCursor(screen, {5, 55});
 }
 
@@ -278,7 +271,7 @@ TEST(ScreenModelWriteNumberUsing, WrapsAsOneText) {
   ScreenModel screen;
   screen.Locate(FailureAddress::kNone, 5, 78);
   screen.WriteNumberUsing("####", 7);
-  EXPECT_EQ(RowText(screen, 6, 1, 4), "   7");
+  EXPECT_EQ(RowBytes(screen, 6, 1, 4), "   7");
 }
 
 }  // namespace

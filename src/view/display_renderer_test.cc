@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_text.h"
+
 namespace quillpod {
 namespace {
+
+using testing::RowBytes;
 
 Attribute Colours(int foreground, int background = 0, bool blink = false) {
   Attribute colours;
@@ -18,22 +22,6 @@ Attribute Colours(int foreground, int background = 0, bool blink = false) {
 
 const Attribute kGrey = Colours(7);
 const Attribute kYellow = Colours(14);
-
-// The bytes of a row, columns first to last.
-std::string RowText(const ScreenModel& screen, int row, int first = 1,
-                    int last = kScreenColumns) {
-  std::string text;
-  for (int column = first; column <= last; ++column) {
-    text += static_cast<char>(screen.At(row, column).character);
-  }
-  return text;
-}
-
-std::string RowText(const ScreenRow& row) {
-  std::string text;
-  for (const Cell& cell : row) text += static_cast<char>(cell.character);
-  return text;
-}
 
 // text stands from (row, column) on, every byte in colours.
 struct Expected {
@@ -53,7 +41,7 @@ struct ScreenCase {
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
-class ViewRenderScreenTest : public testing::TestWithParam<ScreenCase> {};
+class ViewRenderScreenTest : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ViewRenderScreenTest, CellsAndCursor) {
   const ScreenCase& c = GetParam();
@@ -79,7 +67,7 @@ const std::string kBlanks(10, ' ');
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ViewRenderScreenTest,
-    testing::Values(
+    ::testing::Values(
         ScreenCase{
             "PlainTextInLightGrey", "Hello", {{1, 1, "Hello ", kGrey}}, 1, 6},
         ScreenCase{
@@ -226,7 +214,7 @@ std::vector<std::string> DocumentRows(std::string_view file,
                                       DisplayHooks hooks = {}) {
   std::vector<std::string> rows;
   hooks.row = [&](const ScreenRow& row) {
-    std::string text = RowText(row);
+    std::string text = RowBytes(row);
     text.erase(text.find_last_not_of(' ') + 1);
     rows.push_back(text);
   };
@@ -256,7 +244,7 @@ struct DocumentCase {
 
 void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
 
-class ViewRenderDocumentTest : public testing::TestWithParam<DocumentCase> {};
+class ViewRenderDocumentTest : public ::testing::TestWithParam<DocumentCase> {};
 
 TEST_P(ViewRenderDocumentTest, EveryRowOnceInOrder) {
   EXPECT_EQ(DocumentRows(GetParam().file), GetParam().rows);
@@ -266,7 +254,7 @@ const std::string k80(80, '=');
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, ViewRenderDocumentTest,
-    testing::Values(
+    ::testing::Values(
         DocumentCase{"Empty", "", {}},
         DocumentCase{"NoFinalLineEnd", "A\r\nB", {"A", "B"}},
         DocumentCase{"EmptyLinesKept", "\r\n\r\nA\r\n\r\n", {"", "", "A", ""}},
@@ -327,10 +315,10 @@ TEST(ViewRenderPause, PromptAtTheCursorThenPutBack) {
   ASSERT_TRUE(RenderDisplayFile("@X0EAB@PAUSE@CD\r\n", screen, waits.Hooks()));
   ASSERT_EQ(waits.screens.size(), 1u);
   const ScreenModel& shown = waits.screens[0];
-  EXPECT_EQ(RowText(shown, 1, 1, 2), "AB");
-  EXPECT_EQ(RowText(shown, 1, 3, 2 + kPausePrompt.size()), kPausePrompt);
+  EXPECT_EQ(RowBytes(shown, 1, 1, 2), "AB");
+  EXPECT_EQ(RowBytes(shown, 1, 3, 2 + kPausePrompt.size()), kPausePrompt);
   EXPECT_EQ(shown.At(1, 3).colours, kPromptColours);
-  EXPECT_EQ(RowText(screen, 1), "ABCD" + std::string(76, ' '));
+  EXPECT_EQ(RowBytes(screen, 1), "ABCD" + std::string(76, ' '));
   for (int column = 1; column <= 4; ++column) {
     EXPECT_EQ(screen.At(1, column).colours, kYellow) << column;
   }
@@ -345,11 +333,11 @@ TEST(ViewRenderPause, PromptNeverWrapsPastColumn79) {
                                 waits.Hooks()));
   ASSERT_EQ(waits.screens.size(), 1u);
   const ScreenModel& shown = waits.screens[0];
-  EXPECT_EQ(RowText(shown, 1, 70),
+  EXPECT_EQ(RowBytes(shown, 1, 70),
             std::string(kPausePrompt.substr(0, 10)) + " ");
-  EXPECT_EQ(RowText(shown, 2), std::string(80, ' '));
+  EXPECT_EQ(RowBytes(shown, 2), std::string(80, ' '));
   EXPECT_EQ(shown.CursorRow(), 1);
-  EXPECT_EQ(RowText(screen, 1), std::string(69, '-') + std::string(11, ' '));
+  EXPECT_EQ(RowBytes(screen, 1), std::string(69, '-') + std::string(11, ' '));
   EXPECT_EQ(screen.CursorColumn(), 70);
 }
 
@@ -358,7 +346,7 @@ TEST(ViewRenderPause, BreakDuringAWaitEndsTheRendering) {
   waits.answer_false_at = 0;
   ScreenModel screen;
   EXPECT_FALSE(RenderDisplayFile("A@PAUSE@B", screen, waits.Hooks()));
-  EXPECT_EQ(RowText(screen, 1, 1, 2), "A ");
+  EXPECT_EQ(RowBytes(screen, 1, 1, 2), "A ");
 }
 
 TEST(ViewRenderPause, BreakPendingEndsTheRendering) {
@@ -367,8 +355,8 @@ TEST(ViewRenderPause, BreakPendingEndsTheRendering) {
   hooks.break_pending = [&] { return ++polls > 2; };
   ScreenModel screen;
   EXPECT_FALSE(RenderDisplayFile("A\r\nB\r\nC\r\n", screen, hooks));
-  EXPECT_EQ(RowText(screen, 1, 1, 1), "A");
-  EXPECT_EQ(RowText(screen, 2, 1, 1), " ");
+  EXPECT_EQ(RowBytes(screen, 1, 1, 1), "A");
+  EXPECT_EQ(RowBytes(screen, 2, 1, 1), " ");
 }
 
 TEST(ViewRenderMore, PausesAfterEvery24Rows) {
@@ -380,12 +368,12 @@ TEST(ViewRenderMore, PausesAfterEvery24Rows) {
   for (int wait = 0; wait < 2; ++wait) {
     const ScreenModel& shown = waits.screens[wait];
     for (int row = 1; row <= 24; ++row) {
-      EXPECT_EQ(RowText(shown, row, 1, 4),
+      EXPECT_EQ(RowBytes(shown, row, 1, 4),
                 "L" + std::to_string(24 * wait + row) +
                     std::string(row + 24 * wait < 10 ? 2 : 1, ' '))
           << "wait " << wait << ", row " << row;
     }
-    EXPECT_EQ(RowText(shown, 25, 1, kMorePrompt.size()), kMorePrompt);
+    EXPECT_EQ(RowBytes(shown, 25, 1, kMorePrompt.size()), kMorePrompt);
     EXPECT_EQ(shown.At(25, 1).colours, kPromptColours);
   }
 }
@@ -398,7 +386,7 @@ struct MoreCase {
 
 void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
 
-class ViewRenderMoreTest : public testing::TestWithParam<MoreCase> {};
+class ViewRenderMoreTest : public ::testing::TestWithParam<MoreCase> {};
 
 TEST_P(ViewRenderMoreTest, Waits) {
   Waits waits;
@@ -409,7 +397,7 @@ TEST_P(ViewRenderMoreTest, Waits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewRenderMoreTest,
-    testing::Values(
+    ::testing::Values(
         MoreCase{"OffByDefault", NumberedLines(1, 60), 0},
         MoreCase{"NoPromptAtTheEnd", "@MOREON@" + NumberedLines(1, 48), 1},
         MoreCase{

@@ -10,17 +10,23 @@
 
 namespace quillpod::testing {
 
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::string>& extra) {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC"};
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    env.push_back(std::string("ASAN_OPTIONS=") + asan);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
 ProcessResult RunProgram(const ProcessOptions& options) {
   const std::string program =
       options.program.empty() ? QUILLPOD_BINARY : options.program;
   std::vector<std::string> argv_strings = {program};
   argv_strings.insert(argv_strings.end(), options.args.begin(),
                       options.args.end());
-  std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "TZ=UTC"};
-  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-    env_strings.push_back(std::string("ASAN_OPTIONS=") + asan);
-  }
-  env_strings.insert(env_strings.end(), options.env.begin(), options.env.end());
+  std::vector<std::string> env_strings = ChildEnvironment(options.env);
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);

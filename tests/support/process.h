@@ -18,6 +18,12 @@ struct ProcessOptions {
   std::string program;            // defaults to the built quillpod
 };
 
+// The environment every child of a test gets, so that runs are the same
+// on every machine: PATH, TZ=UTC and the sanitizers' options, then `extra`
+// (NAME=value).  TERM is left out.
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::string>& extra = {});
+
 // The child gets a minimal environment (PATH, TZ=UTC, TERM unset) plus
 // `env`, so runs are the same on every machine.  stdout is a pipe.
 ProcessResult RunProgram(const ProcessOptions& options);
