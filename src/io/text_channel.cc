@@ -46,10 +46,6 @@ TextChannels::~TextChannels() {
   }
 }
 
-std::int64_t TextChannels::Column(int channel) const {
-  return channels_.at(channel - 1).column;
-}
-
 TextChannels::Channel& TextChannels::Used(FailureAddress at, int channel) {
   if (channel < 1 || channel > kChannels || channels_[channel - 1].fd < 0) {
     RaiseFailure(dos_error::kBadFileNumber, at);

@@ -68,9 +68,6 @@ class TextChannels {
   // directory is 75.
   bool ExistenceTest(FailureAddress at, std::string_view name);
 
-  // The column count of a channel: bytes written since the last line break.
-  std::int64_t Column(int channel) const;
-
  private:
   struct Channel {
     int fd = -1;
