@@ -11,9 +11,9 @@
 
 #include "config/config_reader.h"
 #include "fuzz_support.h"
-#include "io/runtime_failure.h"
 #include "io/text_channel.h"
 #include "io/upper_case.h"
+#include "program/runtime_failure.h"
 
 namespace {
 

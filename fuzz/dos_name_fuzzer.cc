@@ -18,8 +18,8 @@
 #include "fuzz_support.h"
 #include "io/cp437.h"
 #include "io/dos_name.h"
-#include "io/runtime_failure.h"
 #include "io/upper_case.h"
+#include "program/runtime_failure.h"
 
 namespace {
 

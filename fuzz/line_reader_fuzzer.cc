@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "io/runtime_failure.h"
 #include "io/text_channel.h"
+#include "program/runtime_failure.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/screen_model.h"
+#include "console/screen_model.h"
 #include "fuzz_support.h"
-#include "io/runtime_failure.h"
+#include "program/runtime_failure.h"
 
 namespace {
 

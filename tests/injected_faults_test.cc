@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
 #include "app/run_sequence.h"
-#include "app/screen_model.h"
-#include "failure/failure_address.h"
+#include "console/console.h"
+#include "console/screen_model.h"
 #include "gtest/gtest.h"
 #include "io/host_file.h"
+#include "program/failure_address.h"
 #include "support/board.h"
 #include "support/fake_console_device.h"
 #include "support/screen_text.h"

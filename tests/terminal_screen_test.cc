@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program_texts.h"
 #include "io/cp437.h"
+#include "program/program_texts.h"
 #include "support/board.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/program_texts.h"
+#include "program/program_texts.h"
 
 namespace quillpod {
 namespace {

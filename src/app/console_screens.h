@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/console.h"
+#include "console/console.h"
 
 namespace quillpod {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/program_texts.h"
-#include "io/runtime_failure.h"
+#include "program/program_texts.h"
+#include "program/runtime_failure.h"
 #include "support/fake_console_device.h"
 
 namespace quillpod {

@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/console.h"
-#include "app/console_device.h"
 #include "app/run_sequence.h"
+#include "console/console.h"
+#include "console/console_device.h"
 #include "io/dos_name.h"
+#include "io/full_write.h"
 
 namespace {
 
@@ -41,21 +42,13 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kVersion = "quillpod 1.00\n";
 
 // Best effort: a closed stdout does not change the answer.
-void Print(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(1, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void Print(std::string_view text) { quillpod::WriteAll(STDOUT_FILENO, text); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string tail = quillpod::CommandTail(argc, argv);
-  const std::size_t first = tail.find_first_not_of(' ');
-  const std::string_view word =
-      first == std::string::npos ? "" : std::string_view(tail).substr(first);
+  const std::string_view word = quillpod::CommandWord(tail);
   if (word == "--help") {
     Print(kUsage);
     return 0;

@@ -9,11 +9,11 @@
 #include "config/config_reader.h"
 #include "failure/failure_paths.h"
 #include "io/cp437.h"
-#include "io/end_program.h"
-#include "io/runtime_failure.h"
 #include "io/text_channel.h"
 #include "io/upper_case.h"
 #include "newsletter/newsletter_file.h"
+#include "program/end_program.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 namespace {
@@ -22,15 +22,14 @@ using FA = FailureAddress;
 constexpr int kIn = 1;
 constexpr int kOut = kNewsletterChannel;
 
-// The one argument: the tail without its leading blanks (a leading tab
-// stays), upper-cased.  Further words belong to the name.
+// The one argument: the command word, upper-cased.  Further words belong
+// to the name.
 std::string InputFileName(std::string_view command_tail) {
-  const std::size_t first = command_tail.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  if (command_tail.size() - first > kMaxStringLength) {
+  const std::string_view word = CommandWord(command_tail);
+  if (word.size() > kMaxStringLength) {
     RaiseFailure(dos_error::kStringTooLong, FA::kCommandTail);
   }
-  return UpperCase(command_tail.substr(first));
+  return UpperCase(word);
 }
 
 bool EndsInSeparator(std::string_view directory) {
@@ -107,6 +106,12 @@ std::string CommandTail(int argc, const char* const* argv) {
     tail += argv[i];
   }
   return Utf8ToCp437(tail);
+}
+
+std::string_view CommandWord(std::string_view command_tail) {
+  const std::size_t first = command_tail.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return command_tail.substr(first);
 }
 
 int RunSequence(std::string_view command_tail, const DriveMap& drives,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "io/end_program.h"
+#include "program/end_program.h"
 #include "support/fake_console_device.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"

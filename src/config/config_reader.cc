@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "io/runtime_failure.h"
 #include "io/upper_case.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/program_texts.h"
 #include "io/clock.h"
+#include "program/program_texts.h"
 
 namespace quillpod {
 namespace {

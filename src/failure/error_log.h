@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io/runtime_failure.h"
 #include "io/text_channel.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 

@@ -4,7 +4,7 @@
 
 #include "config/config_reader.h"
 #include "failure/error_log.h"
-#include "io/end_program.h"
+#include "program/end_program.h"
 
 namespace quillpod {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "app/console.h"
-#include "io/runtime_failure.h"
+#include "console/console.h"
 #include "io/text_channel.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 

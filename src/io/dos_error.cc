@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "io/runtime_failure.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 

@@ -10,8 +10,8 @@
 #include "io/cp437.h"
 #include "io/dos_error.h"
 #include "io/host_file.h"
-#include "io/runtime_failure.h"
 #include "io/upper_case.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "io/dos_error.h"
 #include "io/host_file.h"
-#include "io/runtime_failure.h"
 #include "io/upper_case.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 namespace {

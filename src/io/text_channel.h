@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "failure/failure_address.h"
 #include "io/dos_name.h"
+#include "program/failure_address.h"
 
 namespace quillpod {
 

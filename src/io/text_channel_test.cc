@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "io/runtime_failure.h"
+#include "program/runtime_failure.h"
 #include "support/temp_dir.h"
 
 namespace quillpod {

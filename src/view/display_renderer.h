@@ -14,7 +14,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/screen_model.h"
+#include "console/screen_model.h"
 
 namespace quillpod {
 

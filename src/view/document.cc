@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/program_texts.h"
 #include "io/cp437.h"
+#include "program/program_texts.h"
 
 namespace quillpod {
 namespace {

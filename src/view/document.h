@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/console_device.h"
+#include "console/plain_screen.h"
 #include "view/display_renderer.h"
 
 namespace quillpod {

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 
-#include "app/program_texts.h"
 #include "io/cp437.h"
 #include "io/host_file.h"
+#include "program/program_texts.h"
 
 namespace quillpod {
 

@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/console_device.h"
+#include "console/break_signals.h"
+#include "console/console_device.h"
 #include "io/cp437.h"
-#include "io/end_program.h"
+#include "io/full_write.h"
+#include "program/end_program.h"
 #include "view/display_renderer.h"
 #include "view/document.h"
 #include "view/view_command.h"
@@ -76,7 +78,7 @@ bool WaitForEnter() {
 
 int ShowOnTerminal(std::string_view file, quillpod::HostDisplay display) {
   // Not restarted: a read waiting for Enter must return at once.
-  quillpod::InstallBreakHandlers(false);
+  quillpod::InstallBreakHandlers(quillpod::InterruptedCalls::kReturn);
 
   quillpod::HostConsoleSettings settings;
   settings.display = display;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/console_device.h"
-#include "app/screen_model.h"
+#include "console/console_device.h"
+#include "console/screen_model.h"
 
 namespace quillpod {
 

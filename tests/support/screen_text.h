@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/screen_model.h"
+#include "console/screen_model.h"
 
 namespace quillpod::testing {
 

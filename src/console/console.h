@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/console_device.h"
-#include "app/screen_model.h"
-#include "failure/failure_address.h"
+#include "console/console_device.h"
+#include "console/screen_model.h"
+#include "program/failure_address.h"
 
 namespace quillpod {
 

@@ -1,9 +1,9 @@
-#include "app/screen_model.h"
+#include "console/screen_model.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "io/runtime_failure.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "failure/failure_address.h"
+#include "program/failure_address.h"
 
 namespace quillpod {
 

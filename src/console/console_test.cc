@@ -1,10 +1,10 @@
-#include "app/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "io/runtime_failure.h"
+#include "program/runtime_failure.h"
 #include "support/fake_console_device.h"
 
 namespace quillpod {

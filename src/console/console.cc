@@ -1,9 +1,9 @@
-#include "app/console.h"
+#include "console/console.h"
 
 #include <chrono>
 #include <cmath>
 
-#include "io/runtime_failure.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/screen_model.h"
+#include "console/screen_model.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "io/runtime_failure.h"
+#include "program/runtime_failure.h"
 #include "support/screen_text.h"
 
 namespace quillpod {
@@ -188,13 +188,14 @@ TEST_P(SetColourTest, SetsColours) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetColourTest,
                          ::testing::Values(ColourCase{0, 0, {0, false, 0}},
-                                         ColourCase{15, 7, {15, false, 7}},
-                                         ColourCase{16, 0, {0, true, 0}},
-                                         ColourCase{31, 0, {15, true, 0}},
-                                         ColourCase{14, 15, {14, false, 7}},
-                                         ColourCase{14, 8, {14, false, 0}},
-                                         ColourCase{11, -100, {11, false, 5}},
-                                         ColourCase{31, -100, {15, true, 5}}));
+                                           ColourCase{15, 7, {15, false, 7}},
+                                           ColourCase{16, 0, {0, true, 0}},
+                                           ColourCase{31, 0, {15, true, 0}},
+                                           ColourCase{14, 15, {14, false, 7}},
+                                           ColourCase{14, 8, {14, false, 0}},
+                                           ColourCase{11, -100, {11, false, 5}},
+                                           ColourCase{
+                                               31, -100, {15, true, 5}}));
 
 struct FailureCase {
   const char* name;
@@ -253,11 +254,12 @@ TEST_P(NumberUsingTest, FormatsInFourColumns) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberUsingTest,
     ::testing::Values(NumberCase{0, "   0"}, NumberCase{5, "   5"},
-                    NumberCase{9999, "9999"}, NumberCase{10000, "%10000"},
-                    NumberCase{-5, "  -5"}, NumberCase{-999, "-999"},
-                    NumberCase{-1000, "%-1000"}, NumberCase{-32768, "%-32768"},
-                    NumberCase{40000, "%40000"},
-                    NumberCase{INT64_MIN, "%-9223372036854775808"}));
+                      NumberCase{9999, "9999"}, NumberCase{10000, "%10000"},
+                      NumberCase{-5, "  -5"}, NumberCase{-999, "-999"},
+                      NumberCase{-1000, "%-1000"},
+                      NumberCase{-32768, "%-32768"},
+                      NumberCase{40000, "%40000"},
+                      NumberCase{INT64_MIN, "%-9223372036854775808"}));
 
 TEST(ScreenModelWriteNumberUsing, OverflowingNumberRunsPastItsField) {
   ScreenModel screen;

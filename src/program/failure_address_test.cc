@@ -1,4 +1,4 @@
-#include "failure/failure_address.h"
+#include "program/failure_address.h"
 
 #include <set>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "failure/failure_address.h"
+#include "program/failure_address.h"
 
 namespace quillpod {
 

@@ -1,0 +1,155 @@
+#include "console/console_device.h"
+
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/break_signals.h"
+#include "console/plain_screen.h"
+#include "console/terminal_painter.h"
+#include "io/full_write.h"
+
+namespace quillpod {
+
+HostDisplay ChooseHostDisplay(bool stdout_is_tty, const char* term,
+                              const char* no_color) {
+  if (!stdout_is_tty || term == nullptr || *term == '\0' ||
+      std::strcmp(term, "dumb") == 0) {
+    return HostDisplay::kPlainText;
+  }
+  if (no_color != nullptr && *no_color != '\0') {
+    return HostDisplay::kMonochromeTerminal;
+  }
+  return HostDisplay::kColourTerminal;
+}
+
+namespace {
+
+class HostConsoleDevice final : public ConsoleDevice {
+ public:
+  explicit HostConsoleDevice(HostConsoleSettings settings)
+      : settings_(std::move(settings)),
+        painter_(settings_.display == HostDisplay::kColourTerminal) {}
+
+  void Show(const ScreenModel& screen) override {
+    if (finished_ || !OnTerminal()) return;
+    pending_ = &screen;
+    // A clock read is cheap next to drawing: the counter of a long run
+    // calls this for every line.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_draw_) return;
+    next_draw_ = now + settings_.redraw_interval;
+    buffer_.clear();
+    DrawPending();
+    Emit();
+  }
+
+  void Bell() override {
+    if (finished_ || !OnTerminal()) return;
+    buffer_.clear();
+    DrawPending();
+    buffer_ += '\a';
+    Emit();
+  }
+
+  void Sleep(std::chrono::nanoseconds duration) override {
+    if (!finished_ && OnTerminal()) {
+      buffer_.clear();
+      DrawPending();
+      Emit();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (!BreakPending()) {
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::nanoseconds::zero()) return;
+      // In slices, so that a break arriving just before nanosleep starts
+      // still ends the wait soon.
+      const auto slice = std::min<std::chrono::nanoseconds>(
+          left, std::chrono::milliseconds(50));
+      const timespec request{static_cast<time_t>(slice.count() / 1'000'000'000),
+                             static_cast<long>(slice.count() % 1'000'000'000)};
+      nanosleep(&request, nullptr);
+    }
+  }
+
+  bool BreakPending() override {
+    return settings_.break_pending && settings_.break_pending();
+  }
+
+  void Finish(const ScreenModel& screen) override {
+    if (finished_) return;
+    finished_ = true;
+    pending_ = nullptr;
+    buffer_.clear();
+    if (OnTerminal()) {
+      FollowTerminalSize();
+      painter_.Close(screen, buffer_);
+    } else {
+      buffer_ = PlainScreenText(screen);
+    }
+    Emit();
+  }
+
+ private:
+  bool OnTerminal() const {
+    return settings_.display != HostDisplay::kPlainText;
+  }
+
+  void FollowTerminalSize() {
+    if (!settings_.terminal_size) return;
+    const TerminalSize size = settings_.terminal_size();
+    painter_.SetTerminalSize(size.rows, size.columns);
+  }
+
+  void DrawPending() {
+    if (pending_ == nullptr) return;
+    FollowTerminalSize();
+    painter_.Update(*pending_, buffer_);
+    pending_ = nullptr;
+  }
+
+  void Emit() {
+    if (!buffer_.empty() && settings_.write) settings_.write(buffer_);
+  }
+
+  HostConsoleSettings settings_;
+  TerminalPainter painter_;
+  const ScreenModel* pending_ = nullptr;
+  std::chrono::steady_clock::time_point next_draw_{};
+  bool finished_ = false;
+  std::string buffer_;  // kept to reuse its allocation
+};
+
+}  // namespace
+
+TerminalSize StdoutTerminalSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+std::unique_ptr<ConsoleDevice> MakeHostConsoleDevice(
+    HostConsoleSettings settings) {
+  return std::make_unique<HostConsoleDevice>(std::move(settings));
+}
+
+std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice() {
+  // File reads and writes elsewhere go on undisturbed by a break.
+  InstallBreakHandlers(InterruptedCalls::kResume);
+  HostConsoleSettings settings;
+  settings.display = ChooseHostDisplay(
+      isatty(STDOUT_FILENO) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
+  // Best effort: a closed stdout or a reader gone drops the rest.
+  settings.write = [](std::string_view bytes) {
+    WriteAll(STDOUT_FILENO, bytes);
+  };
+  settings.break_pending = BreakRequested;
+  settings.terminal_size = StdoutTerminalSize;
+  return MakeHostConsoleDevice(std::move(settings));
+}
+
+}  // namespace quillpod

@@ -1,0 +1,17 @@
+// A model screen as plain UTF-8 text, for a stdout that is no terminal.
+#pragma once
+
+#include <string>
+
+#include "console/screen_model.h"
+
+namespace quillpod {
+
+// A row as UTF-8 glyphs, trailing blanks trimmed, ended by "\n".
+void AppendPlainRow(const ScreenRow& row, std::string& out);
+
+// The finished screen as plain UTF-8 text: rows 1 up to the last non-blank
+// one, trailing blanks trimmed, each row ended by "\n".
+std::string PlainScreenText(const ScreenModel& screen);
+
+}  // namespace quillpod
