@@ -8,6 +8,7 @@
 #include "app/run_sequence.h"
 #include "console/console.h"
 #include "console/console_device.h"
+#include "io/diagnostics.h"
 #include "io/dos_name.h"
 #include "io/full_write.h"
 
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
   const std::unique_ptr<quillpod::ConsoleDevice> device =
       quillpod::OpenHostConsoleDevice();
   quillpod::Console console(*device);
-  return quillpod::RunSequence(tail, quillpod::DriveMap::FromEnvironment(),
-                               console);
+  const int exit_code = quillpod::RunSequence(
+      tail, quillpod::DriveMap::FromEnvironment(), console);
+  // After the finished screen, so that on a terminal they stand below it.
+  quillpod::WriteDiagnostics();
+  return exit_code;
 }
