@@ -4,6 +4,7 @@
 
 #include "config/config_reader.h"
 #include "failure/error_log.h"
+#include "io/diagnostics.h"
 #include "program/end_program.h"
 
 namespace quillpod {
@@ -23,6 +24,19 @@ using FA = FailureAddress;
   EndProgram(kExitFailed);
 }
 
+// The message on rows 8 and 9, and the same message in the error log.
+[[noreturn]] void ReportSettingFault(Console& console, TextChannels& channels,
+                                     std::string_view message) {
+  console.Beep();
+  console.Locate(FA::kMissingKeyPlace, 8, 1);
+  console.Write(message);
+  console.NewLine();
+  console.Write("Please correct and try again!");
+  console.NewLine();
+  WriteErrorLogRecord(channels, LogRecordKind::kUndefinedKey, message, 0, 0);
+  EndProgram(kExitFailed);
+}
+
 }  // namespace
 
 void ReportMissingInputFile(Console& console) {
@@ -36,16 +50,15 @@ void ReportMissingConfigFile(Console& console) {
 
 void ReportMissingKey(Console& console, TextChannels& channels,
                       std::string_view key) {
-  console.Beep();
-  console.Locate(FA::kMissingKeyPlace, 8, 1);
-  const std::string message =
-      std::string(key) + " is not defined in " + std::string(kConfigFileName);
-  console.Write(message);
-  console.NewLine();
-  console.Write("Please correct and try again!");
-  console.NewLine();
-  WriteErrorLogRecord(channels, LogRecordKind::kUndefinedKey, message, 0, 0);
-  EndProgram(kExitFailed);
+  ReportSettingFault(
+      console, channels,
+      std::string(key) + " is not defined in " + std::string(kConfigFileName));
+}
+
+void ReportInvalidSetting(Console& console, TextChannels& channels,
+                          std::string_view message) {
+  Diagnose(message);
+  ReportSettingFault(console, channels, message);
 }
 
 void FatalErrorHandler(Console& console, TextChannels& channels,

@@ -22,6 +22,12 @@ namespace quillpod {
 [[noreturn]] void ReportMissingKey(Console& console, TextChannels& channels,
                                    std::string_view key);
 
+// A setting QUILLPOD.CFG gives a value the program cannot use (the message
+// names the key and the value): shown and logged as an undefined key is,
+// and told on stderr.  Nothing is written to the newsletter.
+[[noreturn]] void ReportInvalidSetting(Console& console, TextChannels& channels,
+                                       std::string_view message);
+
 // Every run-time failure ends here: channels closed (what was written
 // stays), the message on rows 8 and 9, a record in the error log.  A
 // failure while doing so is reported on one line instead and ends the
