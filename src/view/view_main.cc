@@ -101,7 +101,9 @@ int ShowOnTerminal(std::string_view file, quillpod::HostDisplay display) {
   }
   const bool finished = quillpod::RenderDisplayFile(file, screen, hooks);
   device->Finish(screen);
-  return finished ? quillpod::kExitFinished : quillpod::kExitBroken;
+  // A break during the last row is a break all the same.
+  return finished && !quillpod::BreakRequested() ? quillpod::kExitFinished
+                                                 : quillpod::kExitBroken;
 }
 
 std::string BaseName(const std::string& path) {
