@@ -160,7 +160,9 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
   WrittenFile written;
   int fd = -1;
   if (mode == OpenMode::kInput) {
-    fd = host::OpenFile(path, O_RDONLY, 0);
+    // Not waiting for a writer: a FIFO put there after the existence test
+    // is refused below, not waited for.
+    fd = host::OpenFile(path, O_RDONLY | O_NONBLOCK, 0);
   } else {
     fd = OpenFileToWrite(path, mode, kMaxOwnLinks, written);
   }
@@ -179,6 +181,14 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
     // Reading a directory opens fine on Linux; DOS denies it.
     if (S_ISDIR(info.st_mode)) {
       RaiseFailure(dos_error::kPathFileAccessError, at);
+    }
+    if (mode == OpenMode::kInput) {
+      if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        RaiseFailure(dos_error::kPathFileAccessError, at);
+      }
+      if (const int r = host::ClearNonBlocking(fd); r < 0) {
+        RaiseHostError(r, at);
+      }
     }
     c.device = info.st_dev;
     c.inode = info.st_ino;

@@ -320,6 +320,8 @@ TEST_F(TextChannelTest, Errors) {
        75},
       {"a FIFO without a reader as output, not waited for",
        [](TextChannels& c) { c.Open(kAt, 2, "PIPE", OpenMode::kOutput); }, 75},
+      {"a FIFO as input, not waited for",
+       [](TextChannels& c) { c.Open(kAt, 1, "PIPE", OpenMode::kInput); }, 75},
       {"a FIFO to append to",
        [](TextChannels& c) { c.Open(kAt, 1, "PIPE", OpenMode::kAppend); }, 75},
       {"a component longer than the host takes",
