@@ -77,7 +77,8 @@ std::string TextChannels::HostName(FailureAddress at,
 
 namespace {
 
-// Own symbolic links followed in a row before the name counts as a loop.
+// Own symbolic links followed in a row before the name counts as a loop;
+// also the tries when another run creates the file between two opens.
 constexpr int kMaxOwnLinks = 8;
 
 std::string DirectoryOf(const std::string& path) {
@@ -111,7 +112,12 @@ int OpenFileToWrite(const std::string& path, OpenMode mode, int links_left,
     // planted since the first open either.
     fd = host::OpenFile(path, flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) file.created = path;
-    if (fd == -EEXIST) return -EACCES;  // something appeared there meanwhile
+    // Made meanwhile, by another run on the same board: opened as it is
+    // now, so that its lock tells.
+    if (fd == -EEXIST) {
+      if (links_left == 0) return -EACCES;
+      return OpenFileToWrite(path, mode, links_left - 1, file);
+    }
   }
   if (fd == -ELOOP) {
     const int link = host::OpenFile(path, O_PATH | O_NOFOLLOW, 0);
