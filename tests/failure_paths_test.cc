@@ -147,14 +147,16 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        [](Board& b) { testing::MakeDirectory(b / "DIR.TXT"); },
        {"DIR.TXT"},
        75},
-      {"a full disk",
+      // Only regular files are written; a full disk is in signals_test.cc
+      // (a file-size limit) and injected_faults_test.cc (ENOSPC).
+      {"a device where the newsletter goes",
        [](Board& b) {
          ASSERT_EQ(
              ::symlink("/dev/full", (b / "BOARD/DISPLAY/BBSNEWS.BBS").c_str()),
              0);
        },
        {"NEWS.TXT"},
-       61},
+       75},
       {"the text named as its own newsletter",
        [](Board& b) {
          WriteFile(b / "BOARD/DISPLAY/BBSNEWS.BBS", "Old issue\r\n");

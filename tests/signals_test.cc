@@ -2,7 +2,9 @@
 // away, and the terminal a break, a small window or a resize leaves
 // behind (in tmux, when it is installed).
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,10 +201,40 @@ TEST_P(BreakSignalTest, EndsTheRunAt130KeepingWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BreakSignalTest,
-                         ::testing::Values(SIGINT, SIGTERM),
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& test) {
-                           return test.param == SIGINT ? "Sigint" : "Sigterm";
+                           switch (test.param) {
+                             case SIGINT:
+                               return "Sigint";
+                             case SIGTERM:
+                               return "Sigterm";
+                             default:
+                               return "Sighup";
+                           }
                          });
+
+// A file-size limit (ulimit -f) is a full disk: error 61 in the log, the
+// newsletter so far kept, and the process not killed by SIGXFSZ.
+TEST(FileSizeLimitTest, IsADiskFullError) {
+  constexpr int kLines = 20'000;
+  constexpr long kLimitBytes = 100 * 512;  // ulimit -f counts 512-byte blocks
+  Board board(Text(kLines));
+  const testing::ProcessResult run = testing::RunProgram(
+      {board.path(),
+       {"-c", "ulimit -f 100 && exec \"$0\" NEWS.TXT", QUILLPOD_BINARY},
+       {},
+       "/bin/sh"});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  const std::string written = board.Newsletter();
+  EXPECT_EQ(static_cast<long>(written.size()), kLimitBytes);
+  const std::string full = FullNewsletter(kLines);
+  EXPECT_TRUE(full.compare(0, written.size(), written) == 0)
+      << "BBSNEWS.BBS is not a prefix of the newsletter";
+  EXPECT_TRUE(board.ErrorLog().ends_with(" Error 61 at address 111 \r\n") ||
+              board.ErrorLog().ends_with(" Error 61 at address 110 \r\n") ||
+              board.ErrorLog().ends_with(" Error 61 at address 112 \r\n"))
+      << board.ErrorLog();
+}
 
 TEST(StdoutGoneTest, TheNewsletterIsStillFinished) {
   struct Case {
@@ -232,6 +265,182 @@ TEST(StdoutGoneTest, TheNewsletterIsStillFinished) {
     EXPECT_EQ(testing::MaskDateAndTime(board.Newsletter()), full) << c.name;
     EXPECT_FALSE(Exists(board / "QUILLPOD.ERR")) << c.name;
   }
+}
+
+// --- the previewer ---------------------------------------------------------
+
+enum class ViewMode { kTerminal, kPlainText, kHtml };
+
+// quillpod-view started in the background on `file`: on a pseudo-terminal
+// of its own in terminal mode, else with its output thrown away.
+class ViewChild {
+ public:
+  ViewChild(const std::string& file, ViewMode mode) {
+    std::vector<std::string> env = testing::ChildEnvironment(
+        mode == ViewMode::kTerminal ? std::vector<std::string>{"TERM=xterm"}
+                                    : std::vector<std::string>{});
+    if (mode == ViewMode::kTerminal) {
+      master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+      }
+    }
+    const std::string terminal =
+        mode == ViewMode::kTerminal ? ::ptsname(master_) : "/dev/null";
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      ::setsid();
+      const int fd = ::open(terminal.c_str(), O_RDWR);
+      ::dup2(fd, 0);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      std::vector<char*> envp;
+      for (std::string& s : env) envp.push_back(s.data());
+      envp.push_back(nullptr);
+      std::vector<std::string> args = {QUILLPOD_VIEW_BINARY};
+      if (mode == ViewMode::kHtml) args.push_back("--html");
+      args.push_back(file);
+      std::vector<char*> argv;
+      for (std::string& s : args) argv.push_back(s.data());
+      argv.push_back(nullptr);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~ViewChild() {
+    if (exit_code_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // Waits until the previewer waits in an open (of a FIFO without a
+  // writer), as its system call shows; false when it ended first.
+  bool WaitUntilInOpen() {
+    const std::string syscall = "/proc/" + std::to_string(pid_) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Wait(0ms) >= 0) return false;
+      const std::string call = testing::ReadFile(syscall);
+      if (call.starts_with("257 ") || call.starts_with("2 ")) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+
+  // Bytes the previewer has read so far, by its kernel's count.
+  long BytesRead() const {
+    std::istringstream io(
+        testing::ReadFile("/proc/" + std::to_string(pid_) + "/io"));
+    std::string key;
+    long value = 0;
+    while (io >> key >> value) {
+      if (key == "rchar:") return value;
+    }
+    return 0;
+  }
+
+  // The terminal's output so far (terminal mode only), keeping the
+  // pseudo-terminal from filling up.
+  std::size_t Drain() {
+    char buffer[4096];
+    std::size_t total = 0;
+    while (master_ >= 0) {
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 0) != 1) break;
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      total += static_cast<std::size_t>(n);
+    }
+    return total;
+  }
+
+  // The exit code (128 + signal when killed), or -1 still running after
+  // `limit`.
+  int Wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+      Drain();
+      int status = 0;
+      if (exit_code_ < 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_code_ =
+            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (exit_code_ >= 0) break;
+      std::this_thread::sleep_for(2ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return exit_code_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int exit_code_ = -1;
+};
+
+struct ViewSignalCase {
+  ViewMode mode;
+  int signal;
+};
+
+class ViewSignalTest : public ::testing::TestWithParam<ViewSignalCase> {};
+
+// A FIFO that nobody writes keeps the previewer waiting in its open; a
+// break ends the wait, and the previewer, with 130.
+TEST_P(ViewSignalTest, ABreakEndsAWaitForAFifosWriterWith130) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "BBSNEWS.BBS").c_str(), 0600), 0);
+  ViewChild view(dir / "BBSNEWS.BBS", GetParam().mode);
+  ASSERT_TRUE(view.WaitUntilInOpen());
+  ASSERT_EQ(::kill(view.pid(), GetParam().signal), 0);
+  EXPECT_EQ(view.Wait(5s), 130);
+}
+
+std::vector<ViewSignalCase> ViewSignalCases() {
+  std::vector<ViewSignalCase> cases;
+  for (ViewMode mode :
+       {ViewMode::kTerminal, ViewMode::kPlainText, ViewMode::kHtml}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+      cases.push_back({mode, signal});
+  }
+  return cases;
+}
+
+std::string ViewSignalCaseName(
+    const ::testing::TestParamInfo<ViewSignalCase>& test) {
+  const char* modes[] = {"Terminal", "PlainText", "Html"};
+  const char* signal = test.param.signal == SIGINT    ? "Sigint"
+                       : test.param.signal == SIGTERM ? "Sigterm"
+                                                      : "Sighup";
+  return std::string(modes[static_cast<int>(test.param.mode)]) + signal;
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndSignals, ViewSignalTest,
+                         ::testing::ValuesIn(ViewSignalCases()),
+                         ViewSignalCaseName);
+
+// A text of many megabytes without a line end, drawn byte by byte, takes
+// the previewer seconds; a break is seen within it, not only after it.
+TEST(ViewSignalTest, ABreakIsSeenWithinALongRunOfText) {
+  constexpr long kSize = 150'000'000;
+  testing::TempDir dir;
+  testing::WriteFile(dir / "LONG.BBS", std::string(kSize, 'x'));
+  ViewChild view(dir / "LONG.BBS", ViewMode::kTerminal);
+  // Drawing begins once the file has been read.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (view.BytesRead() < kSize &&
+         std::chrono::steady_clock::now() < deadline && view.Wait(0ms) < 0) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_LT(view.Wait(0ms), 0) << "the previewer ended before the break";
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(view.pid(), SIGTERM), 0);
+  EXPECT_EQ(view.Wait(60s), 130);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
 }
 
 // --- the terminal: tmux ------------------------------------------------------

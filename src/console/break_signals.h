@@ -11,9 +11,10 @@ enum class InterruptedCalls {
   kReturn,  // it returns at once with EINTR (a wait for input)
 };
 
-// SIGINT and SIGTERM set the pending break, which BreakRequested reports;
-// SIGPIPE is ignored, so a reader that went away is a write error, not the
-// end of the process.
+// SIGINT, SIGTERM and SIGHUP set the pending break, which BreakRequested
+// reports; SIGPIPE is ignored, so a reader that went away is a write error,
+// not the end of the process, and SIGXFSZ, so a file past the size limit is
+// a full disk.
 void InstallBreakHandlers(InterruptedCalls interrupted_calls);
 bool BreakRequested();
 

@@ -41,9 +41,9 @@ void WriteErrorLogRecord(TextChannels& channels, LogRecordKind kind,
     WriteHeading(channels);
   }
 
-  channels.WriteItem(FA::kLogRecordDate, kLog, CurrentDate());
+  channels.WriteItem(FA::kLogRecordDate, kLog, CurrentDate(FA::kLogRecordDate));
   channels.WriteTab(FA::kLogRecordTimeTab, kLog, 13);
-  channels.WriteItem(FA::kLogRecordTime, kLog, CurrentTime());
+  channels.WriteItem(FA::kLogRecordTime, kLog, CurrentTime(FA::kLogRecordTime));
   channels.WriteTab(FA::kLogRecordDescriptionTab, kLog, 25);
   if (kind == LogRecordKind::kUndefinedKey) {
     channels.WriteItem(FA::kLogRecordMessage, kLog, message);

@@ -4,20 +4,32 @@
 
 #include <cstdio>
 
+#include "program/runtime_failure.h"
+
 namespace quillpod {
 
-LocalTime ReadLocalTime() {
+LocalTime ReadLocalTime(FailureAddress at) {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+    RaiseFailure(dos_error::kInternalError, at);
+  }
+  return LocalTimeAt(at, now);
+}
+
+LocalTime LocalTimeAt(FailureAddress at, const timespec& moment) {
   tm local{};
-  localtime_r(&now.tv_sec, &local);
+  // A year past what tm holds, or a zone that cannot be read: no date at
+  // all is better than a made-up one.
+  if (localtime_r(&moment.tv_sec, &local) == nullptr) {
+    RaiseFailure(dos_error::kInternalError, at);
+  }
   return LocalTime{local.tm_year + 1900,
                    local.tm_mon + 1,
                    local.tm_mday,
                    local.tm_hour,
                    local.tm_min,
                    local.tm_sec,
-                   static_cast<int>(now.tv_nsec / 10'000'000)};
+                   static_cast<int>(moment.tv_nsec / 10'000'000)};
 }
 
 std::string CurrentDate(const LocalTime& now) {
@@ -27,7 +39,9 @@ std::string CurrentDate(const LocalTime& now) {
   return text;
 }
 
-std::string CurrentDate() { return CurrentDate(ReadLocalTime()); }
+std::string CurrentDate(FailureAddress at) {
+  return CurrentDate(ReadLocalTime(at));
+}
 
 std::string CurrentTime(const LocalTime& now) {
   int seconds = now.hour * 3600 + now.minute * 60 + now.second;
@@ -39,6 +53,8 @@ std::string CurrentTime(const LocalTime& now) {
   return text;
 }
 
-std::string CurrentTime() { return CurrentTime(ReadLocalTime()); }
+std::string CurrentTime(FailureAddress at) {
+  return CurrentTime(ReadLocalTime(at));
+}
 
 }  // namespace quillpod

@@ -27,6 +27,7 @@ int DosErrorFromErrno(int error, NamePart part) {
       return kTooManyFiles;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // the file-size limit (ulimit -f): as full as the disk
       return kDiskFull;
     case EIO:
       return kDeviceIoError;

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include "io/host_file.h"
+
 namespace quillpod {
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -10,7 +12,7 @@ int WriteAll(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
+    } else if (n < 0 && errno == EINTR && host::RetryInterruptedCall()) {
       continue;
     } else {
       return n < 0 ? errno : EIO;

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@ namespace {
 
 std::optional<InjectedFault> g_fault;
 std::uint64_t g_calls = 0;
+bool (*g_stop_retrying)() = nullptr;
 
 // Counts the call; returns the injected errno when this is the planned one.
 int Injected() {
@@ -31,7 +34,7 @@ auto Retried(Call call) {
   decltype(call()) result;
   do {
     result = call();
-  } while (result < 0 && errno == EINTR);
+  } while (result < 0 && errno == EINTR && RetryInterruptedCall());
   return Result(result);
 }
 
@@ -43,6 +46,12 @@ void SetInjectedFault(std::optional<InjectedFault> fault) {
 }
 
 std::uint64_t HostCallCount() { return g_calls; }
+
+void StopRetryingWhen(bool (*stop)()) { g_stop_retrying = stop; }
+
+bool RetryInterruptedCall() {
+  return g_stop_retrying == nullptr || !g_stop_retrying();
+}
 
 int OpenFile(const std::string& path, int flags, mode_t mode) {
   if (int e = Injected()) return -e;
@@ -94,6 +103,34 @@ int StatFile(int fd, struct stat* info) {
 int StatPath(const std::string& path, struct stat* info) {
   if (int e = Injected()) return -e;
   return Result(::stat(path.c_str(), info));
+}
+
+int ReadLinkOf(int link_fd, std::string* target) {
+  if (int e = Injected()) return -e;
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlinkat(link_fd, "", buffer, sizeof buffer);
+  if (n < 0) return -errno;
+  // A target that fills the buffer may have been cut.
+  if (static_cast<std::size_t>(n) >= sizeof buffer) return -ENAMETOOLONG;
+  target->assign(buffer, static_cast<std::size_t>(n));
+  return 0;
+}
+
+int RemoveFile(const std::string& path) {
+  if (int e = Injected()) return -e;
+  return Result(::unlink(path.c_str()));
+}
+
+int ClearNonBlocking(int fd) {
+  if (int e = Injected()) return -e;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return -errno;
+  return Result(::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK));
+}
+
+int LockFile(int fd) {
+  if (int e = Injected()) return -e;
+  return Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
 }
 
 int ListDirectory(const std::string& path, std::vector<std::string>* names) {

@@ -24,6 +24,16 @@ int TruncateFile(int fd, off_t length);
 int CloseFile(int fd);
 int StatFile(int fd, struct stat* info);
 int StatPath(const std::string& path, struct stat* info);  // follows links
+// The target a symbolic link names, read from a descriptor of the link
+// itself (opened with O_PATH | O_NOFOLLOW), so it is the link that was
+// checked.
+int ReadLinkOf(int link_fd, std::string* target);
+int RemoveFile(const std::string& path);
+// Takes O_NONBLOCK away once the file is known not to be a FIFO.
+int ClearNonBlocking(int fd);
+// An exclusive advisory lock that is not waited for: -EWOULDBLOCK when
+// another run holds it.
+int LockFile(int fd);
 // The names in a directory, "." and ".." left out.
 int ListDirectory(const std::string& path, std::vector<std::string>* names);
 
@@ -36,5 +46,12 @@ struct InjectedFault {
 void SetInjectedFault(std::optional<InjectedFault> fault);
 // Host calls made since the last SetInjectedFault.
 std::uint64_t HostCallCount();
+
+// A call that a signal interrupts is made again unless `stop` then says
+// true: a program whose break handlers let waits return (a FIFO's open, a
+// read from a writer that writes nothing) sets it to its break test.
+void StopRetryingWhen(bool (*stop)());
+// False once that test says to stop: for writes made outside this file.
+bool RetryInterruptedCall();
 
 }  // namespace quillpod::host

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +17,6 @@ namespace quillpod {
 namespace {
 
 constexpr char kEndOfText = 26;
-constexpr std::size_t kMaxNameLength = 255;
 // The host makes no difference between block sizes; large blocks keep the
 // number of reads small for long texts.
 constexpr std::size_t kInputBlock = 64 * 1024;
@@ -64,7 +64,7 @@ TextChannels::Channel& TextChannels::UsedFor(FailureAddress at, int channel,
 
 std::string TextChannels::HostName(FailureAddress at,
                                    std::string_view name) const {
-  std::string dos_name = UpperCase(name.substr(0, kMaxNameLength));
+  std::string dos_name = UpperCase(name);
   // A NUL would cut the name short on the host and so name another file.
   if (dos_name.empty() || dos_name.find_first_of(std::string_view("*?\0", 3)) !=
                               std::string::npos) {
@@ -74,6 +74,82 @@ std::string TextChannels::HostName(FailureAddress at,
   if (host_path.dos_error != 0) RaiseFailure(host_path.dos_error, at);
   return std::move(host_path.path);
 }
+
+namespace {
+
+// Own symbolic links followed in a row before the name counts as a loop;
+// also the tries when another run creates the file between two opens.
+constexpr int kMaxOwnLinks = 8;
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash == 0 ? 1 : slash + 1);
+}
+
+// A file the newsletter or the log is written to.  `created` is set when
+// this open made the file, so that a later failure can take it away.
+struct WrittenFile {
+  int fd = -1;
+  std::string created;
+};
+
+// The descriptor, or minus the errno (EACCES for anything that is not to be
+// written).  Only regular files are written: a FIFO or a device is refused
+// without waiting for its other end (O_NONBLOCK until the file's type is
+// known).  The last part of the name is never followed as a symbolic link
+// (O_NOFOLLOW) unless the link belongs to the user running the program:
+// anyone who may write the board's directories could otherwise make the
+// run overwrite any file the sysop may write.  The link is read from a
+// descriptor of the very link whose owner was checked.
+int OpenFileToWrite(const std::string& path, OpenMode mode, int links_left,
+                    WrittenFile& file) {
+  const int access = mode == OpenMode::kAppend ? O_RDWR : O_WRONLY;
+  const int flags = access | O_NOFOLLOW | O_NONBLOCK;
+  int fd = host::OpenFile(path, flags, 0);
+  if (fd == -ENOENT) {
+    // O_EXCL: the file is known to be this run's own; it cannot be a link
+    // planted since the first open either.
+    fd = host::OpenFile(path, flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) file.created = path;
+    // Made meanwhile, by another run on the same board: opened as it is
+    // now, so that its lock tells.
+    if (fd == -EEXIST) {
+      if (links_left == 0) return -EACCES;
+      return OpenFileToWrite(path, mode, links_left - 1, file);
+    }
+  }
+  if (fd == -ELOOP) {
+    const int link = host::OpenFile(path, O_PATH | O_NOFOLLOW, 0);
+    if (link < 0) return link;
+    struct stat info {};
+    int r = host::StatFile(link, &info);
+    std::string target;
+    if (r == 0 && !S_ISLNK(info.st_mode)) r = -ELOOP;  // a loop on the way
+    if (r == 0 && info.st_uid != ::geteuid()) r = -EACCES;
+    if (r == 0 && links_left == 0) r = -ELOOP;
+    if (r == 0) r = host::ReadLinkOf(link, &target);
+    host::CloseFile(link);
+    if (r < 0) return r;
+    if (target.empty()) return -ENOENT;
+    if (target.front() != '/') target = DirectoryOf(path) + target;
+    return OpenFileToWrite(target, mode, links_left - 1, file);
+  }
+  if (fd == -ENXIO) return -EACCES;  // a FIFO without a reader, a socket
+  if (fd < 0) return fd;
+  struct stat info {};
+  int r = host::StatFile(fd, &info);
+  if (r == 0 && !S_ISREG(info.st_mode)) r = -EACCES;
+  if (r == 0) r = host::ClearNonBlocking(fd);
+  if (r < 0) {
+    host::CloseFile(fd);
+    return r;
+  }
+  file.fd = fd;
+  return fd;
+}
+
+}  // namespace
 
 void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
                         OpenMode mode) {
@@ -87,11 +163,19 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
   // Output is not opened with O_TRUNC: the file may be the one another
   // channel is reading (the text given as its own output), and cutting it
   // would destroy the sysop's text before a line is read.
-  int flags = O_RDONLY;
-  if (mode == OpenMode::kOutput) flags = O_WRONLY | O_CREAT;
-  if (mode == OpenMode::kAppend) flags = O_RDWR | O_CREAT;
-  const int fd = host::OpenFile(path, flags, 0666);
-  if (fd < 0) RaiseHostError(fd, at);
+  WrittenFile written;
+  int fd = -1;
+  if (mode == OpenMode::kInput) {
+    // Not waiting for a writer: a FIFO put there after the existence test
+    // is refused below, not waited for.
+    fd = host::OpenFile(path, O_RDONLY | O_NONBLOCK, 0);
+  } else {
+    fd = OpenFileToWrite(path, mode, kMaxOwnLinks, written);
+  }
+  if (fd < 0) {
+    if (!written.created.empty()) host::RemoveFile(written.created);
+    RaiseHostError(fd, at);
+  }
 
   Channel opened;
   opened.fd = fd;
@@ -104,12 +188,29 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
     if (S_ISDIR(info.st_mode)) {
       RaiseFailure(dos_error::kPathFileAccessError, at);
     }
+    if (mode == OpenMode::kInput) {
+      if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        RaiseFailure(dos_error::kPathFileAccessError, at);
+      }
+      if (const int r = host::ClearNonBlocking(fd); r < 0) {
+        RaiseHostError(r, at);
+      }
+    }
     c.device = info.st_dev;
     c.inode = info.st_ino;
     if (mode != OpenMode::kInput && OpenElsewhere(c)) {
       RaiseFailure(dos_error::kPermissionDenied, at);  // a sharing violation
     }
-    if (mode == OpenMode::kOutput && S_ISREG(info.st_mode)) {
+    if (mode != OpenMode::kInput) {
+      // Before anything is cut or written: a second run on the same board
+      // must not interleave its newsletter with this one.
+      if (const int r = host::LockFile(fd); r == -EWOULDBLOCK) {
+        RaiseFailure(dos_error::kPermissionDenied, at);
+      } else if (r < 0) {
+        RaiseHostError(r, at);
+      }
+    }
+    if (mode == OpenMode::kOutput) {
       if (const int r = host::TruncateFile(fd, 0); r < 0) {
         RaiseHostError(r, at);
       }
@@ -136,6 +237,8 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
     c.cut_at_close = mode == OpenMode::kOutput;
   } catch (...) {
     CloseChannel(c);  // not cut: an open that failed changes nothing
+    // Nor does it leave a file behind that it made.
+    if (!written.created.empty()) host::RemoveFile(written.created);
     throw;
   }
 }

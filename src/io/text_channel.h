@@ -32,11 +32,15 @@ class TextChannels {
   TextChannels& operator=(const TextChannels&) = delete;
   ~TextChannels();  // closes what is still open, quietly
 
-  // The name is upper-cased and cut to 255 characters; empty or holding
-  // "*" or "?" is error 64.  Input: a missing file is 53.  Output: created
-  // or truncated; a file another channel holds open is error 70 and stays
-  // as it was.  Append: created, or written from the first byte 26 among
-  // its last 256 bytes, else from its end.
+  // The name is upper-cased and used whole; empty or holding "*" or "?",
+  // or too long for the host, is error 64.  Input: a missing file is 53.
+  // Output: created or truncated; a file another channel holds open, or
+  // another run has locked, is error 70 and stays as it was.  Append:
+  // created, or written from the first byte 26 among its last 256 bytes,
+  // else from its end.  Output and append write only regular files: a
+  // FIFO, a device or a symbolic link of another user is error 75, and
+  // neither it nor what it names is touched.  An open that fails leaves no
+  // file it created.
   void Open(FailureAddress at, int channel, std::string_view name,
             OpenMode mode);
 

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "io/host_file.h"
 #include "program/runtime_failure.h"
 #include "support/temp_dir.h"
 
@@ -253,6 +257,7 @@ TEST_F(TextChannelTest, Errors) {
   testing::MakeDirectory(dir_ / "SUB");
   WriteFile(dir_ / "A.TXT", "a");
   WriteFile(dir_ / "FILE", "x");
+  ASSERT_EQ(::mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::function<void(TextChannels&)> body;
@@ -307,16 +312,63 @@ TEST_F(TextChannelTest, Errors) {
          c.WriteItem(kAt, 1, "x");
        },
        54},
-      {"a full disk",
+      {"a device as output",
+       [](TextChannels& c) { c.Open(kAt, 2, "/dev/full", OpenMode::kOutput); },
+       75},
+      {"a device to append to",
+       [](TextChannels& c) { c.Open(kAt, 1, "/dev/null", OpenMode::kAppend); },
+       75},
+      {"a FIFO without a reader as output, not waited for",
+       [](TextChannels& c) { c.Open(kAt, 2, "PIPE", OpenMode::kOutput); }, 75},
+      {"a FIFO as input, not waited for",
+       [](TextChannels& c) { c.Open(kAt, 1, "PIPE", OpenMode::kInput); }, 75},
+      {"a FIFO to append to",
+       [](TextChannels& c) { c.Open(kAt, 1, "PIPE", OpenMode::kAppend); }, 75},
+      {"a component longer than the host takes",
        [](TextChannels& c) {
-         c.Open(kAt, 2, "/dev/full", OpenMode::kOutput);
-         c.WriteItem(kAt, 2, "x");
+         c.Open(kAt, 2, std::string(256, 'N'), OpenMode::kOutput);
        },
-       61},
+       64},
+      {"a path longer than the host takes",
+       [](TextChannels& c) {
+         std::string deep;
+         for (int i = 0; i < 2100; ++i) deep += ".\\";
+         c.Open(kAt, 2, deep + "X", OpenMode::kOutput);
+       },
+       64},
   };
   for (const Case& c : cases) {
     TextChannels channels{DriveMap{}};
     EXPECT_EQ(ErrorOf([&] { c.body(channels); }), c.error) << c.name;
+  }
+}
+
+// Whichever host call of the open fails, the file it was about to create
+// is not left behind, and a file that was there keeps its bytes.
+TEST_F(TextChannelTest, AFailedOpenLeavesNoFileItCreated) {
+  WriteFile(dir_ / "OLD.LOG", "old record\r\n");
+  for (const OpenMode mode : {OpenMode::kOutput, OpenMode::kAppend}) {
+    for (std::uint64_t call = 1;; ++call) {
+      SCOPED_TRACE("call " + std::to_string(call));
+      TextChannels channels{DriveMap{}};
+      int error = 0;
+      {
+        host::SetInjectedFault(host::InjectedFault{call, EIO});
+        error = ErrorOf([&] { channels.Open(kAt, 1, "NEW.TXT", mode); });
+        ErrorOf([&] { channels.Open(kAt, 2, "OLD.LOG", OpenMode::kAppend); });
+        host::SetInjectedFault(std::nullopt);
+      }
+      channels.CloseAll(kAt);
+      EXPECT_EQ(ReadFile(dir_ / "OLD.LOG"), "old record\r\n");
+      if (error == 0) {
+        ASSERT_TRUE(testing::Exists(dir_ / "NEW.TXT"));
+        std::remove((dir_ / "NEW.TXT").c_str());
+        if (call > 20) break;  // past every call of both opens
+        continue;
+      }
+      EXPECT_EQ(error, 57);
+      EXPECT_FALSE(testing::Exists(dir_ / "NEW.TXT"));
+    }
   }
 }
 

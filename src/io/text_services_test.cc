@@ -1,10 +1,12 @@
 // Upper-casing and the date and time texts.
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "io/clock.h"
 #include "io/upper_case.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 namespace {
@@ -35,6 +37,23 @@ TEST(ClockTest, DateAndTimeTexts) {
     EXPECT_EQ(CurrentDate(c.now), c.date);
     EXPECT_EQ(CurrentTime(c.now), c.time);
   }
+}
+
+// A moment the local calendar cannot hold is error 51 where the date was
+// wanted, never a made-up date such as 00-00-1900.
+TEST(ClockTest, AMomentWithoutALocalDateIsError51) {
+  const timespec far{std::numeric_limits<time_t>::max(), 0};
+  try {
+    LocalTimeAt(FailureAddress::kBoardLineDate, far);
+    ADD_FAILURE() << "no failure";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.ErrorNumber, dos_error::kInternalError);
+    EXPECT_EQ(failure.Address, FailureAddress::kBoardLineDate);
+  }
+  const LocalTime now = ReadLocalTime(FailureAddress::kBoardLineDate);
+  EXPECT_GE(now.year, 2000);
+  EXPECT_GE(now.month, 1);
+  EXPECT_LE(now.month, 12);
 }
 
 }  // namespace

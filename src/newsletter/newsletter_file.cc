@@ -32,7 +32,7 @@ void WriteNewsletterHeader(TextChannels& channels,
   channels.WriteItem(FA::kBoardLineBoardId, kOut, settings.BoardId);
   channels.WriteItem(FA::kBoardLineNewsletter, kOut, " Newsletter");
   channels.WriteTab(FA::kBoardLineDateTab, kOut, 39);
-  channels.WriteItem(FA::kBoardLineDate, kOut, CurrentDate());
+  channels.WriteItem(FA::kBoardLineDate, kOut, CurrentDate(FA::kBoardLineDate));
   channels.WriteTab(FA::kBoardLineSysopTab, kOut,
                     83 - static_cast<int>(settings.SysopName.size()));
   channels.WriteItem(FA::kBoardLineSysopName, kOut, settings.SysopName);

@@ -92,7 +92,12 @@ class Renderer {
         // over many rows gets its "more" pauses too.
         for (char byte : token.bytes) {
           if (!MoreIfDue()) return false;
-          if (screen_.CursorColumn() == kScreenColumns) AdvanceRow();
+          if (screen_.CursorColumn() == kScreenColumns) {
+            // A text without line ends may run for megabytes: a break is
+            // seen at every wrap, not only after it.
+            if (hooks_.break_pending && hooks_.break_pending()) return false;
+            AdvanceRow();
+          }
           screen_.Write(std::string_view(&byte, 1));
         }
         return true;

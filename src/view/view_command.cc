@@ -85,6 +85,12 @@ FileRead ReadWholeFile(const std::string& path) {
   char buffer[64 * 1024];
   for (;;) {
     const long n = host::ReadFile(fd, buffer, sizeof buffer);
+    // A FIFO's writer may go on for ever: a break ends the reading.
+    if (n > 0 && !host::RetryInterruptedCall()) {
+      result.error = EINTR;
+      result.bytes.clear();
+      break;
+    }
     if (n < 0) {
       result.error = static_cast<int>(-n);
       result.bytes.clear();

@@ -17,6 +17,7 @@
 #include "console/console_device.h"
 #include "io/cp437.h"
 #include "io/full_write.h"
+#include "io/host_file.h"
 #include "program/end_program.h"
 #include "view/display_renderer.h"
 #include "view/document.h"
@@ -29,6 +30,7 @@ using quillpod::ViewCommand;
 struct OutputFailure {
   int error;
 };
+struct Broken {};
 
 // For messages and the terminal: a stdout or stderr that cannot be written
 // changes nothing.
@@ -77,9 +79,6 @@ bool WaitForEnter() {
 }
 
 int ShowOnTerminal(std::string_view file, quillpod::HostDisplay display) {
-  // Not restarted: a read waiting for Enter must return at once.
-  quillpod::InstallBreakHandlers(quillpod::InterruptedCalls::kReturn);
-
   quillpod::HostConsoleSettings settings;
   settings.display = display;
   settings.write = [](std::string_view bytes) { WriteBestEffort(1, bytes); };
@@ -102,7 +101,9 @@ int ShowOnTerminal(std::string_view file, quillpod::HostDisplay display) {
   }
   const bool finished = quillpod::RenderDisplayFile(file, screen, hooks);
   device->Finish(screen);
-  return finished ? quillpod::kExitFinished : quillpod::kExitBroken;
+  // A break during the last row is a break all the same.
+  return finished && !quillpod::BreakRequested() ? quillpod::kExitFinished
+                                                 : quillpod::kExitBroken;
 }
 
 std::string BaseName(const std::string& path) {
@@ -131,7 +132,14 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // In every mode, before the file is opened: a FIFO without a writer
+  // waits in its open, and a break must end that wait (calls return
+  // instead of being made again), as it ends a wait for Enter.
+  quillpod::InstallBreakHandlers(quillpod::InterruptedCalls::kReturn);
+  quillpod::host::StopRetryingWhen(quillpod::BreakRequested);
+
   const quillpod::FileRead read = quillpod::ReadWholeFile(command.file);
+  if (quillpod::BreakRequested()) return quillpod::kExitBroken;
   if (read.error) {
     Complain("cannot read " + quillpod::ShownName(command.file) + ": " +
              std::strerror(*read.error));
@@ -150,8 +158,10 @@ int main(int argc, char** argv) {
                      : quillpod::DocumentFormat::kPlainText,
         quillpod::Utf8ToCp437(BaseName(command.file)),
         [](std::string_view piece) {
+          if (quillpod::BreakRequested()) throw Broken{};
           // Every byte of the document must arrive.
           if (const int error = quillpod::WriteAll(1, piece)) {
+            if (quillpod::BreakRequested()) throw Broken{};
             throw OutputFailure{error};
           }
         });
@@ -159,6 +169,9 @@ int main(int argc, char** argv) {
     Complain(std::string("cannot write standard output: ") +
              std::strerror(failure.error));
     return quillpod::kExitFailed;
+  } catch (const Broken&) {
+    return quillpod::kExitBroken;
   }
-  return quillpod::kExitFinished;
+  return quillpod::BreakRequested() ? quillpod::kExitBroken
+                                    : quillpod::kExitFinished;
 }
