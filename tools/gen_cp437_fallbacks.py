@@ -123,6 +123,9 @@ def build():
         if found is None:
             sys.exit(f"U+{cp:04X}: its replacement {text!r} is not printable "
                      "code page 437")
+        if "?" in text:
+            # What becomes "?" is reported: leave the character out instead.
+            sys.exit(f"U+{cp:04X}: a replacement holds no ?")
         forms[cp] = found
     for first, last in DERIVED_RANGES:
         for cp in range(first, last + 1):

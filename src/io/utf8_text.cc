@@ -92,7 +92,6 @@ void ConversionReport::Finish() {
              (rest == 1 ? " more character" : " more characters") +
              " written as ?");
   }
-  count_ = 0;
 }
 
 Utf8Lines::Utf8Lines(ConversionReport& report) : report_(report) {}

@@ -37,6 +37,8 @@ class ConversionReport {
   void InvalidByte(std::int64_t line, std::int64_t column, unsigned char byte);
   // The count line of those not shown, if any; once, at the end.
   void Finish();
+  // How many characters were written as "?" so far.
+  std::int64_t Problems() const { return count_; }
 
  private:
   void Count(std::string_view place_and_message);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -285,7 +286,11 @@ TEST(Cp437Form, EveryFormIsPrintableAndShort) {
   for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
     const auto form = Cp437Form(cp);
     if (!form) continue;
-    EXPECT_LE(form->size(), 4u) << static_cast<unsigned>(cp);
+    // At most twice its UTF-8 length: a line of 16375 bytes always fits.
+    std::string utf8;
+    AppendUtf8(cp, utf8);
+    EXPECT_LE(form->size(), std::min<std::size_t>(4, 2 * utf8.size()))
+        << static_cast<unsigned>(cp);
     for (char c : *form) {
       const auto byte = static_cast<unsigned char>(c);
       EXPECT_TRUE(byte >= 0x20 && byte != 0x7F)
