@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "io/diagnostics.h"
 #include "program/runtime_failure.h"
 #include "support/temp_dir.h"
 
@@ -159,6 +160,18 @@ TEST(ConfigReaderTest, AnUnknownCharsetIsAFaultToReport) {
   // A later known value wins over an unknown one.
   EXPECT_EQ(ReadConfigText("CHARSET=X\r\nCHARSET=UTF8").settings.CharsetFault,
             "");
+}
+
+TEST(ConfigReaderTest, UnconvertibleNamesAreReportedWithTheirPlace) {
+  const std::size_t before = HeldDiagnostics().size();
+  const Outcome got = ReadConfigText(
+      "CHARSET=UTF-8\r\nBBSID=x\r\nsysop=Al \xF0\x9F\x98\x80\xC3\r\n");
+  EXPECT_EQ(got.settings.SysopName, "Al ??");
+  EXPECT_EQ(HeldDiagnostics().substr(before),
+            "quillpod: QUILLPOD.CFG:3:10: U+1F600 has no code page 437 form, "
+            "written as ?\n"
+            "quillpod: QUILLPOD.CFG:3:11: invalid UTF-8 (byte 0xC3), written "
+            "as ?\n");
 }
 
 }  // namespace
