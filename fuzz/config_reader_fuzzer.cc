@@ -1,7 +1,10 @@
 // Any bytes as QUILLPOD.CFG.  The reader must give the settings a plain
 // model of the file's rules gives, or fail with error 5 (a line without
-// "=") or 15 (a line over 32750 bytes) exactly where the model does; every
-// value is bytes of the file, and the two names are at most 30 long.
+// "=") or 15 (a line over 32750 bytes, before or after conversion) exactly
+// where the model does; with CHARSET=CP437 every value is bytes of the
+// file, with UTF-8 the names are the converter's output; the two names are
+// at most 30 long, and an unknown CHARSET leaves a fault that quotes no
+// control byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +14,16 @@
 
 #include "config/config_reader.h"
 #include "fuzz_support.h"
+#include "io/cp437.h"
 #include "io/text_channel.h"
 #include "io/upper_case.h"
+#include "io/utf8_text.h"
 #include "program/runtime_failure.h"
 
 namespace {
 
 using quillpod::BoardSettings;
+using quillpod::TextCharset;
 
 struct Expected {
   BoardSettings settings;
@@ -26,10 +32,15 @@ struct Expected {
 
 // The rules as the README gives them: lines end in CR LF, CR or LF; byte
 // 26 ends the file; empty lines and lines starting with ";" are comments;
-// the key is upper-cased, nothing trimmed; the last occurrence wins.
+// the key is upper-cased, nothing trimmed; the last occurrence wins; a
+// byte-order mark in front of the first line is skipped; the values follow
+// the last CHARSET wherever it stands.
 Expected Model(std::string_view file) {
   Expected expected;
   std::string_view text = file.substr(0, file.find('\x1A'));
+  std::string directory, board_id, sysop;
+  bool first = true;
+  bool known_charset = true;
   while (!text.empty()) {
     const std::size_t stop = std::min(text.find_first_of("\r\n"), text.size());
     const std::string_view line = text.substr(0, stop);
@@ -43,17 +54,48 @@ Expected Model(std::string_view file) {
       expected.error = quillpod::dos_error::kStringTooLong;
       return expected;
     }
-    if (line.empty() || line.front() == ';') continue;
-    const std::size_t equals = line.find('=');
+    std::string_view content = line;
+    if (first && content.starts_with(quillpod::kByteOrderMark)) {
+      content.remove_prefix(quillpod::kByteOrderMark.size());
+    }
+    first = false;
+    if (content.empty() || content.front() == ';') continue;
+    const std::size_t equals = content.find('=');
     if (equals == std::string_view::npos) {
       expected.error = quillpod::dos_error::kIllegalFunctionCall;
       return expected;
     }
-    const std::string key = quillpod::UpperCase(line.substr(0, equals));
-    const std::string_view value = line.substr(equals + 1);
-    if (key == "PELGAR") expected.settings.BoardDirectory = value;
-    if (key == "BBSID") expected.settings.BoardId = value.substr(0, 30);
-    if (key == "SYSOP") expected.settings.SysopName = value.substr(0, 30);
+    const std::string key = quillpod::UpperCase(content.substr(0, equals));
+    const std::string_view value = content.substr(equals + 1);
+    if (key == "PELGAR") directory = value;
+    if (key == "BBSID") board_id = value;
+    if (key == "SYSOP") sysop = value;
+    if (key == "CHARSET") {
+      const std::string name = quillpod::UpperCase(value);
+      known_charset = name == "CP437" || name == "UTF-8" || name == "UTF8";
+      expected.settings.Charset = name == "UTF-8" || name == "UTF8"
+                                      ? TextCharset::kUtf8
+                                      : TextCharset::kCp437;
+    }
+  }
+  expected.settings.CharsetFault = known_charset ? "" : "?";
+  if (expected.settings.Charset == TextCharset::kCp437) {
+    expected.settings.BoardDirectory = directory;
+    expected.settings.BoardId = board_id.substr(0, 30);
+    expected.settings.SysopName = sysop.substr(0, 30);
+    return expected;
+  }
+  expected.settings.BoardDirectory = quillpod::Utf8ToCp437(directory);
+  quillpod::ConversionReport report("QUILLPOD.CFG");
+  quillpod::Utf8Lines utf8(report);
+  try {
+    const auto at = quillpod::FailureAddress::kConfigReadLine;
+    expected.settings.BoardId =
+        std::string(utf8.Convert(board_id, {}, at).substr(0, 30));
+    expected.settings.SysopName =
+        std::string(utf8.Convert(sysop, {}, at).substr(0, 30));
+  } catch (const quillpod::RuntimeFailure& failure) {
+    expected.error = failure.ErrorNumber;
   }
   return expected;
 }
@@ -79,9 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                         expected.settings.BoardDirectory);
     QUILLPOD_FUZZ_CHECK(settings.BoardId == expected.settings.BoardId);
     QUILLPOD_FUZZ_CHECK(settings.SysopName == expected.settings.SysopName);
-    QUILLPOD_FUZZ_CHECK(InFile(file, settings.BoardDirectory));
-    QUILLPOD_FUZZ_CHECK(InFile(file, settings.BoardId));
-    QUILLPOD_FUZZ_CHECK(InFile(file, settings.SysopName));
+    QUILLPOD_FUZZ_CHECK(settings.Charset == expected.settings.Charset);
+    QUILLPOD_FUZZ_CHECK(settings.CharsetFault.empty() ==
+                        expected.settings.CharsetFault.empty());
+    QUILLPOD_FUZZ_CHECK(std::none_of(
+        settings.CharsetFault.begin(), settings.CharsetFault.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
+    if (settings.Charset == TextCharset::kCp437) {
+      QUILLPOD_FUZZ_CHECK(InFile(file, settings.BoardDirectory));
+      QUILLPOD_FUZZ_CHECK(InFile(file, settings.BoardId));
+      QUILLPOD_FUZZ_CHECK(InFile(file, settings.SysopName));
+    }
     QUILLPOD_FUZZ_CHECK(settings.BoardId.size() <= 30);
     QUILLPOD_FUZZ_CHECK(settings.SysopName.size() <= 30);
   } catch (const quillpod::RuntimeFailure& failure) {

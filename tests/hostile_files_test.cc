@@ -26,7 +26,7 @@ using testing::ScreenRow;
 using testing::WriteFile;
 
 // An account that is not the one running the tests.
-constexpr uid_t kOtherUser = 54321;
+constexpr uid_t kOtherUserId = 54321;
 constexpr char kNewsletter[] = "BOARD/DISPLAY/BBSNEWS.BBS";
 constexpr char kOtherFile[] = "ELSEWHERE/SYSTEM.DAT";
 constexpr char kOtherFileText[] = "not the board's to write\r\n";
@@ -133,7 +133,7 @@ TEST(HostileFilesTest, ALinkIsFollowedOnlyWhenItIsTheRunningUsers) {
     testing::MakeDirectory(board / "ELSEWHERE");
     if (c.target_exists) WriteFile(board / kOtherFile, kOtherFileText);
     PlantLink(board / kOtherFile, board / c.link,
-              c.owner == Owner::kOtherUser ? kOtherUser : ::geteuid());
+              c.owner == Owner::kOtherUser ? kOtherUserId : ::geteuid());
     if (c.setup) c.setup(board);
     if (HasFatalFailure()) return;
     const ProcessResult run = board.Run();

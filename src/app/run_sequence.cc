@@ -11,6 +11,7 @@
 #include "io/cp437.h"
 #include "io/text_channel.h"
 #include "io/upper_case.h"
+#include "io/utf8_text.h"
 #include "newsletter/newsletter_file.h"
 #include "program/end_program.h"
 #include "program/runtime_failure.h"
@@ -51,6 +52,9 @@ void RunSteps(std::string_view command_tail, Console& console,
   }
 
   BoardSettings settings = ConfigReader(channels);
+  if (!settings.CharsetFault.empty()) {
+    ReportInvalidSetting(console, channels, settings.CharsetFault);
+  }
   if (settings.BoardDirectory.empty()) {
     ReportMissingKey(console, channels, "PELGAR");
   }
@@ -79,16 +83,21 @@ void RunSteps(std::string_view command_tail, Console& console,
   channels.Open(FA::kOpenNewsletter, kOut, output_path, OpenMode::kOutput);
   WriteNewsletterHeader(channels, settings);
 
+  // Reports name the text as the sysop typed it.
+  TextDecoder text(settings.Charset, std::string(CommandWord(command_tail)));
   // 64 bits: a long text must count on, not wrap at 32767.
   std::int64_t line_count = 0;
   while (!channels.AtEnd(FA::kBodyAtEnd, kIn)) {
-    const std::string_view line = channels.ReadLine(FA::kBodyReadLine, kIn);
+    const std::string_view line =
+        text.Decode(channels.ReadLine(FA::kBodyReadLine, kIn, text.ReadLimit()),
+                    FA::kBodyReadLine);
     channels.WriteItem(FA::kBodyColourCode, kOut, "@X0B");
     channels.WriteItem(FA::kBodyText, kOut, line);
     channels.EndLine(FA::kBodyLineEnd, kOut);
     ++line_count;
     ProgressCounter(console, line_count);
   }
+  text.Finish();
 
   OutputLine(console, output_path, writing_column);
   WriteNewsletterTrailer(channels);

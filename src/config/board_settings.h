@@ -1,7 +1,9 @@
-// The three settings the newsletter needs, as QUILLPOD.CFG gives them.
+// The settings the newsletter needs, as QUILLPOD.CFG gives them.
 #pragma once
 
 #include <string>
+
+#include "io/utf8_text.h"
 
 namespace quillpod {
 
@@ -9,6 +11,10 @@ struct BoardSettings {
   std::string BoardDirectory;  // PELGAR: the board software's directory
   std::string BoardId;         // BBSID: the board's name, at most 30
   std::string SysopName;       // SYSOP: the operator's name, at most 30
+  // CHARSET: how the text and the values are written.
+  TextCharset Charset = TextCharset::kCp437;
+  // Why the CHARSET value cannot be used; empty when it can.
+  std::string CharsetFault = {};
 };
 
 }  // namespace quillpod

@@ -1,7 +1,9 @@
 #include "config/config_reader.h"
 
+#include <cstdint>
 #include <string_view>
 
+#include "io/cp437.h"
 #include "io/upper_case.h"
 #include "program/runtime_failure.h"
 
@@ -9,16 +11,51 @@ namespace quillpod {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 30;
+// The longest CHARSET value a message quotes: the message stands on one
+// screen row of 80.
+constexpr std::size_t kMaxQuotedValue = 20;
+
+// A value as QUILLPOD.CFG holds it, and where, for the conversion's report.
+struct RawValue {
+  std::string Text;
+  TextPlace Place;
+};
+
+std::string CharsetFault(std::string_view value) {
+  std::string shown(value.substr(0, kMaxQuotedValue));
+  // The message goes to the error log too: no control byte in it.
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  if (value.size() > kMaxQuotedValue) shown += "...";
+  return "CHARSET=" + shown + " is not known in " +
+         std::string(kConfigFileName) + " (CP437 or UTF-8)";
+}
+
+std::string Name(const RawValue& value, TextCharset charset, Utf8Lines& utf8) {
+  std::string_view text = value.Text;
+  if (charset == TextCharset::kUtf8) {
+    text = utf8.Convert(text, value.Place, FailureAddress::kConfigReadLine);
+  }
+  return std::string(text.substr(0, kMaxNameLength));
+}
 
 }  // namespace
 
 BoardSettings ConfigReader(TextChannels& channels) {
   BoardSettings settings;
+  RawValue board_directory, board_id, sysop_name;
   channels.Open(FailureAddress::kOpenConfig, 1, kConfigFileName,
                 OpenMode::kInput);
+  std::int64_t line_number = 0;
   while (!channels.AtEnd(FailureAddress::kConfigAtEnd, 1)) {
-    const std::string_view line =
+    std::string_view line =
         channels.ReadLine(FailureAddress::kConfigReadLine, 1);
+    ++line_number;
+    if (line_number == 1 && line.starts_with(kByteOrderMark)) {
+      line.remove_prefix(kByteOrderMark.size());
+    }
     if (line.empty() || line.front() == ';') continue;
     const std::size_t equals = line.find('=');
     // Taking the characters before a "=" that is not there asks for a
@@ -28,15 +65,41 @@ BoardSettings ConfigReader(TextChannels& channels) {
     }
     const std::string key = UpperCase(line.substr(0, equals));
     const std::string_view value = line.substr(equals + 1);
+    // The key is ASCII when it is one of ours: a byte is a character.
+    const RawValue raw{std::string(value),
+                       {line_number, static_cast<std::int64_t>(equals) + 2}};
     if (key == "PELGAR") {
-      settings.BoardDirectory = value;
+      board_directory = raw;
     } else if (key == "BBSID") {
-      settings.BoardId = value.substr(0, kMaxNameLength);
+      board_id = raw;
     } else if (key == "SYSOP") {
-      settings.SysopName = value.substr(0, kMaxNameLength);
+      sysop_name = raw;
+    } else if (key == "CHARSET") {
+      const std::string name = UpperCase(value);
+      settings.CharsetFault.clear();
+      if (name == "CP437") {
+        settings.Charset = TextCharset::kCp437;
+      } else if (name == "UTF-8" || name == "UTF8") {
+        settings.Charset = TextCharset::kUtf8;
+      } else {
+        settings.Charset = TextCharset::kCp437;
+        settings.CharsetFault = CharsetFault(value);
+      }
     }
   }
   channels.Close(FailureAddress::kCloseConfig, 1);
+
+  // The values follow CHARSET wherever it stands in the file.
+  if (settings.Charset == TextCharset::kUtf8) {
+    settings.BoardDirectory = Utf8ToCp437(board_directory.Text);
+  } else {
+    settings.BoardDirectory = board_directory.Text;
+  }
+  ConversionReport report{std::string(kConfigFileName)};
+  Utf8Lines utf8(report);
+  settings.BoardId = Name(board_id, settings.Charset, utf8);
+  settings.SysopName = Name(sysop_name, settings.Charset, utf8);
+  report.Finish();
   return settings;
 }
 

@@ -5,7 +5,15 @@
 // otherwise untouched (" SYSOP" is not SYSOP); the value is everything after
 // it, byte for byte.  Unknown keys are ignored, the last occurrence of a key
 // wins, BBSID and SYSOP keep their first 30 characters.  A line without "="
-// is a run-time failure (error 5).
+// is a run-time failure (error 5).  A UTF-8 byte-order mark in front of the
+// first line is skipped.
+//
+// CHARSET is CP437 (the default: values byte for byte) or UTF-8 (also
+// UTF8, any case).  With UTF-8 the values of BBSID and SYSOP are converted
+// to code page 437 before they are cut to 30, with the report on stderr;
+// PELGAR is converted as a name on the command line is, so a character
+// without a code page 437 form makes it a bad name (error 64 when used).
+// Another value leaves CharsetFault set, for the run to report.
 #pragma once
 
 #include "config/board_settings.h"

@@ -269,7 +269,8 @@ bool TextChannels::AtEnd(FailureAddress at, int channel) {
   return c.buffer[c.position] == kEndOfText;
 }
 
-std::string_view TextChannels::ReadLine(FailureAddress at, int channel) {
+std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
+                                        std::size_t max_length) {
   Channel& c = UsedFor(at, channel, true);
   c.line.clear();
   for (;;) {
@@ -279,8 +280,7 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel) {
     const char* stop = std::find_if(begin, end, [](char b) {
       return kLineStops[static_cast<unsigned char>(b)];
     });
-    if (c.line.size() + static_cast<std::size_t>(stop - begin) >
-        kMaxStringLength) {
+    if (c.line.size() + static_cast<std::size_t>(stop - begin) > max_length) {
       RaiseFailure(dos_error::kStringTooLong, at);
     }
     c.line.append(begin, stop);

@@ -18,6 +18,7 @@
 
 #include "io/dos_name.h"
 #include "program/failure_address.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
 
@@ -50,9 +51,10 @@ class TextChannels {
 
   // The next line without its line end.  CR, CR LF and a lone LF end a
   // line; a byte 26 or the end of the data ends the last line unconsumed.
-  // A line over 32750 bytes is error 15.  The text stays valid until the
-  // next call.
-  std::string_view ReadLine(FailureAddress at, int channel);
+  // A line over max_length bytes (32750 unless a UTF-8 text asks for its
+  // longer form) is error 15.  The text stays valid until the next call.
+  std::string_view ReadLine(FailureAddress at, int channel,
+                            std::size_t max_length = kMaxStringLength);
 
   void WriteItem(FailureAddress at, int channel, std::string_view text);
   // Blanks up to column n (TAB(n)); past it, CR LF and n - 1 blanks.
