@@ -16,7 +16,7 @@ namespace quillpod {
 namespace {
 
 constexpr char kEndOfText = 26;
-constexpr std::size_t kMaxNameLength = 255;
+constexpr std::size_t kMaxFileNameLength = 255;  // longer names are cut
 // The host makes no difference between block sizes; large blocks keep the
 // number of reads small for long texts.
 constexpr std::size_t kInputBlock = 64 * 1024;
@@ -54,17 +54,17 @@ TextChannels::Channel& TextChannels::Used(FailureAddress at, int channel) {
 }
 
 TextChannels::Channel& TextChannels::UsedFor(FailureAddress at, int channel,
-                                             bool input) {
+                                             ChannelUse use) {
   Channel& c = Used(at, channel);
-  if ((c.mode == OpenMode::kInput) != input) {
+  if ((c.mode == OpenMode::kInput) != (use == ChannelUse::kReading)) {
     RaiseFailure(dos_error::kBadFileMode, at);
   }
   return c;
 }
 
-std::string TextChannels::HostName(FailureAddress at,
-                                   std::string_view name) const {
-  std::string dos_name = UpperCase(name.substr(0, kMaxNameLength));
+std::string TextChannels::HostPathOf(FailureAddress at,
+                                     std::string_view name) const {
+  std::string dos_name = UpperCase(name.substr(0, kMaxFileNameLength));
   // A NUL would cut the name short on the host and so name another file.
   if (dos_name.empty() || dos_name.find_first_of(std::string_view("*?\0", 3)) !=
                               std::string::npos) {
@@ -77,7 +77,7 @@ std::string TextChannels::HostName(FailureAddress at,
 
 void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
                         OpenMode mode) {
-  const std::string path = HostName(at, name);
+  const std::string path = HostPathOf(at, name);
   if (channel < 1 || channel > kChannels) {
     RaiseFailure(dos_error::kBadFileNumber, at);
   }
@@ -133,9 +133,8 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
         RaiseHostError(r, at);
       }
     }
-    c.cut_at_close = mode == OpenMode::kOutput;
   } catch (...) {
-    CloseChannel(c);  // not cut: an open that failed changes nothing
+    CloseChannel(c);
     throw;
   }
 }
@@ -161,13 +160,13 @@ bool TextChannels::Fill(FailureAddress at, Channel& c) {
 }
 
 bool TextChannels::AtEnd(FailureAddress at, int channel) {
-  Channel& c = UsedFor(at, channel, true);
+  Channel& c = UsedFor(at, channel, ChannelUse::kReading);
   if (c.position == c.filled && !Fill(at, c)) return true;
   return c.buffer[c.position] == kEndOfText;
 }
 
 std::string_view TextChannels::ReadLine(FailureAddress at, int channel) {
-  Channel& c = UsedFor(at, channel, true);
+  Channel& c = UsedFor(at, channel, ChannelUse::kReading);
   c.line.clear();
   for (;;) {
     if (c.position == c.filled && !Fill(at, c)) break;
@@ -211,13 +210,13 @@ void TextChannels::Write(FailureAddress at, Channel& c,
 
 void TextChannels::WriteItem(FailureAddress at, int channel,
                              std::string_view text) {
-  Channel& c = UsedFor(at, channel, false);
+  Channel& c = UsedFor(at, channel, ChannelUse::kWriting);
   Write(at, c, text);
   c.column += static_cast<std::int64_t>(text.size());
 }
 
 void TextChannels::WriteTab(FailureAddress at, int channel, int n) {
-  Channel& c = UsedFor(at, channel, false);
+  Channel& c = UsedFor(at, channel, ChannelUse::kWriting);
   const std::int64_t target = n < 1 || n > 256 ? 0 : n - 1;
   if (c.column > target) {
     Write(at, c, "\r\n");
@@ -242,30 +241,17 @@ void TextChannels::WriteNumber(FailureAddress at, int channel,
 }
 
 void TextChannels::EndLine(FailureAddress at, int channel) {
-  Channel& c = UsedFor(at, channel, false);
+  Channel& c = UsedFor(at, channel, ChannelUse::kWriting);
   Write(at, c, "\r\n");
   c.column = 0;
 }
 
+// No cut at close: output was cut to nothing at open and is written from
+// there on, so the file already ends where writing ended.
 int TextChannels::CloseChannel(Channel& c) {
-  int error = 0;
-  if (c.cut_at_close) {
-    // The file ends where writing ended.  Devices (a console, /dev/full)
-    // have no length to cut.
-    struct stat info {};
-    if (const int r = host::StatFile(c.fd, &info); r < 0) {
-      error = DosErrorFromErrno(-r);
-    } else if (S_ISREG(info.st_mode)) {
-      const off_t here = host::SeekFile(c.fd, 0, SEEK_CUR);
-      const int r2 =
-          here < 0 ? static_cast<int>(here) : host::TruncateFile(c.fd, here);
-      if (r2 < 0) error = DosErrorFromErrno(-r2);
-    }
-  }
   const int closed = host::CloseFile(c.fd);
-  if (closed < 0 && error == 0) error = DosErrorFromErrno(-closed);
   c = Channel{};
-  return error;
+  return closed < 0 ? DosErrorFromErrno(-closed) : 0;
 }
 
 void TextChannels::Close(FailureAddress at, int channel) {
@@ -286,7 +272,7 @@ void TextChannels::CloseAll(FailureAddress at) {
 }
 
 bool TextChannels::ExistenceTest(FailureAddress at, std::string_view name) {
-  const std::string path = HostName(at, name);
+  const std::string path = HostPathOf(at, name);
   struct stat info {};
   const int r = host::StatPath(path, &info);
   if (r == -ENOENT) return false;

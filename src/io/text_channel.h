@@ -80,12 +80,16 @@ class TextChannels {
     std::string line;  // Input: the line last read
     dev_t device = 0;  // the file's identity, to find it on two channels
     ino_t inode = 0;
-    bool cut_at_close = false;  // Output, once opened
   };
 
+  // What a call does with an open channel; the wrong one for its mode is
+  // error 54.
+  enum class ChannelUse { kReading, kWriting };
+
   Channel& Used(FailureAddress at, int channel);
-  Channel& UsedFor(FailureAddress at, int channel, bool input);
-  std::string HostName(FailureAddress at, std::string_view name) const;
+  Channel& UsedFor(FailureAddress at, int channel, ChannelUse use);
+  // The host path of a DOS name, or the failure the name is.
+  std::string HostPathOf(FailureAddress at, std::string_view name) const;
   void Write(FailureAddress at, Channel& c, std::string_view bytes);
   // False at the end of the data.
   bool Fill(FailureAddress at, Channel& c);
