@@ -8,7 +8,7 @@
 namespace quillpod {
 namespace {
 
-constexpr std::size_t kMaxNameLength = 30;
+constexpr std::size_t kMaxBoardOrSysopNameLength = 30;  // longer is cut
 
 }  // namespace
 
@@ -31,9 +31,9 @@ BoardSettings ConfigReader(TextChannels& channels) {
     if (key == "PELGAR") {
       settings.BoardDirectory = value;
     } else if (key == "BBSID") {
-      settings.BoardId = value.substr(0, kMaxNameLength);
+      settings.BoardId = value.substr(0, kMaxBoardOrSysopNameLength);
     } else if (key == "SYSOP") {
-      settings.SysopName = value.substr(0, kMaxNameLength);
+      settings.SysopName = value.substr(0, kMaxBoardOrSysopNameLength);
     }
   }
   channels.Close(FailureAddress::kCloseConfig, 1);

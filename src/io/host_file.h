@@ -1,6 +1,7 @@
 // The host's file operations, the only place the program calls them.  Each
-// returns its result or minus the errno, never sets errno for the caller and
-// never raises: the text channels turn failures into DOS error numbers.
+// returns its result or minus the errno and never raises: the text channels
+// turn failures into DOS error numbers.  errno is left as the host call set
+// it, so callers read the result, never errno.
 // Routing every call through here also lets a test make the k-th call fail.
 #pragma once
 
