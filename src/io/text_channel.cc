@@ -167,7 +167,11 @@ bool TextChannels::AtEnd(FailureAddress at, int channel) {
 
 std::string_view TextChannels::ReadLine(FailureAddress at, int channel) {
   Channel& c = UsedFor(at, channel, ChannelUse::kReading);
+  // The line is handed out where it lies in the block; only a line that
+  // runs on past the block is gathered in c.line, since the next Fill
+  // overwrites the block.
   c.line.clear();
+  bool gathered = false;
   for (;;) {
     if (c.position == c.filled && !Fill(at, c)) break;
     const char* begin = c.buffer.data() + c.position;
@@ -175,24 +179,32 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel) {
     const char* stop = std::find_if(begin, end, [](char b) {
       return kLineStops[static_cast<unsigned char>(b)];
     });
-    if (c.line.size() + static_cast<std::size_t>(stop - begin) >
-        kMaxStringLength) {
+    const auto piece = static_cast<std::size_t>(stop - begin);
+    if (c.line.size() + piece > kMaxStringLength) {
       RaiseFailure(dos_error::kStringTooLong, at);
     }
-    c.line.append(begin, stop);
-    c.position += static_cast<std::size_t>(stop - begin);
-    if (stop == end) continue;
-    if (*stop == kEndOfText) break;  // left for AtEnd to see
-    ++c.position;
-    if (*stop == '\r') {
-      // One LF straight after the CR belongs to the same line end, even
-      // when it stands in the next block.
-      if ((c.position < c.filled || Fill(at, c)) &&
-          c.buffer[c.position] == '\n') {
-        ++c.position;
-      }
+    c.position += piece;
+    if (stop == end || gathered) {
+      c.line.append(begin, stop);
+      gathered = true;
+      if (stop == end) continue;
     }
-    return c.line;
+    const std::string_view in_block(begin, piece);
+    if (*stop == kEndOfText) {  // left for AtEnd to see
+      if (!gathered && piece == 0) break;
+      return gathered ? std::string_view(c.line) : in_block;
+    }
+    ++c.position;
+    if (*stop == '\r' && c.position == c.filled) {
+      // One LF straight after the CR belongs to the same line end, even
+      // when it stands in the next block: keep the line before reading it.
+      if (!gathered) c.line.assign(in_block);
+      gathered = true;
+      if (Fill(at, c) && c.buffer[c.position] == '\n') ++c.position;
+    } else if (*stop == '\r' && c.buffer[c.position] == '\n') {
+      ++c.position;
+    }
+    return gathered ? std::string_view(c.line) : in_block;
   }
   if (c.line.empty()) RaiseFailure(dos_error::kInputPastEnd, at);
   return c.line;

@@ -46,8 +46,10 @@ class TextChannels {
 
   // The next line without its line end.  CR, CR LF and a lone LF end a
   // line; a byte 26 or the end of the data ends the last line unconsumed.
-  // A line over 32750 bytes is error 15.  The text stays valid until the
-  // next call.
+  // A line over 32750 bytes is error 15.  The text is a view of the block
+  // the line lies in, or of a copy where the line runs across blocks:
+  // either way it stays valid only until the next call on that channel
+  // (AtEnd and Close included).
   std::string_view ReadLine(FailureAddress at, int channel);
 
   void WriteItem(FailureAddress at, int channel, std::string_view text);
@@ -77,7 +79,7 @@ class TextChannels {
     std::size_t position = 0;
     std::size_t filled = 0;
     bool end_of_data = false;
-    std::string line;  // Input: the line last read
+    std::string line;  // Input: the line last read, where it spans blocks
     dev_t device = 0;  // the file's identity, to find it on two channels
     ino_t inode = 0;
   };
