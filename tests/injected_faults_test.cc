@@ -291,6 +291,54 @@ TEST_P(InjectedFaultsTest, EveryFailingCallEndsThroughAFailurePath) {
   RecordProperty("injected_faults", report);
 }
 
+// Every host call of the run in turn made a short write: the rest of the
+// item is written by the next call, and the run ends as without the fault.
+// When that next call fails with ENOSPC instead, the run fails with 61.
+TEST_P(InjectedFaultsTest, ShortWritesLoseNothing) {
+  const Scenario& scenario = GetParam();
+  const Outcome clean = RunOnFreshBoard(scenario, std::nullopt);
+  ASSERT_EQ(clean.exit_code, scenario.clean_exit_code);
+  const std::uint64_t calls = clean.host_calls;
+
+  std::vector<std::uint64_t> short_writes;
+  for (std::uint64_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(calls) +
+                 " a short write");
+    const Outcome run =
+        RunOnFreshBoard(scenario, {{k, 0, host::FaultKind::kShortWrite}});
+    EXPECT_TRUE(run.SameAs(clean)) << (run.newsletter ? *run.newsletter : "");
+    EXPECT_EQ(run.descriptors_left_open, 0);
+    // A write cut short takes one more call for its rest.
+    if (run.host_calls == calls + 1) {
+      short_writes.push_back(k);
+    } else {
+      EXPECT_EQ(run.host_calls, calls);
+    }
+  }
+  // The newsletter's and the log's items, each more than one byte.
+  EXPECT_FALSE(short_writes.empty());
+
+  // Half an item may be half a date, which the masks do not know: only the
+  // number is checked here; what a failing write leaves behind is checked
+  // by the test above.
+  static const std::regex shown(R"(Error 61 at pgm-ctr: [0-9]+)");
+  static const std::regex logged(R"([\s\S]*Error 61 at address [0-9]+ \r\n)");
+  for (const std::uint64_t k : short_writes) {
+    SCOPED_TRACE("call " + std::to_string(k) +
+                 " a short write, the next failing with ENOSPC");
+    const Outcome run =
+        RunOnFreshBoard(scenario, {{k, ENOSPC, host::FaultKind::kShortWrite}});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.descriptors_left_open, 0);
+    const std::string last_row =
+        testing::TrimmedRowBytes(run.screen, run.screen.CursorRow());
+    EXPECT_TRUE(std::regex_match(last_row, shown) ||
+                std::regex_match(run.log, logged))
+        << last_row << "\n"
+        << run.log;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, InjectedFaultsTest,
                          ::testing::ValuesIn(kScenarios), [](const auto& test) {
                            return std::string(test.param.name);

@@ -12,11 +12,23 @@ namespace {
 std::optional<InjectedFault> g_fault;
 std::uint64_t g_calls = 0;
 
-// Counts the call; returns the injected errno when this is the planned one.
+// Counts the call; returns the injected errno when this call is to fail.
 int Injected() {
   ++g_calls;
-  if (g_fault && g_fault->call == g_calls) return g_fault->error;
-  return 0;
+  if (!g_fault) return 0;
+  if (g_fault->kind == FaultKind::kFailure) {
+    return g_fault->call == g_calls ? g_fault->error : 0;
+  }
+  return g_fault->call + 1 == g_calls ? g_fault->error : 0;
+}
+
+// How many of `size` bytes the current call may write.
+std::size_t WritableBytes(std::size_t size) {
+  if (g_fault && g_fault->kind == FaultKind::kShortWrite &&
+      g_fault->call == g_calls && size > 1) {
+    return (size + 1) / 2;
+  }
+  return size;
 }
 
 template <typename T>
@@ -63,7 +75,9 @@ long ReadFileAt(int fd, char* buffer, std::size_t size, off_t offset) {
 
 long WriteFile(int fd, const char* data, std::size_t size) {
   if (int e = Injected()) return -e;
-  return Retried([&] { return static_cast<long>(::write(fd, data, size)); });
+  const std::size_t writable = WritableBytes(size);
+  return Retried(
+      [&] { return static_cast<long>(::write(fd, data, writable)); });
 }
 
 off_t SeekFile(int fd, off_t offset, int whence) {

@@ -28,11 +28,21 @@ int StatPath(const std::string& path, struct stat* info);  // follows links
 // The names in a directory, "." and ".." left out.
 int ListDirectory(const std::string& path, std::vector<std::string>* names);
 
-// A planned failure for tests: call number `call` (counted from 1 since the
-// plan was set) fails with `error` instead of reaching the host.
+// A planned fault for tests, at call number `call` (counted from 1 since
+// the plan was set).
+enum class FaultKind {
+  // The call fails with `error` instead of reaching the host.
+  kFailure,
+  // The call, when it is a write of more than one byte, writes only the
+  // first half of them (rounded up) and returns that count, as a full disk
+  // or a signal may make it do; any other call is not touched.  With an
+  // `error` other than 0 the call after it fails with that error.
+  kShortWrite,
+};
 struct InjectedFault {
   std::uint64_t call;
   int error;
+  FaultKind kind = FaultKind::kFailure;
 };
 void SetInjectedFault(std::optional<InjectedFault> fault);
 // Host calls made since the last SetInjectedFault.
