@@ -11,6 +11,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run_sequence.h"
@@ -105,8 +106,8 @@ const Scenario kScenarios[] = {
 // Sets a fault plan for one run and leaves none behind for other tests.
 class FaultPlan {
  public:
-  explicit FaultPlan(std::optional<host::InjectedFault> fault) {
-    host::SetInjectedFault(fault);
+  explicit FaultPlan(std::vector<host::InjectedFault> faults) {
+    host::SetInjectedFaults(std::move(faults));
   }
   ~FaultPlan() { host::SetInjectedFault(std::nullopt); }
   FaultPlan(const FaultPlan&) = delete;
@@ -142,7 +143,7 @@ struct Outcome {
 };
 
 Outcome RunOnFreshBoard(const Scenario& scenario,
-                        std::optional<host::InjectedFault> fault) {
+                        std::vector<host::InjectedFault> faults) {
   Board board(News(20));
   scenario.setup(board);
   testing::WriteFile(board / "QUILLPOD.ERR", kOldLog);
@@ -152,7 +153,7 @@ Outcome RunOnFreshBoard(const Scenario& scenario,
     const testing::CurrentDirectory cwd(board.path());
     const int descriptors_before = OpenDescriptors();
     Console console(device);
-    const FaultPlan plan(fault);
+    const FaultPlan plan(std::move(faults));
     outcome.exit_code = RunSequence("NEWS.TXT", DriveMap{}, console);
     outcome.host_calls = host::HostCallCount();
     outcome.descriptors_left_open = OpenDescriptors() - descriptors_before;
@@ -246,7 +247,7 @@ class InjectedFaultsTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(InjectedFaultsTest, EveryFailingCallEndsThroughAFailurePath) {
   const Scenario& scenario = GetParam();
-  const Outcome clean = RunOnFreshBoard(scenario, std::nullopt);
+  const Outcome clean = RunOnFreshBoard(scenario, {});
   ASSERT_EQ(clean.exit_code, scenario.clean_exit_code);
   ASSERT_EQ(clean.descriptors_left_open, 0);
   const std::uint64_t calls = clean.host_calls;
@@ -296,7 +297,7 @@ TEST_P(InjectedFaultsTest, EveryFailingCallEndsThroughAFailurePath) {
 // When that next call fails with ENOSPC instead, the run fails with 61.
 TEST_P(InjectedFaultsTest, ShortWritesLoseNothing) {
   const Scenario& scenario = GetParam();
-  const Outcome clean = RunOnFreshBoard(scenario, std::nullopt);
+  const Outcome clean = RunOnFreshBoard(scenario, {});
   ASSERT_EQ(clean.exit_code, scenario.clean_exit_code);
   const std::uint64_t calls = clean.host_calls;
 
@@ -326,8 +327,8 @@ TEST_P(InjectedFaultsTest, ShortWritesLoseNothing) {
   for (const std::uint64_t k : short_writes) {
     SCOPED_TRACE("call " + std::to_string(k) +
                  " a short write, the next failing with ENOSPC");
-    const Outcome run =
-        RunOnFreshBoard(scenario, {{k, ENOSPC, host::FaultKind::kShortWrite}});
+    const Outcome run = RunOnFreshBoard(
+        scenario, {{k, 0, host::FaultKind::kShortWrite}, {k + 1, ENOSPC}});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.descriptors_left_open, 0);
     const std::string last_row =

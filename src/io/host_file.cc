@@ -5,27 +5,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace quillpod::host {
 namespace {
 
-std::optional<InjectedFault> g_fault;
+std::vector<InjectedFault> g_faults;
 std::uint64_t g_calls = 0;
+
+// The fault planned for the current call, if any.
+const InjectedFault* Planned() {
+  for (const InjectedFault& fault : g_faults) {
+    if (fault.call == g_calls) return &fault;
+  }
+  return nullptr;
+}
 
 // Counts the call; returns the injected errno when this call is to fail.
 int Injected() {
   ++g_calls;
-  if (!g_fault) return 0;
-  if (g_fault->kind == FaultKind::kFailure) {
-    return g_fault->call == g_calls ? g_fault->error : 0;
-  }
-  return g_fault->call + 1 == g_calls ? g_fault->error : 0;
+  const InjectedFault* fault = Planned();
+  return fault != nullptr && fault->kind == FaultKind::kFailure ? fault->error
+                                                                : 0;
 }
 
 // How many of `size` bytes the current call may write.
 std::size_t WritableBytes(std::size_t size) {
-  if (g_fault && g_fault->kind == FaultKind::kShortWrite &&
-      g_fault->call == g_calls && size > 1) {
+  const InjectedFault* fault = Planned();
+  if (fault != nullptr && fault->kind == FaultKind::kShortWrite && size > 1) {
     return (size + 1) / 2;
   }
   return size;
@@ -50,7 +57,12 @@ auto Retried(Call call) {
 }  // namespace
 
 void SetInjectedFault(std::optional<InjectedFault> fault) {
-  g_fault = fault;
+  SetInjectedFaults(fault ? std::vector<InjectedFault>{*fault}
+                          : std::vector<InjectedFault>{});
+}
+
+void SetInjectedFaults(std::vector<InjectedFault> faults) {
+  g_faults = std::move(faults);
   g_calls = 0;
 }
 

@@ -35,8 +35,8 @@ enum class FaultKind {
   kFailure,
   // The call, when it is a write of more than one byte, writes only the
   // first half of them (rounded up) and returns that count, as a full disk
-  // or a signal may make it do; any other call is not touched.  With an
-  // `error` other than 0 the call after it fails with that error.
+  // or a signal may make it do; any other call is not touched.  `error`
+  // is not used.
   kShortWrite,
 };
 struct InjectedFault {
@@ -45,7 +45,9 @@ struct InjectedFault {
   FaultKind kind = FaultKind::kFailure;
 };
 void SetInjectedFault(std::optional<InjectedFault> fault);
-// Host calls made since the last SetInjectedFault.
+// Several planned faults at once, each at its own call.
+void SetInjectedFaults(std::vector<InjectedFault> faults);
+// Host calls made since the last SetInjectedFault or SetInjectedFaults.
 std::uint64_t HostCallCount();
 
 }  // namespace quillpod::host
