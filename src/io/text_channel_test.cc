@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "io/host_file.h"
 #include "program/runtime_failure.h"
 #include "support/temp_dir.h"
 
@@ -479,6 +482,42 @@ TEST_F(TextChannelTest, CloseAllClosesEveryChannelAndKeepsTheBytes) {
   // Both numbers are free again.
   channels_.Open(kAt, 1, "A.TXT", OpenMode::kInput);
   channels_.Open(kAt, 2, "B.TXT", OpenMode::kOutput);
+}
+
+// The closes of channel 1 and channel 2 are the first two host calls after
+// the plan is set; every channel is closed whatever fails, and the first
+// failure is the one raised.
+TEST_F(TextChannelTest, CloseAllRaisesTheFirstFailingClose) {
+  struct Case {
+    const char* name;
+    std::vector<host::InjectedFault> faults;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"both fail", {{1, EIO}, {2, ENOSPC}}, dos_error::kDeviceIoError},
+      {"both fail, the other way round",
+       {{1, ENOSPC}, {2, EIO}},
+       dos_error::kDiskFull},
+      {"only the second fails", {{2, EIO}}, dos_error::kDeviceIoError},
+      {"none fails", {}, 0},
+  };
+  WriteFile(dir_ / "A.TXT", "a");
+  for (const Case& c : cases) {
+    channels_.Open(kAt, 1, "A.TXT", OpenMode::kInput);
+    channels_.Open(kAt, 2, "B.TXT", OpenMode::kOutput);
+    channels_.WriteItem(kAt, 2, "kept");
+    host::SetInjectedFaults(c.faults);
+    EXPECT_EQ(ErrorOf([&] { channels_.CloseAll(kAt); }), c.error) << c.name;
+    EXPECT_EQ(host::HostCallCount(), 2u) << c.name;
+    host::SetInjectedFault(std::nullopt);
+    EXPECT_EQ(ReadFile(dir_ / "B.TXT"), "kept") << c.name;
+    for (const int channel : {1, 2}) {
+      EXPECT_EQ(ErrorOf([&] { channels_.Close(kAt, channel); }), 0) << c.name;
+      EXPECT_EQ(ErrorOf([&] { channels_.AtEnd(kAt, channel); }),
+                dos_error::kBadFileNumber)
+          << c.name << ": channel " << channel << " is still open";
+    }
+  }
 }
 
 }  // namespace
