@@ -1,7 +1,8 @@
 // In-process: every host call of a run made to fail in turn, with each of
-// ENOSPC, EIO and EACCES, on a fresh board each time.  What the run leaves
-// behind (exit code, BBSNEWS.BBS, QUILLPOD.ERR, the screen, open
-// descriptors) is checked against the same run without a fault.
+// ENOSPC, EIO and EACCES, or cut short as a write, on a fresh board each
+// time.  What the run leaves behind (exit code, BBSNEWS.BBS, QUILLPOD.ERR,
+// the screen, open descriptors) is checked against the same run without a
+// fault.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>

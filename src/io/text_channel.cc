@@ -190,8 +190,8 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel) {
       if (stop == end) continue;
     }
     const std::string_view in_block(begin, piece);
-    if (*stop == kEndOfText) {  // left for AtEnd to see
-      if (!gathered && piece == 0) break;
+    if (*stop == kEndOfText) {             // left for AtEnd to see
+      if (!gathered && piece == 0) break;  // no line before it: error 62
       return gathered ? std::string_view(c.line) : in_block;
     }
     ++c.position;
