@@ -190,8 +190,10 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel) {
       if (stop == end) continue;
     }
     const std::string_view in_block(begin, piece);
-    if (*stop == kEndOfText) {             // left for AtEnd to see
-      if (!gathered && piece == 0) break;  // no line before it: error 62
+    if (*stop == kEndOfText) {
+      // The byte 26 is left for AtEnd to see; with no line before it there
+      // is nothing to read: error 62.
+      if (!gathered && piece == 0) break;
       return gathered ? std::string_view(c.line) : in_block;
     }
     ++c.position;
