@@ -57,25 +57,41 @@ const Tree& MakeTree() {
   return *tree;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsHostSeparator(char c) { return c == '/'; }
 
-std::vector<std::string_view> Parts(std::string_view name, bool dos) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || (dos ? IsSeparator(name[i]) : name[i] == '/')) {
-      if (i > start) parts.push_back(name.substr(start, i - start));
-      start = i + 1;
+// The parts of a name between its separators, empty ones left out.  A
+// state machine fed one character at a time, unlike the mapping's split:
+// a fault in either shows as parts that do not match.
+std::vector<std::string> Parts(std::string_view name,
+                               bool (*is_separator)(char)) {
+  enum class State { kBetweenParts, kInPart };
+  State state = State::kBetweenParts;
+  std::vector<std::string> parts;
+  for (const char c : name) {
+    switch (state) {
+      case State::kBetweenParts:
+        if (!is_separator(c)) {
+          parts.emplace_back(1, c);
+          state = State::kInPart;
+        }
+        break;
+      case State::kInPart:
+        if (is_separator(c)) {
+          state = State::kBetweenParts;
+        } else {
+          parts.back() += c;
+        }
+        break;
     }
   }
   return parts;
 }
 
-// How the mapping puts a directory and an entry together.
+// A directory and an entry, put together by the standard library rather
+// than as the mapping does it.
 std::string Join(const std::string& directory, const std::string& entry) {
-  if (directory.empty()) return entry;
-  if (directory.back() == '/') return directory + entry;
-  return directory + "/" + entry;
+  return (std::filesystem::path(directory) / entry).string();
 }
 
 std::vector<std::string> Listing(const std::string& directory) {
@@ -119,15 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     QUILLPOD_FUZZ_CHECK(host.substr(0, base.size()) == base);
     host.remove_prefix(base.size());
     dos.remove_prefix(2);
-  } else if (!dos.empty() && IsSeparator(dos[0])) {
+  } else if (!dos.empty() && IsDosSeparator(dos[0])) {
     QUILLPOD_FUZZ_CHECK(host[0] == '/');
     host.remove_prefix(1);
   } else {
     QUILLPOD_FUZZ_CHECK(host[0] != '/');
   }
 
-  const std::vector<std::string_view> dos_parts = Parts(dos, true);
-  std::vector<std::string_view> host_parts = Parts(host, false);
+  const std::vector<std::string> dos_parts = Parts(dos, IsDosSeparator);
+  const std::vector<std::string> host_parts = Parts(host, IsHostSeparator);
   if (dos_parts.empty()) {
     // The start directory itself; "." for the current one.
     QUILLPOD_FUZZ_CHECK(host_parts.empty() ||

@@ -94,6 +94,10 @@ TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
       {"PELGAR=BOARD\r\nPELGAR=\r\nBBSID=Main\r\nSYSOP=Al\r\n", "PELGAR"},
       {"PELGAR=BOARD\r\nSYSOP=Al\r\n", "BBSID"},
       {"PELGAR=BOARD\r\nBBSID=Main\r\n SYSOP=Al\r\n", "SYSOP"},
+      // Two missing at once: the first in the order PELGAR, BBSID, SYSOP.
+      {"BBSID=Main\r\n", "PELGAR"},
+      {"SYSOP=Al\r\n", "PELGAR"},
+      {"PELGAR=BOARD\r\n", "BBSID"},
   };
   for (const Case& c : cases) {
     Board board;

@@ -1,7 +1,8 @@
 // In-process: every host call of a run made to fail in turn, with each of
-// ENOSPC, EIO and EACCES, on a fresh board each time.  What the run leaves
-// behind (exit code, BBSNEWS.BBS, QUILLPOD.ERR, the screen, open
-// descriptors) is checked against the same run without a fault.
+// ENOSPC, EIO and EACCES, or cut short as a write, on a fresh board each
+// time.  What the run leaves behind (exit code, BBSNEWS.BBS, QUILLPOD.ERR,
+// the screen, open descriptors) is checked against the same run without a
+// fault.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run_sequence.h"
@@ -105,8 +107,8 @@ const Scenario kScenarios[] = {
 // Sets a fault plan for one run and leaves none behind for other tests.
 class FaultPlan {
  public:
-  explicit FaultPlan(std::optional<host::InjectedFault> fault) {
-    host::SetInjectedFault(fault);
+  explicit FaultPlan(std::vector<host::InjectedFault> faults) {
+    host::SetInjectedFaults(std::move(faults));
   }
   ~FaultPlan() { host::SetInjectedFault(std::nullopt); }
   FaultPlan(const FaultPlan&) = delete;
@@ -142,7 +144,7 @@ struct Outcome {
 };
 
 Outcome RunOnFreshBoard(const Scenario& scenario,
-                        std::optional<host::InjectedFault> fault) {
+                        std::vector<host::InjectedFault> faults) {
   Board board(News(20));
   scenario.setup(board);
   testing::WriteFile(board / "QUILLPOD.ERR", kOldLog);
@@ -152,7 +154,7 @@ Outcome RunOnFreshBoard(const Scenario& scenario,
     const testing::CurrentDirectory cwd(board.path());
     const int descriptors_before = OpenDescriptors();
     Console console(device);
-    const FaultPlan plan(fault);
+    const FaultPlan plan(std::move(faults));
     outcome.exit_code = RunSequence("NEWS.TXT", DriveMap{}, console);
     outcome.host_calls = host::HostCallCount();
     outcome.descriptors_left_open = OpenDescriptors() - descriptors_before;
@@ -246,7 +248,7 @@ class InjectedFaultsTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(InjectedFaultsTest, EveryFailingCallEndsThroughAFailurePath) {
   const Scenario& scenario = GetParam();
-  const Outcome clean = RunOnFreshBoard(scenario, std::nullopt);
+  const Outcome clean = RunOnFreshBoard(scenario, {});
   ASSERT_EQ(clean.exit_code, scenario.clean_exit_code);
   ASSERT_EQ(clean.descriptors_left_open, 0);
   const std::uint64_t calls = clean.host_calls;
@@ -289,6 +291,54 @@ TEST_P(InjectedFaultsTest, EveryFailingCallEndsThroughAFailurePath) {
       std::to_string(endings[2]) + " name lookups used the name as given)";
   std::cout << scenario.name << ": " << report << "\n";
   RecordProperty("injected_faults", report);
+}
+
+// Every host call of the run in turn made a short write: the rest of the
+// item is written by the next call, and the run ends as without the fault.
+// When that next call fails with ENOSPC instead, the run fails with 61.
+TEST_P(InjectedFaultsTest, ShortWritesLoseNothing) {
+  const Scenario& scenario = GetParam();
+  const Outcome clean = RunOnFreshBoard(scenario, {});
+  ASSERT_EQ(clean.exit_code, scenario.clean_exit_code);
+  const std::uint64_t calls = clean.host_calls;
+
+  std::vector<std::uint64_t> short_writes;
+  for (std::uint64_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(calls) +
+                 " a short write");
+    const Outcome run =
+        RunOnFreshBoard(scenario, {{k, 0, host::FaultKind::kShortWrite}});
+    EXPECT_TRUE(run.SameAs(clean)) << (run.newsletter ? *run.newsletter : "");
+    EXPECT_EQ(run.descriptors_left_open, 0);
+    // A write cut short takes one more call for its rest.
+    if (run.host_calls == calls + 1) {
+      short_writes.push_back(k);
+    } else {
+      EXPECT_EQ(run.host_calls, calls);
+    }
+  }
+  // The newsletter's and the log's items, each more than one byte.
+  EXPECT_FALSE(short_writes.empty());
+
+  // Half an item may be half a date, which the masks do not know: only the
+  // number is checked here; what a failing write leaves behind is checked
+  // by the test above.
+  static const std::regex shown(R"(Error 61 at pgm-ctr: [0-9]+)");
+  static const std::regex logged(R"([\s\S]*Error 61 at address [0-9]+ \r\n)");
+  for (const std::uint64_t k : short_writes) {
+    SCOPED_TRACE("call " + std::to_string(k) +
+                 " a short write, the next failing with ENOSPC");
+    const Outcome run = RunOnFreshBoard(
+        scenario, {{k, 0, host::FaultKind::kShortWrite}, {k + 1, ENOSPC}});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.descriptors_left_open, 0);
+    const std::string last_row =
+        testing::TrimmedRowBytes(run.screen, run.screen.CursorRow());
+    EXPECT_TRUE(std::regex_match(last_row, shown) ||
+                std::regex_match(run.log, logged))
+        << last_row << "\n"
+        << run.log;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, InjectedFaultsTest,

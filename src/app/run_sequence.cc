@@ -128,21 +128,31 @@ int RunSequence(std::string_view command_tail, const DriveMap& drives,
   int exit_code = kExitFailed;
   try {
     TextChannels channels(drives);
-    // Every run-time failure from here on ends in the one handler.
+    // Every failure from here on ends in the one handler; only the two
+    // ways a run is meant to end pass by it.
     try {
       RunSteps(command_tail, console, channels);
+    } catch (const ProgramEnd&) {
+      throw;
+    } catch (const BreakRequest&) {
+      throw;
     } catch (const RuntimeFailure& failure) {
       FatalErrorHandler(console, channels, failure);
     } catch (const std::bad_alloc&) {
       FatalErrorHandler(console, channels,
                         {dos_error::kOutOfMemory, FA::kOutOfMemory});
+    } catch (...) {
+      // A fault of the program or its library: still logged, never a
+      // silent std::terminate.
+      FatalErrorHandler(console, channels,
+                        {dos_error::kInternalError, FA::kUnexpectedFailure});
     }
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
   } catch (const BreakRequest&) {
     exit_code = kExitBroken;
-  } catch (const std::bad_alloc&) {
-    exit_code = kExitFailed;  // out of memory in the handler itself
+  } catch (...) {
+    exit_code = kExitFailed;  // a failure in the handler itself
   }
   console.Finish();
   return exit_code;

@@ -3,7 +3,11 @@
 #include "app/run_sequence.h"
 
 #include <chrono>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -128,6 +132,54 @@ TEST_F(RunSequenceTest, TheHandlersOwnFailureInLightGrey) {
   // The line is not ended.
   EXPECT_EQ(Screen().CursorRow(), 11);
   EXPECT_EQ(Screen().CursorColumn(), 1 + static_cast<int>(report.size()));
+}
+
+// A console device that fails once, on the first screen it is shown, with
+// an exception the program never raises itself.
+class FailingConsoleDevice : public FakeConsoleDevice {
+ public:
+  explicit FailingConsoleDevice(std::function<void()> raise)
+      : raise_(std::move(raise)) {}
+  void Show(const ScreenModel& screen) override {
+    if (raise_) std::exchange(raise_, nullptr)();
+    FakeConsoleDevice::Show(screen);
+  }
+
+ private:
+  std::function<void()> raise_;
+};
+
+TEST_F(RunSequenceTest, EveryOtherExceptionIsARunTimeFailure) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string record_end;
+  };
+  const std::vector<Case> cases = {
+      {"a library's exception",
+       [] { throw std::runtime_error("\x1b[2Jnot shown"); },
+       "Error 51 at address 115 \r\n"},
+      {"memory exhausted", [] { throw std::bad_alloc(); },
+       "Error 7 at address 114 \r\n"},
+      {"not even a std::exception", [] { throw 42; },
+       "Error 51 at address 115 \r\n"},
+  };
+  for (const Case& c : cases) {
+    std::remove((dir_ / "QUILLPOD.ERR").c_str());
+    FailingConsoleDevice device(c.raise);
+    Console console(device);
+    EXPECT_EQ(RunSequence("NEWS.TXT", DriveMap{}, console), kExitFailed)
+        << c.name;
+    ASSERT_TRUE(device.finished().has_value()) << c.name;
+    EXPECT_EQ(RowBytes(*device.finished(), 8, 1, 34),
+              "QUILLPOD has exited with an error.")
+        << c.name;
+    EXPECT_EQ(device.bells(), 1) << c.name;
+    EXPECT_EQ(device.finishes(), 1) << c.name;
+    const std::string log = testing::ReadFile(dir_ / "QUILLPOD.ERR");
+    EXPECT_TRUE(log.ends_with(c.record_end)) << c.name << ": " << log;
+    EXPECT_EQ(log.find("not shown"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(RunSequenceTest, ABreakEndsTheRunWithNothingLogged) {

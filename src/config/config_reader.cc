@@ -10,7 +10,7 @@
 namespace quillpod {
 namespace {
 
-constexpr std::size_t kMaxNameLength = 30;
+constexpr std::size_t kMaxBoardOrSysopNameLength = 30;
 // The longest CHARSET value a message quotes: the message stands on one
 // screen row of 80.
 constexpr std::size_t kMaxQuotedValue = 20;
@@ -38,7 +38,7 @@ std::string Name(const RawValue& value, TextCharset charset, Utf8Lines& utf8) {
   if (charset == TextCharset::kUtf8) {
     text = utf8.Convert(text, value.Place, FailureAddress::kConfigReadLine);
   }
-  return std::string(text.substr(0, kMaxNameLength));
+  return std::string(text.substr(0, kMaxBoardOrSysopNameLength));
 }
 
 }  // namespace

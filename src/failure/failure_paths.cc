@@ -76,10 +76,8 @@ void FatalErrorHandler(Console& console, TextChannels& channels,
                         static_cast<std::int32_t>(failure.Address));
   } catch (const RuntimeFailure& own) {
     // The handler is not entered again: its own failure is all it shows.
-    try {
-      channels.CloseAll(FA::kNone);  // the log, when it failed half-written
-    } catch (const RuntimeFailure&) {
-    }
+    // The log, when it failed half-written, is closed quietly by the
+    // channels' destructor as the program ends.
     console.SetColour(FA::kNone, 7, 0);
     console.NewLine();
     std::string report = "Error " + std::to_string(own.ErrorNumber);

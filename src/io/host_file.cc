@@ -7,19 +7,38 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace quillpod::host {
 namespace {
 
-std::optional<InjectedFault> g_fault;
+std::vector<InjectedFault> g_faults;
 std::uint64_t g_calls = 0;
 bool (*g_stop_retrying)() = nullptr;
 
-// Counts the call; returns the injected errno when this is the planned one.
+// The fault planned for the current call, if any.
+const InjectedFault* Planned() {
+  for (const InjectedFault& fault : g_faults) {
+    if (fault.call == g_calls) return &fault;
+  }
+  return nullptr;
+}
+
+// Counts the call; returns the injected errno when this call is to fail.
 int Injected() {
   ++g_calls;
-  if (g_fault && g_fault->call == g_calls) return g_fault->error;
-  return 0;
+  const InjectedFault* fault = Planned();
+  return fault != nullptr && fault->kind == FaultKind::kFailure ? fault->error
+                                                                : 0;
+}
+
+// How many of `size` bytes the current call may write.
+std::size_t WritableBytes(std::size_t size) {
+  const InjectedFault* fault = Planned();
+  if (fault != nullptr && fault->kind == FaultKind::kShortWrite && size > 1) {
+    return (size + 1) / 2;
+  }
+  return size;
 }
 
 template <typename T>
@@ -41,7 +60,12 @@ auto Retried(Call call) {
 }  // namespace
 
 void SetInjectedFault(std::optional<InjectedFault> fault) {
-  g_fault = fault;
+  SetInjectedFaults(fault ? std::vector<InjectedFault>{*fault}
+                          : std::vector<InjectedFault>{});
+}
+
+void SetInjectedFaults(std::vector<InjectedFault> faults) {
+  g_faults = std::move(faults);
   g_calls = 0;
 }
 
@@ -72,7 +96,9 @@ long ReadFileAt(int fd, char* buffer, std::size_t size, off_t offset) {
 
 long WriteFile(int fd, const char* data, std::size_t size) {
   if (int e = Injected()) return -e;
-  return Retried([&] { return static_cast<long>(::write(fd, data, size)); });
+  const std::size_t writable = WritableBytes(size);
+  return Retried(
+      [&] { return static_cast<long>(::write(fd, data, writable)); });
 }
 
 off_t SeekFile(int fd, off_t offset, int whence) {

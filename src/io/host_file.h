@@ -1,6 +1,7 @@
 // The host's file operations, the only place the program calls them.  Each
-// returns its result or minus the errno, never sets errno for the caller and
-// never raises: the text channels turn failures into DOS error numbers.
+// returns its result or minus the errno and never raises: the text channels
+// turn failures into DOS error numbers.  errno is left as the host call set
+// it, so callers read the result, never errno.
 // Routing every call through here also lets a test make the k-th call fail.
 #pragma once
 
@@ -37,14 +38,26 @@ int LockFile(int fd);
 // The names in a directory, "." and ".." left out.
 int ListDirectory(const std::string& path, std::vector<std::string>* names);
 
-// A planned failure for tests: call number `call` (counted from 1 since the
-// plan was set) fails with `error` instead of reaching the host.
+// A planned fault for tests, at call number `call` (counted from 1 since
+// the plan was set).
+enum class FaultKind {
+  // The call fails with `error` instead of reaching the host.
+  kFailure,
+  // The call, when it is a write of more than one byte, writes only the
+  // first half of them (rounded up) and returns that count, as a full disk
+  // or a signal may make it do; any other call is not touched.  `error`
+  // is not used.
+  kShortWrite,
+};
 struct InjectedFault {
   std::uint64_t call;
   int error;
+  FaultKind kind = FaultKind::kFailure;
 };
 void SetInjectedFault(std::optional<InjectedFault> fault);
-// Host calls made since the last SetInjectedFault.
+// Several planned faults at once, each at its own call.
+void SetInjectedFaults(std::vector<InjectedFault> faults);
+// Host calls made since the last SetInjectedFault or SetInjectedFaults.
 std::uint64_t HostCallCount();
 
 // A call that a signal interrupts is made again unless `stop` then says

@@ -54,16 +54,16 @@ TextChannels::Channel& TextChannels::Used(FailureAddress at, int channel) {
 }
 
 TextChannels::Channel& TextChannels::UsedFor(FailureAddress at, int channel,
-                                             bool input) {
+                                             ChannelUse use) {
   Channel& c = Used(at, channel);
-  if ((c.mode == OpenMode::kInput) != input) {
+  if ((c.mode == OpenMode::kInput) != (use == ChannelUse::kReading)) {
     RaiseFailure(dos_error::kBadFileMode, at);
   }
   return c;
 }
 
-std::string TextChannels::HostName(FailureAddress at,
-                                   std::string_view name) const {
+std::string TextChannels::HostPathOf(FailureAddress at,
+                                     std::string_view name) const {
   std::string dos_name = UpperCase(name);
   // A NUL would cut the name short on the host and so name another file.
   if (dos_name.empty() || dos_name.find_first_of(std::string_view("*?\0", 3)) !=
@@ -153,7 +153,7 @@ int OpenFileToWrite(const std::string& path, OpenMode mode, int links_left,
 
 void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
                         OpenMode mode) {
-  const std::string path = HostName(at, name);
+  const std::string path = HostPathOf(at, name);
   if (channel < 1 || channel > kChannels) {
     RaiseFailure(dos_error::kBadFileNumber, at);
   }
@@ -234,7 +234,6 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
         RaiseHostError(r, at);
       }
     }
-    c.cut_at_close = mode == OpenMode::kOutput;
   } catch (...) {
     CloseChannel(c);  // not cut: an open that failed changes nothing
     // Nor does it leave a file behind that it made.
@@ -264,15 +263,19 @@ bool TextChannels::Fill(FailureAddress at, Channel& c) {
 }
 
 bool TextChannels::AtEnd(FailureAddress at, int channel) {
-  Channel& c = UsedFor(at, channel, true);
+  Channel& c = UsedFor(at, channel, ChannelUse::kReading);
   if (c.position == c.filled && !Fill(at, c)) return true;
   return c.buffer[c.position] == kEndOfText;
 }
 
 std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
                                         std::size_t max_length) {
-  Channel& c = UsedFor(at, channel, true);
+  Channel& c = UsedFor(at, channel, ChannelUse::kReading);
+  // The line is handed out where it lies in the block; only a line that
+  // runs on past the block is gathered in c.line, since the next Fill
+  // overwrites the block.
   c.line.clear();
+  bool gathered = false;
   for (;;) {
     if (c.position == c.filled && !Fill(at, c)) break;
     const char* begin = c.buffer.data() + c.position;
@@ -280,23 +283,34 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
     const char* stop = std::find_if(begin, end, [](char b) {
       return kLineStops[static_cast<unsigned char>(b)];
     });
-    if (c.line.size() + static_cast<std::size_t>(stop - begin) > max_length) {
+    const auto piece = static_cast<std::size_t>(stop - begin);
+    if (c.line.size() + piece > max_length) {
       RaiseFailure(dos_error::kStringTooLong, at);
     }
-    c.line.append(begin, stop);
-    c.position += static_cast<std::size_t>(stop - begin);
-    if (stop == end) continue;
-    if (*stop == kEndOfText) break;  // left for AtEnd to see
-    ++c.position;
-    if (*stop == '\r') {
-      // One LF straight after the CR belongs to the same line end, even
-      // when it stands in the next block.
-      if ((c.position < c.filled || Fill(at, c)) &&
-          c.buffer[c.position] == '\n') {
-        ++c.position;
-      }
+    c.position += piece;
+    if (stop == end || gathered) {
+      c.line.append(begin, stop);
+      gathered = true;
+      if (stop == end) continue;
     }
-    return c.line;
+    const std::string_view in_block(begin, piece);
+    if (*stop == kEndOfText) {
+      // The byte 26 is left for AtEnd to see; with no line before it there
+      // is nothing to read: error 62.
+      if (!gathered && piece == 0) break;
+      return gathered ? std::string_view(c.line) : in_block;
+    }
+    ++c.position;
+    if (*stop == '\r' && c.position == c.filled) {
+      // One LF straight after the CR belongs to the same line end, even
+      // when it stands in the next block: keep the line before reading it.
+      if (!gathered) c.line.assign(in_block);
+      gathered = true;
+      if (Fill(at, c) && c.buffer[c.position] == '\n') ++c.position;
+    } else if (*stop == '\r' && c.buffer[c.position] == '\n') {
+      ++c.position;
+    }
+    return gathered ? std::string_view(c.line) : in_block;
   }
   if (c.line.empty()) RaiseFailure(dos_error::kInputPastEnd, at);
   return c.line;
@@ -314,13 +328,13 @@ void TextChannels::Write(FailureAddress at, Channel& c,
 
 void TextChannels::WriteItem(FailureAddress at, int channel,
                              std::string_view text) {
-  Channel& c = UsedFor(at, channel, false);
+  Channel& c = UsedFor(at, channel, ChannelUse::kWriting);
   Write(at, c, text);
   c.column += static_cast<std::int64_t>(text.size());
 }
 
 void TextChannels::WriteTab(FailureAddress at, int channel, int n) {
-  Channel& c = UsedFor(at, channel, false);
+  Channel& c = UsedFor(at, channel, ChannelUse::kWriting);
   const std::int64_t target = n < 1 || n > 256 ? 0 : n - 1;
   if (c.column > target) {
     Write(at, c, "\r\n");
@@ -345,30 +359,17 @@ void TextChannels::WriteNumber(FailureAddress at, int channel,
 }
 
 void TextChannels::EndLine(FailureAddress at, int channel) {
-  Channel& c = UsedFor(at, channel, false);
+  Channel& c = UsedFor(at, channel, ChannelUse::kWriting);
   Write(at, c, "\r\n");
   c.column = 0;
 }
 
+// No cut at close: output was cut to nothing at open and is written from
+// there on, so the file already ends where writing ended.
 int TextChannels::CloseChannel(Channel& c) {
-  int error = 0;
-  if (c.cut_at_close) {
-    // The file ends where writing ended.  Devices (a console, /dev/full)
-    // have no length to cut.
-    struct stat info {};
-    if (const int r = host::StatFile(c.fd, &info); r < 0) {
-      error = DosErrorFromErrno(-r);
-    } else if (S_ISREG(info.st_mode)) {
-      const off_t here = host::SeekFile(c.fd, 0, SEEK_CUR);
-      const int r2 =
-          here < 0 ? static_cast<int>(here) : host::TruncateFile(c.fd, here);
-      if (r2 < 0) error = DosErrorFromErrno(-r2);
-    }
-  }
   const int closed = host::CloseFile(c.fd);
-  if (closed < 0 && error == 0) error = DosErrorFromErrno(-closed);
   c = Channel{};
-  return error;
+  return closed < 0 ? DosErrorFromErrno(-closed) : 0;
 }
 
 void TextChannels::Close(FailureAddress at, int channel) {
@@ -389,7 +390,7 @@ void TextChannels::CloseAll(FailureAddress at) {
 }
 
 bool TextChannels::ExistenceTest(FailureAddress at, std::string_view name) {
-  const std::string path = HostName(at, name);
+  const std::string path = HostPathOf(at, name);
   struct stat info {};
   const int r = host::StatPath(path, &info);
   if (r == -ENOENT) return false;

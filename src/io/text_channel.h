@@ -52,7 +52,10 @@ class TextChannels {
   // The next line without its line end.  CR, CR LF and a lone LF end a
   // line; a byte 26 or the end of the data ends the last line unconsumed.
   // A line over max_length bytes (32750 unless a UTF-8 text asks for its
-  // longer form) is error 15.  The text stays valid until the next call.
+  // longer form) is error 15.  The text is a view of the block the line
+  // lies in, or of a copy where the line runs across blocks: either way it
+  // stays valid only until the next call on that channel (AtEnd and Close
+  // included).
   std::string_view ReadLine(FailureAddress at, int channel,
                             std::size_t max_length = kMaxStringLength);
 
@@ -83,15 +86,19 @@ class TextChannels {
     std::size_t position = 0;
     std::size_t filled = 0;
     bool end_of_data = false;
-    std::string line;  // Input: the line last read
+    std::string line;  // Input: the line last read, where it spans blocks
     dev_t device = 0;  // the file's identity, to find it on two channels
     ino_t inode = 0;
-    bool cut_at_close = false;  // Output, once opened
   };
 
+  // What a call does with an open channel; the wrong one for its mode is
+  // error 54.
+  enum class ChannelUse { kReading, kWriting };
+
   Channel& Used(FailureAddress at, int channel);
-  Channel& UsedFor(FailureAddress at, int channel, bool input);
-  std::string HostName(FailureAddress at, std::string_view name) const;
+  Channel& UsedFor(FailureAddress at, int channel, ChannelUse use);
+  // The host path of a DOS name, or the failure the name is.
+  std::string HostPathOf(FailureAddress at, std::string_view name) const;
   void Write(FailureAddress at, Channel& c, std::string_view bytes);
   // False at the end of the data.
   bool Fill(FailureAddress at, Channel& c);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -110,6 +112,130 @@ TEST_F(TextChannelTest, CrLfSplitAcrossBlocksIsOneLineEnd) {
   lines.push_back(last);
   lines.push_back("next");
   EXPECT_EQ(ReadAllLines(text), lines);
+}
+
+// Lines whose ends, or whose bytes, stand on both sides of the boundary
+// between the first 64 KiB block and the next.  `first` ends the first
+// block exactly, `second` starts the next; whole lines of filler come
+// before them, and a full block of lines after them, so that a line still
+// pointing into the first block would show the next block's bytes.
+TEST_F(TextChannelTest, LinesAcrossTheBlockBoundary) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  enum class After { kLinesRead, kLinesNotRead, kNothing };
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string second;
+    std::vector<std::string> lines;  // between the filler and what follows
+    After after;
+  };
+  const std::string half(20000, 'h');
+  const std::string rest(12750, 'r');
+  const std::vector<Case> cases = {
+      {"a line ends with the block",
+       "end\r\n",
+       "next\r\n",
+       {"end", "next"},
+       After::kLinesRead},
+      {"a line runs into the next block",
+       "sta",
+       "rt\r\nnext\r\n",
+       {"start", "next"},
+       After::kLinesRead},
+      {"CR ends the block, LF starts the next",
+       "cr\r",
+       "\nnext\n",
+       {"cr", "next"},
+       After::kLinesRead},
+      {"CR ends the block, another line starts the next",
+       "cr\r",
+       "next\r\n",
+       {"cr", "next"},
+       After::kLinesRead},
+      {"CR ends the block and the file", "cr\r", "", {"cr"}, After::kNothing},
+      {"CR ends the block, CR starts the next",
+       "cr\r",
+       "\rnext\r",
+       {"cr", "", "next"},
+       After::kLinesRead},
+      {"LF ends the block, CR LF follows",
+       "lf\n",
+       "\r\nnext\n",
+       {"lf", "", "next"},
+       After::kLinesRead},
+      {"a line runs into the next block, CR ends it there",
+       "sta",
+       "rt\r",
+       {"start"},
+       After::kLinesRead},
+      {"byte 26 starts the next block after a line end",
+       "end\r\n",
+       "\x1A",
+       {"end"},
+       After::kLinesNotRead},
+      {"byte 26 starts the next block within a line",
+       "cut",
+       "\x1A",
+       {"cut"},
+       After::kLinesNotRead},
+      {"byte 26 ends the block",
+       "last\r\n\x1A",
+       "",
+       {"last"},
+       After::kLinesNotRead},
+      {"byte 26 ends the block within a line",
+       "cut\x1A",
+       "",
+       {"cut"},
+       After::kLinesNotRead},
+      {"the longest line across the boundary",
+       half,
+       rest + "\r\n",
+       {half + rest},
+       After::kLinesRead},
+  };
+  std::string block_of_lines;
+  std::vector<std::string> lines_of_block;
+  while (block_of_lines.size() < kBlock) {
+    lines_of_block.push_back(
+        std::string(999, static_cast<char>('a' + lines_of_block.size() % 26)));
+    block_of_lines += lines_of_block.back() + "\r\n";
+  }
+  for (const Case& c : cases) {
+    std::string text;
+    std::vector<std::string> lines;
+    while (text.size() + c.first.size() < kBlock) {
+      const std::size_t room = kBlock - c.first.size() - text.size();
+      const std::string filler(std::min<std::size_t>(room, 1000) - 1, 'f');
+      text += filler + "\n";
+      lines.push_back(filler);
+    }
+    ASSERT_EQ(text.size() + c.first.size(), kBlock) << c.name;
+    text += c.first + c.second;
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    if (c.after != After::kNothing) text += block_of_lines;
+    if (c.after == After::kLinesRead) {
+      lines.insert(lines.end(), lines_of_block.begin(), lines_of_block.end());
+    }
+    EXPECT_EQ(ReadAllLines(text), lines) << c.name;
+  }
+  // One byte more than the longest line, across the boundary.
+  const std::string filler(kBlock - half.size() - 1, 'f');
+  EXPECT_EQ(ErrorOf([&] { ReadAllLines(filler + "\n" + half + rest + "a"); }),
+            dos_error::kStringTooLong);
+}
+
+// A line read on one channel is left alone while the other channel reads
+// on, block after block.
+TEST_F(TextChannelTest, ALineStaysValidWhileAnotherChannelReads) {
+  const std::string long_line(30000, 'x');
+  WriteFile(dir_ / "ONE.TXT", "first line\r\n");
+  WriteFile(dir_ / "TWO.TXT", long_line + "\n" + long_line + "\n" + long_line);
+  channels_.Open(kAt, 1, "ONE.TXT", OpenMode::kInput);
+  channels_.Open(kAt, 2, "TWO.TXT", OpenMode::kInput);
+  const std::string_view line = channels_.ReadLine(kAt, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(channels_.ReadLine(kAt, 2), long_line);
+  EXPECT_EQ(line, "first line");
 }
 
 TEST_F(TextChannelTest, LineLimitIs32750Bytes) {
@@ -406,6 +532,42 @@ TEST_F(TextChannelTest, CloseAllClosesEveryChannelAndKeepsTheBytes) {
   // Both numbers are free again.
   channels_.Open(kAt, 1, "A.TXT", OpenMode::kInput);
   channels_.Open(kAt, 2, "B.TXT", OpenMode::kOutput);
+}
+
+// The closes of channel 1 and channel 2 are the first two host calls after
+// the plan is set; every channel is closed whatever fails, and the first
+// failure is the one raised.
+TEST_F(TextChannelTest, CloseAllRaisesTheFirstFailingClose) {
+  struct Case {
+    const char* name;
+    std::vector<host::InjectedFault> faults;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"both fail", {{1, EIO}, {2, ENOSPC}}, dos_error::kDeviceIoError},
+      {"both fail, the other way round",
+       {{1, ENOSPC}, {2, EIO}},
+       dos_error::kDiskFull},
+      {"only the second fails", {{2, EIO}}, dos_error::kDeviceIoError},
+      {"none fails", {}, 0},
+  };
+  WriteFile(dir_ / "A.TXT", "a");
+  for (const Case& c : cases) {
+    channels_.Open(kAt, 1, "A.TXT", OpenMode::kInput);
+    channels_.Open(kAt, 2, "B.TXT", OpenMode::kOutput);
+    channels_.WriteItem(kAt, 2, "kept");
+    host::SetInjectedFaults(c.faults);
+    EXPECT_EQ(ErrorOf([&] { channels_.CloseAll(kAt); }), c.error) << c.name;
+    EXPECT_EQ(host::HostCallCount(), 2u) << c.name;
+    host::SetInjectedFault(std::nullopt);
+    EXPECT_EQ(ReadFile(dir_ / "B.TXT"), "kept") << c.name;
+    for (const int channel : {1, 2}) {
+      EXPECT_EQ(ErrorOf([&] { channels_.Close(kAt, channel); }), 0) << c.name;
+      EXPECT_EQ(ErrorOf([&] { channels_.AtEnd(kAt, channel); }),
+                dos_error::kBadFileNumber)
+          << c.name << ": channel " << channel << " is still open";
+    }
+  }
 }
 
 }  // namespace

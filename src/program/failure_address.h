@@ -27,6 +27,7 @@ namespace quillpod {
   X(kBodyLineEnd, 112)             /* the end of a body line */        \
   X(kCloseAll, 113)                /* all channels closed */           \
   X(kOutOfMemory, 114)             /* memory exhausted anywhere */     \
+  X(kUnexpectedFailure, 115)       /* any other exception anywhere */  \
   /* Configuration reader */                                           \
   X(kOpenConfig, 201)                                                  \
   X(kConfigAtEnd, 202)                                                 \

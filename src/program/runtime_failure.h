@@ -25,10 +25,8 @@ inline constexpr int kDiskFull = 61;
 inline constexpr int kInputPastEnd = 62;
 inline constexpr int kBadFileName = 64;
 inline constexpr int kTooManyFiles = 67;
-inline constexpr int kDeviceUnavailable = 68;  // drive not mapped
-inline constexpr int kPermissionDenied = 70;   // write-protected, locked
-inline constexpr int kDiskNotReady = 71;
-inline constexpr int kDiskMediaError = 72;
+inline constexpr int kDeviceUnavailable = 68;    // drive not mapped
+inline constexpr int kPermissionDenied = 70;     // write-protected, locked
 inline constexpr int kPathFileAccessError = 75;  // access denied
 inline constexpr int kPathNotFound = 76;
 }  // namespace dos_error

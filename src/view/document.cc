@@ -98,10 +98,6 @@ void AppendHtmlRow(const ScreenRow& row, std::string& out) {
   out += '\n';
 }
 
-std::string_view HtmlColour(int dos_colour) {
-  return kPalette[dos_colour & 15];
-}
-
 std::string HtmlPageStart(std::string_view title) {
   std::string page =
       "<!DOCTYPE html>\n"

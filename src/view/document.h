@@ -25,9 +25,6 @@ void AppendHtmlRow(const ScreenRow& row, std::string& out);
 std::string HtmlPageStart(std::string_view title);
 std::string_view HtmlPageEnd();
 
-// The DOS palette as the page draws it, "#RRGGBB" for colour 0-15.
-std::string_view HtmlColour(int dos_colour);
-
 enum class DocumentFormat { kPlainText, kHtml };
 
 // Renders file and hands the document to write in pieces of bounded size,

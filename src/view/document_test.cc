@@ -169,7 +169,6 @@ TEST(ViewHtmlPage, SelfContainedWithTheDosPalette) {
       "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
       "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
   for (int colour = 0; colour < 16; ++colour) {
-    EXPECT_EQ(HtmlColour(colour), palette[colour]);
     const std::string n = std::to_string(colour);
     EXPECT_NE(
         page.find(".f" + n + "{color:" + std::string(palette[colour]) + "}"),
