@@ -70,9 +70,14 @@ if(QUILLPOD_TESTS)
   add_test(NAME packaging.deb
            COMMAND sh ${_quillpod_packaging_tests}/deb_test.sh
                    ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR})
+  # A fresh configure and build of its own, with GoogleTest hidden.
+  add_test(NAME packaging.without_gtest
+           COMMAND sh ${_quillpod_packaging_tests}/without_gtest_test.sh
+                   ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR})
   # Both install from the build directory, and every install rewrites its
   # install_manifest.txt: never at the same time.
   set_tests_properties(packaging.man_page packaging.install packaging.deb
+                       packaging.without_gtest
                        PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   set_tests_properties(packaging.install packaging.deb
                        PROPERTIES RESOURCE_LOCK quillpod_build_install)
