@@ -37,7 +37,7 @@ std::string Newsletter(const std::string& board_id, const std::string& sysop,
   return file + kTrailer;
 }
 
-// The lines the run wrote that start with "quillpod: ": its stderr lines.
+// The stderr lines of a run that start with "quillpod: ".
 std::vector<std::string> Warnings(const std::string& output) {
   std::vector<std::string> found;
   std::size_t at = 0;
@@ -71,7 +71,7 @@ TEST(CharsetTest, AUtf8TextAndNamesByteForByte) {
                         "\tPrix: 5\xFF"
                         "EUR \xF9 Ende",
                         "Smile ? and ?", "bad ?( and cut ?"}));
-  EXPECT_EQ(Warnings(run.output),
+  EXPECT_EQ(Warnings(run.errors),
             (std::vector<std::string>{
                 "quillpod: NEWS.TXT:3:7: U+1F600 has no code page 437 form, "
                 "written as ?",
@@ -93,7 +93,7 @@ TEST(CharsetTest, TheReportNamesTheFileAsTypedAndCountsPastTen) {
   board.WriteConfig("PELGAR=BOARD\r\nBBSID=B\r\nSYSOP=S\r\nCHARSET=utf8\r\n");
   const ProcessResult run = board.Run({"news.txt"});
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  const std::vector<std::string> warnings = Warnings(run.output);
+  const std::vector<std::string> warnings = Warnings(run.errors);
   ASSERT_EQ(warnings.size(), 11u) << run.output;
   EXPECT_EQ(warnings[0],
             "quillpod: news.txt:1:3: U+1F600 has no code page 437 form, "
@@ -115,7 +115,7 @@ TEST(CharsetTest, AByteOrderMarkMakesTheTextUtf8WithoutCharset) {
                                                             {"Gr\x81\xE1"
                                                              "e",
                                                              "-"}));
-  EXPECT_TRUE(Warnings(run.output).empty()) << run.output;
+  EXPECT_TRUE(Warnings(run.errors).empty()) << run.output;
 }
 
 TEST(CharsetTest, AByteOrderMarkInFrontOfTheConfiguration) {
@@ -153,7 +153,7 @@ TEST(CharsetTest, WithoutCharsetEveryByteStaysAsItWas) {
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(MaskDateAndTime(board.Newsletter()),
             Newsletter("Caf\xC3\xA9", "J\xC3\xB6rg", {text}));
-  EXPECT_TRUE(Warnings(run.output).empty()) << run.output;
+  EXPECT_TRUE(Warnings(run.errors).empty()) << run.output;
 }
 
 TEST(CharsetTest, AnUnknownCharsetEndsTheRunBeforeTheNewsletter) {
@@ -165,7 +165,7 @@ TEST(CharsetTest, AnUnknownCharsetEndsTheRunBeforeTheNewsletter) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(ScreenRow(run.output, 8), message);
   EXPECT_EQ(ScreenRow(run.output, 9), "Please correct and try again!");
-  EXPECT_EQ(Warnings(run.output),
+  EXPECT_EQ(Warnings(run.errors),
             std::vector<std::string>{"quillpod: " + message});
   const std::string log = MaskDateAndTime(board.ErrorLog());
   EXPECT_TRUE(log.ends_with("<date>  <time>    " + message + "\r\n")) << log;

@@ -47,18 +47,28 @@ TEST(FailurePathsTest, MissingFilesBlinkWaitAndLogNothing) {
     const char* name;
     std::function<void(Board&)> setup;
     std::string message;
+    std::string errors;
   };
   const std::string no_input =
       "Cannot generate BBSNEWS.BBS without input file!";
   const std::string no_config =
       "Cannot generate BBSNEWS.BBS without QUILLPOD.CFG file!";
+  const std::string no_input_errors =
+      "quillpod: NEWS.TXT: cannot generate BBSNEWS.BBS without the input "
+      "file (missing, empty or not a plain file)\n";
+  const std::string no_config_errors =
+      "quillpod: QUILLPOD.CFG: cannot generate BBSNEWS.BBS without the "
+      "configuration file (missing, empty or not a plain file)\n";
   const std::vector<Case> cases = {
       {"missing text", [](Board& b) { std::remove((b / "NEWS.TXT").c_str()); },
-       no_input},
-      {"empty text", [](Board& b) { WriteFile(b / "NEWS.TXT", ""); }, no_input},
+       no_input, no_input_errors},
+      {"empty text", [](Board& b) { WriteFile(b / "NEWS.TXT", ""); }, no_input,
+       no_input_errors},
       {"missing QUILLPOD.CFG",
-       [](Board& b) { std::remove((b / "QUILLPOD.CFG").c_str()); }, no_config},
-      {"empty QUILLPOD.CFG", [](Board& b) { b.WriteConfig(""); }, no_config},
+       [](Board& b) { std::remove((b / "QUILLPOD.CFG").c_str()); }, no_config,
+       no_config_errors},
+      {"empty QUILLPOD.CFG", [](Board& b) { b.WriteConfig(""); }, no_config,
+       no_config_errors},
   };
   for (const Case& c : cases) {
     Board board;
@@ -70,6 +80,7 @@ TEST(FailurePathsTest, MissingFilesBlinkWaitAndLogNothing) {
     EXPECT_EQ(ScreenRow(run.output, 5), std::string(6, ' ') + c.message)
         << c.name;
     EXPECT_EQ(ScreenRow(run.output, 6), "") << c.name;
+    EXPECT_EQ(run.errors, c.errors) << c.name;
     // The beep (about 0.44 s) and the 3-second wait.
     EXPECT_GE(took, std::chrono::milliseconds(3400)) << c.name;
     EXPECT_FALSE(testing::Exists(board / "QUILLPOD.ERR")) << c.name;
@@ -108,6 +119,9 @@ TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
     EXPECT_EQ(ScreenRow(run.output, 8), message);
     EXPECT_EQ(ScreenRow(run.output, 9), "Please correct and try again!");
     EXPECT_EQ(MaskedLog(board), kHeading + Record(message)) << c.config;
+    EXPECT_EQ(run.errors,
+              "quillpod: QUILLPOD.CFG: " + c.key + " is not defined\n")
+        << c.config;
     EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));
   }
 }
@@ -118,39 +132,62 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
     std::function<void(Board&)> setup;
     std::vector<std::string> args;
     int error;
+    std::string errors;  // the stderr line
   };
+  const std::string no_line =
+      "a line that is neither a \";\" comment nor KEY=value";
+  const std::string access_denied =
+      "access denied: read-only, or a directory, device, FIFO or another "
+      "user's link where a file should be";
   const std::vector<Case> cases = {
       {"a configuration line without =",
        [](Board& b) { b.WriteConfig("PELGAR=BOARD\r\nBBSID Main\r\n"); },
        {"NEWS.TXT"},
-       5},
+       5,
+       "QUILLPOD.CFG: " + no_line + " (error 5 at address 204)"},
       {"a configuration line of one blank",
        [](Board& b) { b.WriteConfig(" \r\n"); },
        {"NEWS.TXT"},
-       5},
-      {"no command-line argument", [](Board&) {}, {}, 64},
-      {"a wildcard in the name", [](Board&) {}, {"NEWS.*"}, 64},
+       5,
+       "QUILLPOD.CFG: " + no_line + " (error 5 at address 204)"},
+      {"no command-line argument",
+       [](Board&) {},
+       {},
+       64,
+       "bad file name (error 64 at address 102)\n"
+       "quillpod: no text file given: usage: quillpod TEXTFILE\n"
+       "Try 'quillpod --help'."},
+      {"a wildcard in the name",
+       [](Board&) {},
+       {"NEWS.*"},
+       64,
+       "NEWS.*: bad file name (error 64 at address 102)"},
       {"a missing DISPLAY directory",
        [](Board& b) { ::rmdir((b / "BOARD/DISPLAY").c_str()); },
        {"NEWS.TXT"},
-       76},
+       76,
+       "BOARD\\DISPLAY\\BBSNEWS.BBS: path not found (error 76 at address 107)"},
       {"a DISPLAY that is a file",
        [](Board& b) {
          ::rmdir((b / "BOARD/DISPLAY").c_str());
          WriteFile(b / "BOARD/DISPLAY", "x");
        },
        {"NEWS.TXT"},
-       76},
+       76,
+       "BOARD\\DISPLAY\\BBSNEWS.BBS: path not found (error 76 at address 107)"},
       {"an output that is a directory",
        [](Board& b) {
          testing::MakeDirectory(b / "BOARD/DISPLAY/BBSNEWS.BBS");
        },
        {"NEWS.TXT"},
-       75},
+       75,
+       "BOARD\\DISPLAY\\BBSNEWS.BBS: " + access_denied +
+           " (error 75 at address 107)"},
       {"a text that is a directory",
        [](Board& b) { testing::MakeDirectory(b / "DIR.TXT"); },
        {"DIR.TXT"},
-       75},
+       75,
+       "DIR.TXT: " + access_denied + " (error 75 at address 102)"},
       // Only regular files are written; a full disk is in signals_test.cc
       // (a file-size limit) and injected_faults_test.cc (ENOSPC).
       {"a device where the newsletter goes",
@@ -160,19 +197,51 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
              0);
        },
        {"NEWS.TXT"},
-       75},
+       75,
+       "BOARD\\DISPLAY\\BBSNEWS.BBS: " + access_denied +
+           " (error 75 at address 107)"},
       {"the text named as its own newsletter",
        [](Board& b) {
          WriteFile(b / "BOARD/DISPLAY/BBSNEWS.BBS", "Old issue\r\n");
        },
        {"board\\display\\bbsnews.bbs"},
-       70},
+       70,
+       "BOARD\\DISPLAY\\BBSNEWS.BBS: permission denied: write-protected, "
+       "locked or in use (error 70 at address 107)"},
       {"an unmapped drive",
        [](Board& b) {
          b.WriteConfig("PELGAR=Q:\\BBS\r\nBBSID=M\r\nSYSOP=A\r\n");
        },
        {"NEWS.TXT"},
-       68},
+       68,
+       "Q:\\BBS\\DISPLAY\\BBSNEWS.BBS: drive not mapped: no QUILLPOD_DRIVE_ "
+       "variable for its letter (error 68 at address 107)"},
+      {"a trailing blank after the board directory",
+       [](Board& b) {
+         b.WriteConfig("PELGAR=BOARD \r\nBBSID=M\r\nSYSOP=A\r\n");
+       },
+       {"NEWS.TXT"},
+       76,
+       "BOARD \\DISPLAY\\BBSNEWS.BBS: path not found (error 76 at address "
+       "107)"},
+      {"a # comment",
+       [](Board& b) {
+         b.WriteConfig("# The board\r\nPELGAR=BOARD\r\nBBSID=M\r\nSYSOP=A\r\n");
+       },
+       {"NEWS.TXT"},
+       5,
+       "QUILLPOD.CFG: " + no_line + " (error 5 at address 204)"},
+      {"a text line over 32750 bytes",
+       [](Board& b) { WriteFile(b / "LONG.TXT", std::string(32751, 'x')); },
+       {"long.txt"},
+       15,
+       "LONG.TXT: line or name too long: over 32750 bytes (error 15 at "
+       "address 109)"},
+      {"control bytes in the name are shown as their pictures",
+       [](Board&) {},
+       {"A\x1b[2J\x07*"},
+       64,
+       "A\u2190[2J\u2022*: bad file name (error 64 at address 102)"},
   };
   for (const Case& c : cases) {
     Board board("Keep me\r\n");
@@ -185,6 +254,7 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
               kHeading + Record("Error " + std::to_string(c.error) +
                                 " at address <address> "))
         << c.name;
+    EXPECT_EQ(run.errors, "quillpod: " + c.errors + "\n") << c.name;
     EXPECT_EQ(ReadFile(board / "NEWS.TXT"), "Keep me\r\n") << c.name;
   }
   // The text that was to be its own newsletter is still the sysop's text.
@@ -282,6 +352,14 @@ TEST(FailurePathsTest, ALogThatCannotBeWrittenIsReportedOnOneLine) {
     EXPECT_TRUE(std::regex_match(ScreenRow(run.output, 11),
                                  std::regex("Error 75 at pgm-ctr: [0-9]+")))
         << c.name << ": " << ScreenRow(run.output, 11);
+    // stderr tells what failed first, then why it is not in the log.
+    EXPECT_TRUE(std::regex_search(
+        run.errors,
+        std::regex("\nquillpod: the error above was not logged: QUILLPOD.ERR: "
+                   "access denied: read-only, or a directory, device, FIFO "
+                   "or another user's link where a file should be \\(error 75 "
+                   "at address [0-9]+\\)\n")))
+        << c.name << ": " << run.errors;
   }
 }
 

@@ -204,6 +204,7 @@ TEST(HostileInputsTest, EachEndsInItsDocumentedPath) {
     if (::testing::Test::HasFatalFailure()) return;
     const ProcessResult run = board.Run(c.args);
     EXPECT_TRUE(OnlyText(run.output)) << run.output;
+    EXPECT_TRUE(OnlyText(run.errors)) << run.errors;
     const std::string log = testing::MaskDateAndTime(board.ErrorLog());
     switch (c.ending) {
       case Ending::kFinished:

@@ -233,5 +233,49 @@ TEST(NewsletterTest, HelpAndVersionTouchNothing) {
   EXPECT_NE(board.Newsletter().find("@X0Bswitch-like name"), std::string::npos);
 }
 
+TEST(NewsletterTest, ShortOptionsAnswerAndUnknownOnesTouchNothing) {
+  struct Case {
+    std::string tail;
+    int exit_code;
+    std::string output;  // its start
+    std::string errors;
+  };
+  const std::string try_help = "Try 'quillpod --help'.\n";
+  const std::vector<Case> cases = {
+      {"-h", 0, "Usage: quillpod TEXTFILE\n", ""},
+      {"-?", 0, "Usage: quillpod TEXTFILE\n", ""},
+      {"/?", 0, "Usage: quillpod TEXTFILE\n", ""},
+      {"-V", 0, "quillpod 1.00\n", ""},
+      {"--foo", 2, "", "quillpod: unknown option --foo\n" + try_help},
+      {"-x NEWS.TXT", 2, "",
+       "quillpod: unknown option -x NEWS.TXT\n" + try_help},
+      {"-v", 2, "", "quillpod: unknown option -v\n" + try_help},
+      // Nothing in an unknown option acts on a terminal.
+      {"-\x1b]0;x\x07", 2, "",
+       "quillpod: unknown option -\u2190]0;x\u2022\n" + try_help},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    const ProcessResult run = board.Run({c.tail});
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.tail;
+    EXPECT_TRUE(run.output.starts_with(c.output)) << c.tail << run.output;
+    if (c.output.empty()) {
+      EXPECT_EQ(run.output, "") << c.tail;
+    }
+    EXPECT_EQ(run.errors, c.errors) << c.tail;
+    EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"))
+        << c.tail;
+    EXPECT_FALSE(testing::Exists(board / "QUILLPOD.ERR")) << c.tail;
+  }
+  // A file whose name starts with "-" is read when it is there, found
+  // regardless of case as any name is.
+  Board board;
+  WriteFile(board / "-notes.txt", "dash name\r\n");
+  const ProcessResult run = board.Run({"-NOTES.TXT"});
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(board.Newsletter().find("@X0Bdash name"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quillpod

@@ -2,6 +2,7 @@
 // emulator (tmux, 80 x 25) cell by cell with colours and cursor, and with
 // stdout a pipe as plain text.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -147,6 +148,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TerminalCase{"Colour", "env -u NO_COLOR", true},
                       TerminalCase{"NoColor", "env NO_COLOR=1", false}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// stderr on the terminal the screen is on: its lines start below the
+// finished screen, whether the screen left the cursor below it (the failure
+// message ends with a line end) or at the end of its last row (the one-line
+// report of a log that cannot be written).
+TEST(TerminalStderrTest, LinesStandBelowTheFinishedScreen) {
+  const std::string tmux_binary = testing::TmuxPane::Binary();
+  if (tmux_binary.empty()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    bool log_unwritable;
+    int first_stderr_row;
+  };
+  const std::string path_not_found =
+      "quillpod: BOARD\\DISPLAY\\BBSNEWS.BBS: path not found (error 76 at "
+      "address 107)";
+  for (const Case& c : {Case{"cursor below the screen", false, 10},
+                        Case{"cursor at the end of the last row", true, 12}}) {
+    Board board;
+    ASSERT_EQ(::rmdir((board / "BOARD/DISPLAY").c_str()), 0);
+    if (c.log_unwritable) testing::MakeDirectory(board / "QUILLPOD.ERR");
+    const std::string done = board / "DONE";
+    const std::string command =
+        "env -u NO_COLOR " + testing::ShellQuoted(QUILLPOD_BINARY) +
+        " NEWS.TXT; touch " + testing::ShellQuoted(done) + "; exec sleep 600";
+    testing::TmuxPane pane(tmux_binary, "stderr", board.path(), command);
+    ASSERT_EQ(pane.started().exit_code, 0) << pane.started().output;
+    ASSERT_TRUE(testing::WaitForFile(done)) << c.name;
+    const PaneScreen shown = pane.SettledScreen();
+    const std::string capture = pane.Capture(false);
+    EXPECT_EQ(testing::PaneRowText(shown, 8),
+              "QUILLPOD has exited with an error.")
+        << c.name << "\n"
+        << capture;
+    EXPECT_EQ(testing::PaneRowText(shown, 9),
+              "Please check your setup or contact the author for help.")
+        << c.name << "\n"
+        << capture;
+    if (c.log_unwritable) {
+      EXPECT_EQ(testing::PaneRowText(shown, 11), "Error 75 at pgm-ctr: 508")
+          << c.name << "\n"
+          << capture;
+    }
+    EXPECT_EQ(testing::PaneRowText(shown, c.first_stderr_row), path_not_found)
+        << c.name << "\n"
+        << capture;
+  }
+}
 
 }  // namespace
 }  // namespace quillpod

@@ -1,16 +1,21 @@
 // quillpod: turns the sysop's text file into the board's newsletter
 // display file BBSNEWS.BBS.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/run_sequence.h"
 #include "console/console.h"
 #include "console/console_device.h"
+#include "console/plain_screen.h"
 #include "io/diagnostics.h"
 #include "io/dos_name.h"
 #include "io/full_write.h"
+#include "io/upper_case.h"
+#include "program/end_program.h"
 
 namespace {
 
@@ -34,37 +39,87 @@ constexpr std::string_view kUsage =
     "environment variable QUILLPOD_DRIVE_X (for example\n"
     "QUILLPOD_DRIVE_C=/srv/bbs makes C:\\PELGAR mean /srv/bbs/PELGAR).\n"
     "\n"
-    "Exit status: 0 when the newsletter was written, 1 on any failure,\n"
-    "130 when the run was broken off (Ctrl+C, SIGTERM).\n"
+    "A failure is shown on the screen, logged in QUILLPOD.ERR and told on\n"
+    "stderr in one line: the file involved, the reason, the error number\n"
+    "and the failure address (see the manual, TROUBLESHOOTING).\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "Exit status: 0 when the newsletter was written, 1 on any failure,\n"
+    "2 for an unknown option (nothing done), 130 when the run was broken\n"
+    "off (Ctrl+C, SIGTERM).\n"
+    "\n"
+    "  -h, -?, /?, --help  show this text\n"
+    "  -V, --version       show the version\n"
+    "A TEXTFILE whose name starts with \"-\" is read when it exists.\n";
 
 constexpr std::string_view kVersion = "quillpod 1.00\n";
 
 // Best effort: a closed stdout does not change the answer.
 void Print(std::string_view text) { quillpod::WriteAll(STDOUT_FILENO, text); }
 
+bool AsksForHelp(std::string_view word) {
+  return word == "--help" || word == "-h" || word == "-?" || word == "/?";
+}
+
+bool AsksForVersion(std::string_view word) {
+  return word == "--version" || word == "-V";
+}
+
+// A tail starting with "-" is an option unless it names a file that is
+// there (as a DOS name, found as the run would find it).
+bool IsUnknownOption(std::string_view word, const quillpod::DriveMap& drives) {
+  if (word.empty() || word.front() != '-') return false;
+  const quillpod::HostPath host =
+      quillpod::MapDosName(quillpod::UpperCase(word), drives);
+  struct stat info {};
+  return host.dos_error != 0 || lstat(host.path.c_str(), &info) != 0;
+}
+
+// On the terminal the screen was drawn on, stderr's lines start below the
+// finished screen, never inside it.
+std::string LeadBelowScreen(const quillpod::Console& console) {
+  const quillpod::HostDisplay display = quillpod::ChooseHostDisplay(
+      isatty(STDOUT_FILENO) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
+  if (display == quillpod::HostDisplay::kPlainText ||
+      !quillpod::StderrSharesStdoutTerminal()) {
+    return {};
+  }
+  std::string lead;
+  for (int n = quillpod::LineEndsBelowScreen(console.screen()); n > 0; --n) {
+    lead += "\r\n";
+  }
+  return lead;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string tail = quillpod::CommandTail(argc, argv);
   const std::string_view word = quillpod::CommandWord(tail);
-  if (word == "--help") {
+  if (AsksForHelp(word)) {
     Print(kUsage);
-    return 0;
+    return quillpod::kExitFinished;
   }
-  if (word == "--version") {
+  if (AsksForVersion(word)) {
     Print(kVersion);
-    return 0;
+    return quillpod::kExitFinished;
+  }
+  const quillpod::DriveMap drives = quillpod::DriveMap::FromEnvironment();
+  if (IsUnknownOption(word, drives)) {
+    quillpod::Diagnose("unknown option " + std::string(word));
+    quillpod::DiagnoseHint("Try 'quillpod --help'.");
+    quillpod::WriteDiagnostics();
+    return quillpod::kExitUsage;
   }
 
   const std::unique_ptr<quillpod::ConsoleDevice> device =
       quillpod::OpenHostConsoleDevice();
   quillpod::Console console(*device);
-  const int exit_code = quillpod::RunSequence(
-      tail, quillpod::DriveMap::FromEnvironment(), console);
+  const int exit_code = quillpod::RunSequence(tail, drives, console);
+  if (word.empty()) {
+    quillpod::Diagnose("no text file given: usage: quillpod TEXTFILE");
+    quillpod::DiagnoseHint("Try 'quillpod --help'.");
+  }
   // After the finished screen, so that on a terminal they stand below it.
-  quillpod::WriteDiagnostics();
+  quillpod::WriteDiagnostics(LeadBelowScreen(console));
   return exit_code;
 }

@@ -45,7 +45,7 @@ void RunSteps(std::string_view command_tail, Console& console,
   TitleScreen(console);
 
   if (!channels.ExistenceTest(FA::kInputExistenceTest, input_file_name)) {
-    ReportMissingInputFile(console);
+    ReportMissingInputFile(console, input_file_name);
   }
   if (!channels.ExistenceTest(FA::kConfigExistenceTest, kConfigFileName)) {
     ReportMissingConfigFile(console);

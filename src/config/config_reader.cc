@@ -1,6 +1,7 @@
 #include "config/config_reader.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "io/cp437.h"
@@ -61,7 +62,8 @@ BoardSettings ConfigReader(TextChannels& channels) {
     // Taking the characters before a "=" that is not there asks for a
     // negative count.
     if (equals == std::string_view::npos) {
-      RaiseFailure(dos_error::kIllegalFunctionCall, FailureAddress::kConfigKey);
+      RaiseFailure(dos_error::kIllegalFunctionCall, FailureAddress::kConfigKey,
+                   std::string(kConfigFileName));
     }
     const std::string key = UpperCase(line.substr(0, equals));
     const std::string_view value = line.substr(equals + 1);

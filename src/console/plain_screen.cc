@@ -25,4 +25,21 @@ std::string PlainScreenText(const ScreenModel& screen) {
   return text;
 }
 
+int LineEndsBelowScreen(const ScreenModel& screen) {
+  int last_drawn_row = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (const Cell& cell : screen.Row(row)) {
+      if (Cp437Glyph(cell.character) != U' ' || cell.colours.background != 0) {
+        last_drawn_row = row;
+        break;
+      }
+    }
+  }
+  const int cursor_row = screen.CursorRow();
+  if (cursor_row > last_drawn_row) {
+    return screen.CursorColumn() == 1 ? 0 : 1;
+  }
+  return last_drawn_row - cursor_row + 1;
+}
+
 }  // namespace quillpod

@@ -14,4 +14,10 @@ void AppendPlainRow(const ScreenRow& row, std::string& out);
 // one, trailing blanks trimmed, each row ended by "\n".
 std::string PlainScreenText(const ScreenModel& screen);
 
+// How many line ends take the cursor, from where the model leaves it, to
+// column 1 of a row below everything drawn (a character other than a
+// blank, or a background other than black), so that what is written next
+// on the same terminal stands below the screen.  0 when it is there already.
+int LineEndsBelowScreen(const ScreenModel& screen);
+
 }  // namespace quillpod

@@ -27,5 +27,37 @@ TEST(PlainScreenText, RowsUpToLastNonBlankWithTrailingBlanksTrimmed) {
 TEST(PlainScreenText, BlankScreenIsNoText) {
   EXPECT_EQ(PlainScreenText(ScreenModel()), "");
 }
+
+TEST(LineEndsBelowScreen, TakeTheCursorBelowEverythingDrawn) {
+  struct Case {
+    const char* name;
+    int text_row;  // 0: nothing drawn
+    int background;
+    int cursor_row;
+    int cursor_column;
+    int line_ends;
+  };
+  const std::vector<Case> cases = {
+      {"a blank screen", 0, 0, 1, 1, 0},
+      {"cursor at column 1 below the text", 10, 0, 13, 1, 0},
+      {"cursor on the row after the text, further in", 10, 0, 11, 5, 1},
+      {"cursor on the text's row", 10, 0, 10, 1, 1},
+      {"cursor above the text", 10, 0, 8, 1, 3},
+      {"a coloured blank row counts as drawn", 12, 1, 11, 1, 2},
+      {"text on the last row", 25, 0, 25, 3, 1},
+  };
+  for (const Case& c : cases) {
+    ScreenModel screen;
+    if (c.text_row > 0) {
+      screen.SetColour(FailureAddress::kNone, 7, c.background);
+      screen.Locate(FailureAddress::kNone, c.text_row, 1);
+      screen.Write(c.background == 0 ? "text" : "    ");
+      screen.SetColour(FailureAddress::kNone, 7, 0);
+    }
+    screen.Locate(FailureAddress::kNone, c.cursor_row, c.cursor_column);
+    EXPECT_EQ(LineEndsBelowScreen(screen), c.line_ends) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quillpod

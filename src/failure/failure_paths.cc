@@ -5,12 +5,34 @@
 #include "config/config_reader.h"
 #include "failure/error_log.h"
 #include "io/diagnostics.h"
+#include "io/dos_error.h"
 #include "program/end_program.h"
 
 namespace quillpod {
 namespace {
 
 using FA = FailureAddress;
+
+// "NAME: reason (error N at address A)", the address left out where the
+// failure stands at no place of its own.
+std::string FailureDiagnostic(const RuntimeFailure& failure) {
+  std::string line;
+  if (!failure.Name.empty()) line = failure.Name + ": ";
+  // Error 5 is raised for one mistake a sysop can make: a QUILLPOD.CFG
+  // line that is neither a comment nor a setting.
+  if (failure.Address == FA::kConfigKey) {
+    line += "a line that is neither a \";\" comment nor KEY=value";
+  } else {
+    line += DosErrorReason(failure.ErrorNumber);
+  }
+  line += " (error " + std::to_string(failure.ErrorNumber);
+  if (failure.Address != FA::kNone) {
+    line +=
+        " at address " + std::to_string(static_cast<unsigned>(failure.Address));
+  }
+  line += ')';
+  return line;
+}
 
 [[noreturn]] void ReportMissingFile(Console& console,
                                     std::string_view message) {
@@ -39,17 +61,26 @@ using FA = FailureAddress;
 
 }  // namespace
 
-void ReportMissingInputFile(Console& console) {
+void ReportMissingInputFile(Console& console,
+                            std::string_view input_file_name) {
+  Diagnose(std::string(input_file_name) +
+           ": cannot generate BBSNEWS.BBS without the input file (missing, "
+           "empty or not a plain file)");
   ReportMissingFile(console, "Cannot generate BBSNEWS.BBS without input file!");
 }
 
 void ReportMissingConfigFile(Console& console) {
+  Diagnose(std::string(kConfigFileName) +
+           ": cannot generate BBSNEWS.BBS without the configuration file "
+           "(missing, empty or not a plain file)");
   ReportMissingFile(console,
                     "Cannot generate BBSNEWS.BBS without QUILLPOD.CFG file!");
 }
 
 void ReportMissingKey(Console& console, TextChannels& channels,
                       std::string_view key) {
+  Diagnose(std::string(kConfigFileName) + ": " + std::string(key) +
+           " is not defined");
   ReportSettingFault(
       console, channels,
       std::string(key) + " is not defined in " + std::string(kConfigFileName));
@@ -63,6 +94,7 @@ void ReportInvalidSetting(Console& console, TextChannels& channels,
 
 void FatalErrorHandler(Console& console, TextChannels& channels,
                        const RuntimeFailure& failure) {
+  Diagnose(FailureDiagnostic(failure));
   try {
     channels.CloseAll(FA::kFatalCloseAll);
     console.Beep();
@@ -75,6 +107,7 @@ void FatalErrorHandler(Console& console, TextChannels& channels,
                         failure.ErrorNumber,
                         static_cast<std::int32_t>(failure.Address));
   } catch (const RuntimeFailure& own) {
+    Diagnose("the error above was not logged: " + FailureDiagnostic(own));
     // The handler is not entered again: its own failure is all it shows.
     // The log, when it failed half-written, is closed quietly by the
     // channels' destructor as the program ends.

@@ -11,9 +11,14 @@
 
 namespace quillpod {
 
+// Each way also tells on stderr, in one line, what failed: the DOS name
+// involved, the reason in words and, for a run-time failure, the number and
+// address as logged.
+
 // The input text is missing or empty: a blinking message on row 5, a
 // 3-second wait, nothing logged.
-[[noreturn]] void ReportMissingInputFile(Console& console);
+[[noreturn]] void ReportMissingInputFile(Console& console,
+                                         std::string_view input_file_name);
 // The same for QUILLPOD.CFG.
 [[noreturn]] void ReportMissingConfigFile(Console& console);
 

@@ -1,5 +1,6 @@
 #include "io/diagnostics.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "io/cp437.h"
@@ -22,8 +23,27 @@ void Diagnose(std::string_view message) {
   held += '\n';
 }
 
-void WriteDiagnostics() {
-  WriteAll(STDERR_FILENO, Held());
+void DiagnoseHint(std::string_view hint) {
+  std::string& held = Held();
+  held += Cp437ToScreenUtf8(hint);
+  held += '\n';
+}
+
+bool StderrSharesStdoutTerminal() {
+  if (isatty(STDOUT_FILENO) != 1 || isatty(STDERR_FILENO) != 1) return false;
+  struct stat out {};
+  struct stat err {};
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) {
+    return false;
+  }
+  return out.st_rdev == err.st_rdev;
+}
+
+void WriteDiagnostics(std::string_view lead) {
+  if (Held().empty()) return;
+  std::string text(lead);
+  text += Held();
+  WriteAll(STDERR_FILENO, text);
   Held().clear();
 }
 

@@ -2,6 +2,8 @@
 // reports.
 #pragma once
 
+#include <string_view>
+
 namespace quillpod {
 
 // Where in a name the failing lookup stood: a missing last component is a
@@ -9,5 +11,9 @@ namespace quillpod {
 enum class NamePart { kFile, kDirectory };
 
 int DosErrorFromErrno(int error, NamePart part = NamePart::kFile);
+
+// What a DOS error number means, in words for a sysop ("path not found"),
+// for every number the program can raise; "unknown error" for any other.
+std::string_view DosErrorReason(int dos_error);
 
 }  // namespace quillpod

@@ -32,9 +32,12 @@ constexpr std::array<bool, 256> MakeLineStops() {
 }
 constexpr std::array<bool, 256> kLineStops = MakeLineStops();
 
-[[noreturn]] void RaiseHostError(long result, FailureAddress at) {
-  RaiseFailure(DosErrorFromErrno(static_cast<int>(-result)), at);
+[[noreturn]] void RaiseHostError(long result, FailureAddress at,
+                                 const std::string& name) {
+  RaiseFailure(DosErrorFromErrno(static_cast<int>(-result)), at, name);
 }
+
+std::string DosName(std::string_view name) { return UpperCase(name); }
 
 }  // namespace
 
@@ -63,15 +66,16 @@ TextChannels::Channel& TextChannels::UsedFor(FailureAddress at, int channel,
 }
 
 std::string TextChannels::HostPathOf(FailureAddress at,
-                                     std::string_view name) const {
-  std::string dos_name = UpperCase(name);
+                                     const std::string& dos_name) const {
   // A NUL would cut the name short on the host and so name another file.
   if (dos_name.empty() || dos_name.find_first_of(std::string_view("*?\0", 3)) !=
                               std::string::npos) {
-    RaiseFailure(dos_error::kBadFileName, at);
+    RaiseFailure(dos_error::kBadFileName, at, dos_name);
   }
   HostPath host_path = MapDosName(dos_name, drives_);
-  if (host_path.dos_error != 0) RaiseFailure(host_path.dos_error, at);
+  if (host_path.dos_error != 0) {
+    RaiseFailure(host_path.dos_error, at, dos_name);
+  }
   return std::move(host_path.path);
 }
 
@@ -153,12 +157,13 @@ int OpenFileToWrite(const std::string& path, OpenMode mode, int links_left,
 
 void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
                         OpenMode mode) {
-  const std::string path = HostPathOf(at, name);
+  const std::string dos_name = DosName(name);
+  const std::string path = HostPathOf(at, dos_name);
   if (channel < 1 || channel > kChannels) {
-    RaiseFailure(dos_error::kBadFileNumber, at);
+    RaiseFailure(dos_error::kBadFileNumber, at, dos_name);
   }
   Channel& c = channels_[channel - 1];
-  if (c.fd >= 0) RaiseFailure(dos_error::kFileAlreadyOpen, at);
+  if (c.fd >= 0) RaiseFailure(dos_error::kFileAlreadyOpen, at, dos_name);
 
   // Output is not opened with O_TRUNC: the file may be the one another
   // channel is reading (the text given as its own output), and cutting it
@@ -174,45 +179,48 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
   }
   if (fd < 0) {
     if (!written.created.empty()) host::RemoveFile(written.created);
-    RaiseHostError(fd, at);
+    RaiseHostError(fd, at, dos_name);
   }
 
   Channel opened;
   opened.fd = fd;
+  opened.name = dos_name;
   opened.mode = mode;
   c = std::move(opened);
   try {
     struct stat info {};
-    if (const int r = host::StatFile(fd, &info); r < 0) RaiseHostError(r, at);
+    if (const int r = host::StatFile(fd, &info); r < 0)
+      RaiseHostError(r, at, dos_name);
     // Reading a directory opens fine on Linux; DOS denies it.
     if (S_ISDIR(info.st_mode)) {
-      RaiseFailure(dos_error::kPathFileAccessError, at);
+      RaiseFailure(dos_error::kPathFileAccessError, at, dos_name);
     }
     if (mode == OpenMode::kInput) {
       if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
-        RaiseFailure(dos_error::kPathFileAccessError, at);
+        RaiseFailure(dos_error::kPathFileAccessError, at, dos_name);
       }
       if (const int r = host::ClearNonBlocking(fd); r < 0) {
-        RaiseHostError(r, at);
+        RaiseHostError(r, at, dos_name);
       }
     }
     c.device = info.st_dev;
     c.inode = info.st_ino;
     if (mode != OpenMode::kInput && OpenElsewhere(c)) {
-      RaiseFailure(dos_error::kPermissionDenied, at);  // a sharing violation
+      RaiseFailure(dos_error::kPermissionDenied, at,
+                   dos_name);  // a sharing violation
     }
     if (mode != OpenMode::kInput) {
       // Before anything is cut or written: a second run on the same board
       // must not interleave its newsletter with this one.
       if (const int r = host::LockFile(fd); r == -EWOULDBLOCK) {
-        RaiseFailure(dos_error::kPermissionDenied, at);
+        RaiseFailure(dos_error::kPermissionDenied, at, dos_name);
       } else if (r < 0) {
-        RaiseHostError(r, at);
+        RaiseHostError(r, at, dos_name);
       }
     }
     if (mode == OpenMode::kOutput) {
       if (const int r = host::TruncateFile(fd, 0); r < 0) {
-        RaiseHostError(r, at);
+        RaiseHostError(r, at, dos_name);
       }
     }
     if (mode == OpenMode::kInput) {
@@ -226,12 +234,12 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
       if (look > 0) {
         const long n = host::ReadFileAt(
             fd, tail, static_cast<std::size_t>(look), size - look);
-        if (n < 0) RaiseHostError(n, at);
+        if (n < 0) RaiseHostError(n, at, dos_name);
         const char* mark = std::find(tail, tail + n, kEndOfText);
         if (mark != tail + n) start = size - look + (mark - tail);
       }
       if (const off_t r = host::SeekFile(fd, start, SEEK_SET); r < 0) {
-        RaiseHostError(r, at);
+        RaiseHostError(r, at, dos_name);
       }
     }
   } catch (...) {
@@ -255,7 +263,7 @@ bool TextChannels::OpenElsewhere(const Channel& c) const {
 bool TextChannels::Fill(FailureAddress at, Channel& c) {
   if (c.end_of_data) return false;
   const long n = host::ReadFile(c.fd, c.buffer.data(), c.buffer.size());
-  if (n < 0) RaiseHostError(n, at);
+  if (n < 0) RaiseHostError(n, at, c.name);
   c.position = 0;
   c.filled = static_cast<std::size_t>(n);
   if (n == 0) c.end_of_data = true;
@@ -285,7 +293,7 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
     });
     const auto piece = static_cast<std::size_t>(stop - begin);
     if (c.line.size() + piece > max_length) {
-      RaiseFailure(dos_error::kStringTooLong, at);
+      RaiseFailure(dos_error::kStringTooLong, at, c.name);
     }
     c.position += piece;
     if (stop == end || gathered) {
@@ -312,7 +320,7 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
     }
     return gathered ? std::string_view(c.line) : in_block;
   }
-  if (c.line.empty()) RaiseFailure(dos_error::kInputPastEnd, at);
+  if (c.line.empty()) RaiseFailure(dos_error::kInputPastEnd, at, c.name);
   return c.line;
 }
 
@@ -320,8 +328,8 @@ void TextChannels::Write(FailureAddress at, Channel& c,
                          std::string_view bytes) {
   while (!bytes.empty()) {
     const long n = host::WriteFile(c.fd, bytes.data(), bytes.size());
-    if (n < 0) RaiseHostError(n, at);
-    if (n == 0) RaiseFailure(dos_error::kDiskFull, at);
+    if (n < 0) RaiseHostError(n, at, c.name);
+    if (n == 0) RaiseFailure(dos_error::kDiskFull, at, c.name);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
@@ -376,27 +384,36 @@ void TextChannels::Close(FailureAddress at, int channel) {
   if (channel < 1 || channel > kChannels) return;
   Channel& c = channels_[channel - 1];
   if (c.fd < 0) return;
-  if (const int error = CloseChannel(c); error != 0) RaiseFailure(error, at);
+  std::string name = c.name;
+  if (const int error = CloseChannel(c); error != 0) {
+    RaiseFailure(error, at, std::move(name));
+  }
 }
 
 void TextChannels::CloseAll(FailureAddress at) {
   int first_error = 0;
+  std::string first_name;
   for (Channel& c : channels_) {
     if (c.fd < 0) continue;
+    std::string name = c.name;
     const int error = CloseChannel(c);
-    if (first_error == 0) first_error = error;
+    if (first_error == 0 && error != 0) {
+      first_error = error;
+      first_name = std::move(name);
+    }
   }
-  if (first_error != 0) RaiseFailure(first_error, at);
+  if (first_error != 0) RaiseFailure(first_error, at, std::move(first_name));
 }
 
 bool TextChannels::ExistenceTest(FailureAddress at, std::string_view name) {
-  const std::string path = HostPathOf(at, name);
+  const std::string dos_name = DosName(name);
+  const std::string path = HostPathOf(at, dos_name);
   struct stat info {};
   const int r = host::StatPath(path, &info);
   if (r == -ENOENT) return false;
-  if (r < 0) RaiseHostError(r, at);
+  if (r < 0) RaiseHostError(r, at, dos_name);
   if (S_ISDIR(info.st_mode)) {
-    RaiseFailure(dos_error::kPathFileAccessError, at);
+    RaiseFailure(dos_error::kPathFileAccessError, at, dos_name);
   }
   return S_ISREG(info.st_mode) && info.st_size > 0;
 }

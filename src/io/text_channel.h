@@ -4,8 +4,9 @@
 //
 // Output is unbuffered: every item is one write to the file and a line end
 // one write of CR LF, so whatever was written before a failure stays in the
-// file.  Every failure raises a RuntimeFailure with its DOS error number and
-// the failure address the caller gave; nothing returns an error code.
+// file.  Every failure raises a RuntimeFailure with its DOS error number,
+// the failure address the caller gave and the DOS name of the file involved;
+// nothing returns an error code.
 #pragma once
 
 #include <sys/types.h>
@@ -80,6 +81,7 @@ class TextChannels {
  private:
   struct Channel {
     int fd = -1;
+    std::string name;  // the DOS name it was opened with, for failures
     OpenMode mode = OpenMode::kInput;
     std::int64_t column = 0;
     std::vector<char> buffer;  // Input: the block being read
@@ -97,8 +99,8 @@ class TextChannels {
 
   Channel& Used(FailureAddress at, int channel);
   Channel& UsedFor(FailureAddress at, int channel, ChannelUse use);
-  // The host path of a DOS name, or the failure the name is.
-  std::string HostPathOf(FailureAddress at, std::string_view name) const;
+  // The host path of a DOS name (upper-cased), or the failure the name is.
+  std::string HostPathOf(FailureAddress at, const std::string& dos_name) const;
   void Write(FailureAddress at, Channel& c, std::string_view bytes);
   // False at the end of the data.
   bool Fill(FailureAddress at, Channel& c);

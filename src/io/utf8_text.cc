@@ -6,6 +6,7 @@
 
 #include "io/cp437_fallbacks.h"
 #include "io/diagnostics.h"
+#include "io/upper_case.h"
 #include "program/runtime_failure.h"
 
 namespace quillpod {
@@ -101,7 +102,8 @@ std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
   // A line of nothing but ASCII is its own code page 437 form.
   if (AsciiRun(utf8, 0) == utf8.size()) {
     if (utf8.size() > kMaxStringLength) {
-      RaiseFailure(dos_error::kStringTooLong, at);
+      RaiseFailure(dos_error::kStringTooLong, at,
+                   UpperCase(report_.FileName()));
     }
     return utf8;
   }
@@ -153,7 +155,7 @@ std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
   if (due > 0) Invalid();  // cut by the end of the line
   Flush();
   if (out_.size() > kMaxStringLength) {
-    RaiseFailure(dos_error::kStringTooLong, at);
+    RaiseFailure(dos_error::kStringTooLong, at, UpperCase(report_.FileName()));
   }
   return out_;
 }
@@ -215,7 +217,8 @@ std::string_view TextDecoder::Decode(std::string_view line, FailureAddress at) {
   }
   if (charset_ == TextCharset::kCp437) {
     if (line.size() > kMaxStringLength) {
-      RaiseFailure(dos_error::kStringTooLong, at);
+      RaiseFailure(dos_error::kStringTooLong, at,
+                   UpperCase(report_.FileName()));
     }
     return line;
   }

@@ -39,6 +39,8 @@ class ConversionReport {
   void Finish();
   // How many characters were written as "?" so far.
   std::int64_t Problems() const { return count_; }
+  // The file as the sysop named it.
+  const std::string& FileName() const { return file_name_; }
 
  private:
   void Count(std::string_view place_and_message);

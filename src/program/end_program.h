@@ -8,6 +8,7 @@ namespace quillpod {
 // The exit codes: 0 only for a finished newsletter.
 inline constexpr int kExitFinished = 0;
 inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;     // an unknown option: nothing was done
 inline constexpr int kExitBroken = 130;  // Ctrl+C or SIGTERM, as shells count
 
 struct ProgramEnd {

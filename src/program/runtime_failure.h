@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "program/failure_address.h"
 
@@ -37,10 +39,18 @@ inline constexpr std::size_t kMaxStringLength = 32750;
 struct RuntimeFailure {
   int ErrorNumber;
   FailureAddress Address;
+  // The DOS name of the file the failing operation worked on, as the
+  // program formed it (code page 437); empty where there is none.  Only
+  // stderr shows it: the screen and the error log keep their fixed texts.
+  std::string Name = {};
 };
 
 [[noreturn]] inline void RaiseFailure(int error_number, FailureAddress at) {
   throw RuntimeFailure{error_number, at};
+}
+[[noreturn]] inline void RaiseFailure(int error_number, FailureAddress at,
+                                      std::string name) {
+  throw RuntimeFailure{error_number, at, std::move(name)};
 }
 
 }  // namespace quillpod

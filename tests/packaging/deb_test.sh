@@ -36,8 +36,8 @@ deb=$1
 echo "made $(basename "$deb")"
 
 dpkg-deb -c "$deb" >"$tmp/contents"
-for path in ./usr/bin/quillpod ./usr/share/man/man1/quillpod.1 \
-  ./usr/bin/quillpod-view ./usr/share/man/man1/quillpod-view.1 \
+for path in ./usr/bin/quillpod ./usr/share/man/man1/quillpod.1.gz \
+  ./usr/bin/quillpod-view ./usr/share/man/man1/quillpod-view.1.gz \
   ./usr/share/doc/quillpod/README.md \
   ./usr/share/doc/quillpod/QUILLPOD.CFG.example; do
   grep -q " $path\$" "$tmp/contents" || fail "the package lacks $path"

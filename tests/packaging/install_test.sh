@@ -21,9 +21,8 @@ fi
 bin=$prefix/bin/quillpod
 [ -x "$bin" ] || fail "bin/quillpod is not installed"
 [ -x "$prefix/bin/quillpod-view" ] || fail "bin/quillpod-view is not installed"
-for pair in doc/quillpod.1:share/man/man1/quillpod.1 \
-  doc/quillpod-view.1:share/man/man1/quillpod-view.1 \
-  README.md:share/doc/quillpod/README.md \
+for pair in README.md:share/doc/quillpod/README.md \
+  packaging/copyright:share/doc/quillpod/copyright \
   doc/QUILLPOD.CFG.example:share/doc/quillpod/QUILLPOD.CFG.example; do
   from=${pair%%:*}
   to=${pair#*:}
@@ -33,6 +32,24 @@ for pair in doc/quillpod.1:share/man/man1/quillpod.1 \
     fail "$to differs from $from"
   fi
 done
+# The manual pages, gzip compressed, name the documents' directory of this
+# prefix; otherwise they are the pages as written.
+for page in quillpod.1 quillpod-view.1; do
+  gz=$prefix/share/man/man1/$page.gz
+  if [ ! -f "$gz" ]; then
+    fail "share/man/man1/$page.gz is not installed"
+  elif ! gzip -dc "$gz" >"$tmp/$page"; then
+    fail "share/man/man1/$page.gz is no gzip file"
+  else
+    sed "s|/usr/share/doc/quillpod|$prefix/share/doc/quillpod|g" \
+      "$source/doc/$page" | cmp -s - "$tmp/$page" ||
+      fail "share/man/man1/$page.gz is not doc/$page for the prefix $prefix"
+    grep -q "$prefix/share/doc/quillpod/README.md" "$tmp/$page" ||
+      fail "$page does not name the README below $prefix"
+  fi
+done
+gzip -dc "$prefix/share/doc/quillpod/changelog.gz" | cmp -s - "$source/packaging/changelog" ||
+  fail "share/doc/quillpod/changelog.gz is not packaging/changelog"
 [ "$status" -eq 0 ] || exit 1
 
 # --version: exactly one line, "quillpod 1.00".
@@ -87,6 +104,18 @@ if [ "$rc" -ne 0 ]; then
   fail "the example QUILLPOD.CFG: quillpod exits with $rc"
 elif ! grep -q '@X0BHello, callers\.' "$tmp/drive_c/pelgar/display/BBSNEWS.BBS"; then
   fail "the example QUILLPOD.CFG: no newsletter on drive C"
+fi
+
+# --strip installs programs without their symbol tables.
+stripped=$tmp/stripped
+if ! "$cmake" --install "$build" --prefix "$stripped" --strip >"$tmp/strip.log" 2>&1; then
+  cat "$tmp/strip.log"
+  fail "cmake --install --strip"
+elif command -v readelf >/dev/null 2>&1; then
+  for program in quillpod quillpod-view; do
+    readelf -S "$stripped/bin/$program" | grep -q '\.symtab' &&
+      fail "--strip left the symbol table in $program"
+  done
 fi
 
 [ "$status" -eq 0 ] && echo "PASS: installed into a temporary prefix"

@@ -19,7 +19,8 @@ void Board::WriteConfig(const std::string& text) {
 
 ProcessResult Board::Run(std::vector<std::string> args,
                          std::vector<std::string> env) {
-  return RunProgram({dir_.path(), std::move(args), std::move(env), ""});
+  return RunProgram({dir_.path(), std::move(args), std::move(env), "",
+                     StderrCapture::kApart});
 }
 
 std::string Board::Newsletter() const {

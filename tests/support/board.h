@@ -22,6 +22,7 @@ class Board {
   const std::string& path() const { return dir_.path(); }
 
   void WriteConfig(const std::string& text);
+  // The screen in `output`, the stderr lines apart in `errors`.
   ProcessResult Run(std::vector<std::string> args = {"NEWS.TXT"},
                     std::vector<std::string> env = {});
   std::string Newsletter() const;  // BOARD/DISPLAY/BBSNEWS.BBS

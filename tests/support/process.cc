@@ -1,5 +1,6 @@
 #include "support/process.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,11 +37,18 @@ ProcessResult RunProgram(const ProcessOptions& options) {
 
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  // stderr kept apart goes to an unnamed file, read once the child ended:
+  // no second pipe to drain at the same time.
+  int errors_fd = -1;
+  if (options.stderr_capture == StderrCapture::kApart) {
+    errors_fd = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (errors_fd < 0) throw std::runtime_error("O_TMPFILE failed");
+  }
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     ::dup2(pipe_fds[1], 1);
-    ::dup2(pipe_fds[1], 2);
+    ::dup2(errors_fd >= 0 ? errors_fd : pipe_fds[1], 2);
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
@@ -61,6 +69,16 @@ ProcessResult RunProgram(const ProcessOptions& options) {
   ::close(pipe_fds[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (errors_fd >= 0) {
+    for (off_t offset = 0;;) {
+      const ssize_t n = ::pread(errors_fd, buffer, sizeof buffer, offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      result.errors.append(buffer, static_cast<std::size_t>(n));
+      offset += n;
+    }
+    ::close(errors_fd);
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);

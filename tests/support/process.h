@@ -8,14 +8,20 @@ namespace quillpod::testing {
 
 struct ProcessResult {
   int exit_code = -1;  // 128 + signal when killed
-  std::string output;  // stdout and stderr together
+  std::string output;  // stdout, and stderr with it unless kept apart
+  std::string errors;  // stderr when kept apart
 };
+
+// quillpod's stderr lines follow its screen; tests of the screen's rows
+// keep them apart.
+enum class StderrCapture { kWithOutput, kApart };
 
 struct ProcessOptions {
   std::string directory;          // the child's current directory
   std::vector<std::string> args;  // after the program name
   std::vector<std::string> env;   // NAME=value added to a clean base
   std::string program;            // defaults to the built quillpod
+  StderrCapture stderr_capture = StderrCapture::kWithOutput;
 };
 
 // The environment every child of a test gets, so that runs are the same
