@@ -34,6 +34,8 @@ BoardSettings ConfigReader(TextChannels& channels) {
       settings.BoardId = value.substr(0, kMaxNameLength);
     } else if (key == "SYSOP") {
       settings.SysopName = value.substr(0, kMaxNameLength);
+    } else if (key == "WRAP") {
+      settings.WrapWidth = std::string(value);
     }
   }
   channels.Close(FailureAddress::kCloseConfig, 1);

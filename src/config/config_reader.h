@@ -4,8 +4,9 @@
 // comment.  The key is everything before the first "=", upper-cased and
 // otherwise untouched (" SYSOP" is not SYSOP); the value is everything after
 // it, byte for byte.  Unknown keys are ignored, the last occurrence of a key
-// wins, BBSID and SYSOP keep their first 30 characters.  A line without "="
-// is a run-time failure (error 5).
+// wins, BBSID and SYSOP keep their first 30 characters.  WRAP is kept as
+// written, even when empty: the run decides what its value means.  A line
+// without "=" is a run-time failure (error 5).
 #pragma once
 
 #include "config/board_settings.h"
