@@ -47,12 +47,21 @@ TEST(LineWrapTest, NewsletterLinesOfATextLine) {
        "x " + std::string(25, 'a'),
        20,
        {"x", a20, "aaaaa"}},
-      {"a line of one long word", b45, 20, {b45.substr(0, 20), b45.substr(0, 20), b45.substr(0, 5)}},
-      {"exactly the width", "abcdefghij klmnopqrs", 20,
+      {"a line of one long word",
+       b45,
+       20,
+       {b45.substr(0, 20), b45.substr(0, 20), b45.substr(0, 5)}},
+      {"exactly the width",
+       "abcdefghij klmnopqrs",
+       20,
        {"abcdefghij klmnopqrs"}},
-      {"one column more", "abcdefghij klmnopqrst", 20,
+      {"one column more",
+       "abcdefghij klmnopqrst",
+       20,
        {"abcdefghij", "klmnopqrst"}},
-      {"display codes take no columns", "@CLS@@X0E" + a20, 20,
+      {"display codes take no columns",
+       "@CLS@@X0E" + a20,
+       20,
        {"@CLS@@X0E" + a20}},
       {"an @X without two hex digits takes its columns",
        "@X0G" + std::string(17, 'x'),
@@ -103,23 +112,35 @@ TEST(LineWrapTest, NewsletterLinesOfATextLine) {
        "@X0CRed @X0Dmagenta words and more",
        20,
        {"@X0CRed @X0Dmagenta words", "@X0Dand more"}},
-      {"a colour inside a broken word", a20 + "@X1Fbb", 20,
+      {"a colour inside a broken word",
+       a20 + "@X1Fbb",
+       20,
        {a20 + "@X1F", "@X1Fbb"}},
       {"colour, then indent on continuations",
        "  @X0Ecoloured and indented text",
        20,
        {"  @X0Ecoloured and", "@X0E  indented text"}},
-      {"a line of only blanks becomes one empty line", std::string(30, ' '),
-       20, {""}},
-      {"blanks within the width stay", std::string(10, ' '), 20,
+      {"a line of only blanks becomes one empty line",
+       std::string(30, ' '),
+       20,
+       {""}},
+      {"blanks within the width stay",
+       std::string(10, ' '),
+       20,
        {std::string(10, ' ')}},
-      {"trailing blanks past the width go", "word" + std::string(30, ' '),
-       20, {"word"}},
+      {"trailing blanks past the width go",
+       "word" + std::string(30, ' '),
+       20,
+       {"word"}},
       {"an empty line stays one empty line", "", 20, {""}},
-      {"a line of exactly 79 at 79", std::string(79, 'w'), 79,
+      {"a line of exactly 79 at 79",
+       std::string(79, 'w'),
+       79,
        {std::string(79, 'w')}},
-      {"80 columns at 79", std::string(39, 'w') + " " + std::string(40, 'w'),
-       79, {std::string(39, 'w'), std::string(40, 'w')}},
+      {"80 columns at 79",
+       std::string(39, 'w') + " " + std::string(40, 'w'),
+       79,
+       {std::string(39, 'w'), std::string(40, 'w')}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Wrapped(c.line, c.width), c.pieces) << c.name;
@@ -139,7 +160,8 @@ TEST(LineWrapTest, ALineWithinTheWidthIsTheLineItself) {
   // Nothing copied: the board gets the very bytes that were read.
   LineWrap wrap(Wrapping::kToWidth, 20);
   for (const std::string_view line :
-       {std::string_view("short"), std::string_view("@X0Ewith a code inside")}) {
+       {std::string_view("short"),
+        std::string_view("@X0Ewith a code inside")}) {
     wrap.Start(line);
     const std::optional<std::string_view> piece = wrap.Next();
     ASSERT_TRUE(piece);
@@ -163,11 +185,24 @@ TEST(LineWrapTest, WidthFromSetting) {
     std::optional<int> width;
   };
   const std::vector<Case> cases = {
-      {"20", 20},   {"79", 79},      {"80", 80},    {"079", 79},
-      {"19", {}},   {"81", {}},      {"0", {}},     {"", {}},
-      {" 79", {}},  {"79 ", {}},     {"+79", {}},   {"-79", {}},
-      {"7 9", {}},  {"seventy", {}}, {"79x", {}},   {"0x4F", {}},
-      {std::string(40, '9'), {}},    {"0000000000000000000000079", 79},
+      {"20", 20},
+      {"79", 79},
+      {"80", 80},
+      {"079", 79},
+      {"19", {}},
+      {"81", {}},
+      {"0", {}},
+      {"", {}},
+      {" 79", {}},
+      {"79 ", {}},
+      {"+79", {}},
+      {"-79", {}},
+      {"7 9", {}},
+      {"seventy", {}},
+      {"79x", {}},
+      {"0x4F", {}},
+      {std::string(40, '9'), {}},
+      {"0000000000000000000000079", 79},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WrapWidthFromSetting(c.value), c.width) << '"' << c.value << '"';
@@ -180,10 +215,10 @@ TEST(LineWrapTest, DisplayCodes) {
     std::size_t length;
   };
   const std::vector<Case> cases = {
-      {"@X0E", 4},     {"@X1fmore", 4},  {"@XAB", 4},       {"@x0E", 0},
-      {"@X0G", 0},     {"@X0", 0},       {"@CLS@", 5},      {"@cls@", 0},
-      {"@PAUSE@", 7},  {"@MOREON@x", 8}, {"@OTHER@", 0},    {"@CLS", 0},
-      {"X0E", 0},      {"@", 0},
+      {"@X0E", 4},    {"@X1fmore", 4},  {"@XAB", 4},    {"@x0E", 0},
+      {"@X0G", 0},    {"@X0", 0},       {"@CLS@", 5},   {"@cls@", 0},
+      {"@PAUSE@", 7}, {"@MOREON@x", 8}, {"@OTHER@", 0}, {"@CLS", 0},
+      {"X0E", 0},     {"@", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DisplayCodeLength(c.text), c.length) << c.text;
