@@ -54,6 +54,7 @@ Expected Model(std::string_view file) {
     if (key == "PELGAR") expected.settings.BoardDirectory = value;
     if (key == "BBSID") expected.settings.BoardId = value.substr(0, 30);
     if (key == "SYSOP") expected.settings.SysopName = value.substr(0, 30);
+    if (key == "WRAP") expected.settings.WrapWidth = std::string(value);
   }
   return expected;
 }
@@ -79,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                         expected.settings.BoardDirectory);
     QUILLPOD_FUZZ_CHECK(settings.BoardId == expected.settings.BoardId);
     QUILLPOD_FUZZ_CHECK(settings.SysopName == expected.settings.SysopName);
+    QUILLPOD_FUZZ_CHECK(settings.WrapWidth == expected.settings.WrapWidth);
     QUILLPOD_FUZZ_CHECK(InFile(file, settings.BoardDirectory));
     QUILLPOD_FUZZ_CHECK(InFile(file, settings.BoardId));
     QUILLPOD_FUZZ_CHECK(InFile(file, settings.SysopName));

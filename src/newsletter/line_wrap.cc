@@ -19,6 +19,11 @@ constexpr int ColumnAfter(char c, int column) {
   return c == '\t' ? (column / kTabStop + 1) * kTabStop : column + 1;
 }
 
+// memchr: a library search many times faster than a loop over the bytes.
+bool Holds(std::string_view text, char c) {
+  return std::memchr(text.data(), c, text.size()) != nullptr;
+}
+
 int ColumnsOf(std::string_view blanks) {
   int column = 0;
   for (const char c : blanks) column = ColumnAfter(c, column);
@@ -61,9 +66,9 @@ void LineWrap::Start(std::string_view line) {
   done_ = false;
   // A line no longer than the width in bytes and without a tab can never
   // be wider: most lines of a text take no work at all.
-  whole_ = wrapping_ == Wrapping::kNone ||
-           (line.size() <= static_cast<std::size_t>(width_) &&
-            std::memchr(line.data(), '\t', line.size()) == nullptr);
+  whole_ =
+      wrapping_ == Wrapping::kNone ||
+      (line.size() <= static_cast<std::size_t>(width_) && !Holds(line, '\t'));
   if (whole_) return;
 
   const std::size_t text_start = line.find_first_not_of(" \t");
@@ -104,6 +109,40 @@ std::optional<std::string_view> LineWrap::Next() {
 }
 
 std::string_view LineWrap::TakePiece(int column) {
+  const std::string_view rest = rest_;
+  // Most of a paragraph is plain words: where the next width's worth of
+  // bytes holds neither "@" nor a tab, every byte is one column and the
+  // break is found without looking at each byte.
+  const std::size_t room = static_cast<std::size_t>(width_ - column);
+  const std::string_view window = rest.substr(0, room + 1);
+  if (!Holds(window, '@') && !Holds(window, '\t')) {
+    std::size_t end = rest.size();
+    std::size_t resume = rest.size();
+    if (rest.size() > room) {
+      if (rest[room] == ' ') {
+        const std::size_t last_word = window.find_last_not_of(' ');
+        end = last_word == std::string_view::npos ? 0 : last_word + 1;
+        resume = std::min(rest.find_first_not_of(" \t", room), rest.size());
+      } else {
+        const std::size_t blank = window.rfind(' ', room - 1);
+        const std::size_t last_word = blank == std::string_view::npos
+                                          ? std::string_view::npos
+                                          : window.find_last_not_of(' ', blank);
+        if (last_word == std::string_view::npos) {
+          end = resume = room;  // a word longer than the width
+        } else {
+          end = last_word + 1;
+          resume = blank + 1;
+        }
+      }
+    }
+    rest_ = rest.substr(resume);
+    return rest.substr(0, end);
+  }
+  return TakePieceByteByByte(column);
+}
+
+std::string_view LineWrap::TakePieceByteByByte(int column) {
   const std::string_view rest = rest_;
   std::string_view colour = colour_;
   // The last place to break: a run of blanks after something written.

@@ -58,6 +58,7 @@ class LineWrap {
   // Scans one newsletter line's worth of rest_ from `column` on; returns
   // the text of the line and leaves rest_ at what follows it.
   std::string_view TakePiece(int column);
+  std::string_view TakePieceByteByByte(int column);
 
   Wrapping wrapping_;
   int width_;
