@@ -2,8 +2,9 @@
 // newsletter line the wrap gives is at most the width wide; taken in order,
 // with each continuation's colour code and indent taken off, the lines are
 // the text line with nothing left out but blanks at the breaks; no break
-// falls inside a display code; a line within the width is one line as it
-// stands, and without wrapping every line is.
+// falls inside a display code, and none comes earlier than it must; a line
+// within the width is one line as it stands, and without wrapping every
+// line is.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -121,6 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     cursor += piece.size();
     QUILLPOD_FUZZ_CHECK(!inside_code[cursor]);
+    if (i + 1 < pieces.size()) {
+      // No break too early: the blanks and the word that follow would not
+      // have fitted on this line.
+      std::size_t next = cursor;
+      while (next < line.size() && IsBlank(line[next])) ++next;
+      while (next < line.size() && !IsBlank(line[next])) {
+        const std::size_t code = CodeAt(line.substr(next));
+        next += code > 0 ? code : 1;
+      }
+      QUILLPOD_FUZZ_CHECK(
+          VisibleWidth(pieces[i] + std::string(line.substr(
+                                       cursor, next - cursor))) > width);
+    }
   }
   // Only blanks may be left: those at the end of the line, past the width.
   for (; cursor < line.size(); ++cursor) {
