@@ -70,6 +70,7 @@ Expected Model(std::string_view file) {
     if (key == "PELGAR") directory = value;
     if (key == "BBSID") board_id = value;
     if (key == "SYSOP") sysop = value;
+    if (key == "WRAP") expected.settings.WrapWidth = std::string(value);
     if (key == "CHARSET") {
       const std::string name = quillpod::UpperCase(value);
       known_charset = name == "CP437" || name == "UTF-8" || name == "UTF8";
@@ -121,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                         expected.settings.BoardDirectory);
     QUILLPOD_FUZZ_CHECK(settings.BoardId == expected.settings.BoardId);
     QUILLPOD_FUZZ_CHECK(settings.SysopName == expected.settings.SysopName);
+    QUILLPOD_FUZZ_CHECK(settings.WrapWidth == expected.settings.WrapWidth);
     QUILLPOD_FUZZ_CHECK(settings.Charset == expected.settings.Charset);
     QUILLPOD_FUZZ_CHECK(settings.CharsetFault.empty() ==
                         expected.settings.CharsetFault.empty());

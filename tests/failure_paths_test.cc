@@ -126,6 +126,51 @@ TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
   }
 }
 
+TEST(FailurePathsTest, AWrapValueThatIsNoWidth) {
+  struct Case {
+    std::string value;
+    std::string shown;  // as the message quotes it
+  };
+  const std::vector<Case> cases = {
+      {"0", "0"},
+      {"19", "19"},
+      {"81", "81"},
+      {"seventy", "seventy"},
+      {"", ""},
+      {" 79", " 79"},
+      {"79 ", "79 "},
+      {"-20", "-20"},
+      {std::string(40, '7'), std::string(12, '7') + "..."},
+      // Control bytes are shown as their glyphs, never sent to a terminal.
+      {"\x1B[2J", "\xE2\x86\x90[2J"},
+  };
+  for (const Case& c : cases) {
+    Board board("Keep me\r\n");
+    board.WriteConfig(
+        "PELGAR=BOARD\r\nBBSID=Main\r\nSYSOP=Al\r\nWRAP=" + c.value + "\r\n");
+    const ProcessResult run = board.Run();
+    const std::string message =
+        "WRAP=\"" + c.shown + "\" is not a width from 20 to 80 in QUILLPOD.CFG";
+    EXPECT_EQ(run.exit_code, 1) << c.value;
+    EXPECT_EQ(ScreenRow(run.output, 8), message) << c.value;
+    EXPECT_EQ(ScreenRow(run.output, 9), "Please correct and try again!");
+    EXPECT_EQ(run.errors, "quillpod: " + message + "\n") << c.value;
+    EXPECT_EQ(run.output.find('\x1B'), std::string::npos) << c.value;
+    EXPECT_EQ(run.errors.find('\x1B'), std::string::npos) << c.value;
+    EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"))
+        << c.value;
+    EXPECT_EQ(ReadFile(board / "NEWS.TXT"), "Keep me\r\n");
+  }
+  // The record holds the value's own bytes.
+  Board board;
+  board.WriteConfig("PELGAR=BOARD\r\nBBSID=Main\r\nSYSOP=Al\r\nWRAP=81\r\n");
+  board.Run();
+  EXPECT_EQ(
+      MaskedLog(board),
+      kHeading +
+          Record("WRAP=\"81\" is not a width from 20 to 80 in QUILLPOD.CFG"));
+}
+
 TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
   struct Case {
     const char* name;

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "support/board.h"
+#include "support/process.h"
 
 namespace quillpod {
 namespace {
@@ -215,6 +216,68 @@ TEST(NewsletterTest, TheLineCounterDoesNotWrapAt32767) {
   EXPECT_EQ(LineCount(board.Newsletter()), 4 + 40000 + 5);
   EXPECT_EQ(ScreenRow(run.output, 5),
             std::string(26, ' ') + "Reading Text Line No: %40000");
+}
+
+// n words of nine letters, one blank between: 8 of them make 79 columns.
+std::string Words(int n) {
+  std::string words;
+  for (int i = 0; i < n; ++i)
+    words += (i == 0 ? "" : " ") + std::string("abcdefghi");
+  return words;
+}
+
+TEST(NewsletterTest, WrapBreaksParagraphsAtTheWidth) {
+  const std::string exactly80 =
+      std::string(40, 'a') + " " + std::string(39, 'b');
+  const std::vector<std::string> text = {
+      "Welcome to the board!",
+      "",
+      Words(20),
+      "  - " + Words(12),
+      "abcdefghi abcdefghi @X0E" + Words(18),
+      exactly80,
+      std::string(79, 'x'),
+  };
+  std::string news;
+  for (const std::string& line : text) news += line + "\r\n";
+  Board board(news);
+  board.WriteConfig("PELGAR=BOARD\r\nBBSID=Main\r\nSYSOP=Al\r\nWRAP=79\r\n");
+  const ProcessResult run = board.Run();
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string board_line = " @X0EMain Newsletter" + std::string(18, ' ') +
+                                 "<date>" + std::string(32, ' ') + "Al";
+  EXPECT_EQ(MaskDateAndTime(board.Newsletter()),
+            Header(board_line) +
+                Body({"Welcome to the board!", "", Words(8), Words(8), Words(4),
+                      "  - " + Words(7), "    " + Words(5),
+                      "abcdefghi abcdefghi @X0E" + Words(6), "@X0E" + Words(8),
+                      "@X0E" + Words(4), std::string(40, 'a'),
+                      std::string(39, 'b'), std::string(79, 'x')}) +
+                kTrailer);
+
+  // The counter counts the lines of the text, as without the key.
+  Board unwrapped(news);
+  const ProcessResult plain = unwrapped.Run();
+  ASSERT_EQ(plain.exit_code, 0);
+  EXPECT_EQ(ScreenRow(run.output, 5), ScreenRow(plain.output, 5));
+  EXPECT_EQ(ScreenRow(run.output, 5),
+            std::string(26, ' ') + "Reading Text Line No:    7");
+  EXPECT_EQ(MaskDateAndTime(unwrapped.Newsletter()),
+            Header(board_line) + Body(text) + kTrailer);
+
+  // Callers see every piece on a row of its own, with no empty row between.
+  const ProcessResult view = testing::RunProgram(
+      {board.path(), {"BOARD/DISPLAY/BBSNEWS.BBS"}, {}, QUILLPOD_VIEW_BINARY});
+  ASSERT_EQ(view.exit_code, 0) << view.output;
+  EXPECT_NE(
+      view.output.find("\n" + Words(8) + "\n" + Words(8) + "\n" + Words(4) +
+                       "\n  - " + Words(7) + "\n    " + Words(5) +
+                       "\nabcdefghi abcdefghi " + Words(6) + "\n"),
+      std::string::npos)
+      << view.output;
+  EXPECT_NE(view.output.find("\n" + std::string(79, 'x') + "\n\xE2\x95\x90"),
+            std::string::npos)
+      << view.output;
 }
 
 TEST(NewsletterTest, HelpAndVersionTouchNothing) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/console_screens.h"
@@ -12,6 +13,7 @@
 #include "io/text_channel.h"
 #include "io/upper_case.h"
 #include "io/utf8_text.h"
+#include "newsletter/line_wrap.h"
 #include "newsletter/newsletter_file.h"
 #include "program/end_program.h"
 #include "program/runtime_failure.h"
@@ -39,6 +41,27 @@ bool EndsInSeparator(std::string_view directory) {
   return directory.back() == '\\' || directory.back() == '/';
 }
 
+// The wrapping WRAP asks for.  A value that is not a width ends the run
+// before the newsletter is touched.
+LineWrap BodyLineWrap(const BoardSettings& settings, Console& console,
+                      TextChannels& channels) {
+  if (!settings.WrapWidth) return LineWrap(Wrapping::kNone, 0);
+  const std::string& value = *settings.WrapWidth;
+  if (const std::optional<int> width = WrapWidthFromSetting(value)) {
+    return LineWrap(Wrapping::kToWidth, *width);
+  }
+  // Quoted, so that blanks in the value show; cut, so that the message
+  // stays on its row of the screen.
+  constexpr std::size_t kShownValue = 12;
+  std::string shown = value.substr(0, kShownValue);
+  if (value.size() > kShownValue) shown += "...";
+  ReportInvalidSetting(console, channels,
+                       "WRAP=\"" + shown + "\" is not a width from " +
+                           std::to_string(kNarrowestWrap) + " to " +
+                           std::to_string(kWidestWrap) + " in " +
+                           std::string(kConfigFileName));
+}
+
 void RunSteps(std::string_view command_tail, Console& console,
               TextChannels& channels) {
   const std::string input_file_name = InputFileName(command_tail);
@@ -60,6 +83,7 @@ void RunSteps(std::string_view command_tail, Console& console,
   }
   if (settings.BoardId.empty()) ReportMissingKey(console, channels, "BBSID");
   if (settings.SysopName.empty()) ReportMissingKey(console, channels, "SYSOP");
+  LineWrap wrap = BodyLineWrap(settings, console, channels);
   if (!EndsInSeparator(settings.BoardDirectory)) {
     if (settings.BoardDirectory.size() + 1 > kMaxStringLength) {
       RaiseFailure(dos_error::kStringTooLong, FA::kBoardDirectoryBackslash);
@@ -91,9 +115,12 @@ void RunSteps(std::string_view command_tail, Console& console,
     const std::string_view line =
         text.Decode(channels.ReadLine(FA::kBodyReadLine, kIn, text.ReadLimit()),
                     FA::kBodyReadLine);
-    channels.WriteItem(FA::kBodyColourCode, kOut, "@X0B");
-    channels.WriteItem(FA::kBodyText, kOut, line);
-    channels.EndLine(FA::kBodyLineEnd, kOut);
+    wrap.Start(line);
+    while (const std::optional<std::string_view> piece = wrap.Next()) {
+      channels.WriteItem(FA::kBodyColourCode, kOut, "@X0B");
+      channels.WriteItem(FA::kBodyText, kOut, *piece);
+      channels.EndLine(FA::kBodyLineEnd, kOut);
+    }
     ++line_count;
     ProgressCounter(console, line_count);
   }

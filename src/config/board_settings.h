@@ -1,6 +1,7 @@
 // The settings the newsletter needs, as QUILLPOD.CFG gives them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "io/utf8_text.h"
@@ -15,6 +16,9 @@ struct BoardSettings {
   TextCharset Charset = TextCharset::kCp437;
   // Why the CHARSET value cannot be used; empty when it can.
   std::string CharsetFault = {};
+  // WRAP: the width to wrap the text to, as written; none when the file
+  // does not give it.  The run checks the value.
+  std::optional<std::string> WrapWidth = std::nullopt;
 };
 
 }  // namespace quillpod

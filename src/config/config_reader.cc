@@ -87,6 +87,8 @@ BoardSettings ConfigReader(TextChannels& channels) {
         settings.Charset = TextCharset::kCp437;
         settings.CharsetFault = CharsetFault(value);
       }
+    } else if (key == "WRAP") {
+      settings.WrapWidth = std::string(value);
     }
   }
   channels.Close(FailureAddress::kCloseConfig, 1);

@@ -4,9 +4,10 @@
 // comment.  The key is everything before the first "=", upper-cased and
 // otherwise untouched (" SYSOP" is not SYSOP); the value is everything after
 // it, byte for byte.  Unknown keys are ignored, the last occurrence of a key
-// wins, BBSID and SYSOP keep their first 30 characters.  A line without "="
-// is a run-time failure (error 5).  A UTF-8 byte-order mark in front of the
-// first line is skipped.
+// wins, BBSID and SYSOP keep their first 30 characters.  WRAP is kept as
+// written, even when empty: the run decides what its value means.  A line
+// without "=" is a run-time failure (error 5).  A UTF-8 byte-order mark in
+// front of the first line is skipped.
 //
 // CHARSET is CP437 (the default: values byte for byte) or UTF-8 (also
 // UTF8, any case).  With UTF-8 the values of BBSID and SYSOP are converted

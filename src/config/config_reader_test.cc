@@ -1,5 +1,6 @@
 #include "config/config_reader.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,28 @@ TEST(ConfigReaderTest, Settings) {
     EXPECT_EQ(got.settings.BoardDirectory, c.expected.BoardDirectory) << c.name;
     EXPECT_EQ(got.settings.BoardId, c.expected.BoardId) << c.name;
     EXPECT_EQ(got.settings.SysopName, c.expected.SysopName) << c.name;
+  }
+}
+
+TEST(ConfigReaderTest, WrapIsKeptAsWritten) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> wrap;
+  };
+  const std::vector<Case> cases = {
+      {"absent", "PELGAR=B\r\n", std::nullopt},
+      {"a width", "WRAP=79\r\n", "79"},
+      {"lower-case key", "wrap=40", "40"},
+      {"blanks and text stay for the run to judge", "WRAP= 79 x", " 79 x"},
+      {"empty is given, not absent", "WRAP=", ""},
+      {"the last occurrence wins", "WRAP=20\r\nWRAP=81\r\n", "81"},
+      {"a blank before the key makes another key", " WRAP=79", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = ReadConfigText(c.text);
+    EXPECT_EQ(got.error, 0) << c.name;
+    EXPECT_EQ(got.settings.WrapWidth, c.wrap) << c.name;
   }
 }
 
