@@ -212,7 +212,8 @@ TEST(ViewFailure, OutputThatCannotBeWritten) {
 TEST(ViewOptions, HelpAndVersion) {
   const ProcessResult help = View("", {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.output.starts_with("Usage: quillpod-view [--html] FILE\n"))
+  EXPECT_TRUE(help.output.starts_with(
+      "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"))
       << help.output;
   const ProcessResult version = View("", {"--version"});
   EXPECT_EQ(version.exit_code, 0);

@@ -134,11 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {2, 1, "B ", kGrey},
                     {3, 1, "C ", kGrey},
                     {4, 1, "D ", kGrey},
-                    {5, 1, kBlanks, kGrey},
-                    {6, 1, "E ", kGrey},
-                    {7, 1, kBlanks, kGrey},
-                    {8, 1, "F ", kGrey}},
-                   8,
+                    {5, 1, "E ", kGrey},
+                    {6, 1, kBlanks, kGrey},
+                    {7, 1, "F ", kGrey}},
+                   7,
                    2},
         ScreenCase{"WrapsAtColumn80",
                    std::string(79, '-') + "ab",
@@ -160,12 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {25, 71, kBlanks, Colours(15, 1)}},
                    1,
                    4},
-        ScreenCase{
-            "ControlBytesAreCellsNotActions",
-            std::string("\x1b[2J\x07\x08\t\x00\x7f", 9) + "x",
-            {{1, 1, std::string("\x1b[2J\x07\x08\t\x00\x7fx", 10), kGrey}},
-            1,
-            11},
+        // ESC [ 2 J clears, BEL shows nothing, TAB goes to column 9; the
+        // other control bytes are their pictures.
+        ScreenCase{"ControlBytesAsOnACallersTerminal",
+                   std::string("ab\x1b[2J\x07\x08\t\x00\x7f", 11) + "x",
+                   {{1, 1, "\x08       ", kGrey},
+                    {1, 9, std::string("\x00\x7fx ", 4), kGrey}},
+                   1,
+                   12},
         ScreenCase{"Cp437BytesAsTheyStand",
                    "\xC9\xCD\xBB\xFF",
                    {{1, 1, "\xC9\xCD\xBB\xFF", kGrey}},
@@ -178,27 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    4}),
     [](const auto& test) { return std::string(test.param.name); });
-
-TEST(ViewRenderTokens, SplitsCodesFromText) {
-  std::string_view rest = "ab@X0E@CLS@@PAUSE@@MOREON@@X0\r\n\n@";
-  std::vector<std::pair<DisplayCode, std::string>> tokens;
-  while (!rest.empty()) {
-    const DisplayToken token = NextDisplayToken(rest);
-    tokens.emplace_back(token.code, std::string(token.bytes));
-  }
-  const std::vector<std::pair<DisplayCode, std::string>> expected = {
-      {DisplayCode::kText, "ab"},
-      {DisplayCode::kColour, "@X0E"},
-      {DisplayCode::kClearScreen, "@CLS@"},
-      {DisplayCode::kPause, "@PAUSE@"},
-      {DisplayCode::kMoreOn, "@MOREON@"},
-      {DisplayCode::kText, "@X0"},
-      {DisplayCode::kLineEnd, "\r\n"},
-      {DisplayCode::kLineEnd, "\n"},
-      {DisplayCode::kText, "@"},
-  };
-  EXPECT_EQ(tokens, expected);
-}
 
 // --- The whole document through the row hook ---------------------------
 

@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"NoFinalLineEnd", "A", "A\n"},
         PlainCase{"TrailingBlanksTrimmed",
                   std::string("A \x00 \r\n  B  \r\n"sv), "A\n  B\n"},
-        PlainCase{"ControlBytesAsPictures", "\x01\x1b[0m\x07\t", "☺←[0m•○\n"},
+        // ESC [ 0 m sets colours, BEL shows nothing, TAB moves on: the
+        // rest are pictures.
+        PlainCase{"ControlBytesAsPictures", "\x01\x1b[0m\x07\t\x1b\x02x",
+                  "☺       ←☻x\n"},
         PlainCase{"InvalidCodesAsTheyStand", "@X0@XQQ@cls@", "@X0@XQQ@cls@\n"},
         PlainCase{"EveryScrolledRow", NumberedLines(40),
                   NumberedLines(40, "\n")}),
