@@ -36,6 +36,11 @@ bool HasControlBytes(const std::string& text) {
   return false;
 }
 
+// n blank cells in light grey on black, a row ended after them.
+std::string Blanks(int n) {
+  return "<span class=\"f7 b0\">" + std::string(n, ' ') + "</span>\n";
+}
+
 std::string Rule() {
   std::string rule;
   for (int i = 0; i < 79; ++i) rule += "═";
@@ -90,15 +95,20 @@ TEST_F(ViewNewsletterTest, HtmlPageInTheBoardsColours) {
   // " @X0E": the name, date and sysop in yellow on black.
   for (const std::string& fragment : std::vector<std::string>{
            "<title>BBSNEWS.BBS</title>",
-           "<pre>\n\n<span class=\"f15 b0\">" + Rule() + "</span>\n",
+           // Every row all 80 cells: the rule's 79, then the blank after it.
+           "<pre>\n" + Blanks(80) + "<span class=\"f15 b0\">" + Rule() +
+               "</span>" + Blanks(1),
            "\n<span class=\"f15 b0\"> </span><span class=\"f14 b0\">The "
            "Night Owl Newsletter         <date>                          Jane "
-           "Doe</span>\n",
-           "\n<span class=\"f11 b0\">First line of the news.</span>\n\n"
-           "<span class=\"f11 b0\">Last &lt;line&gt; &amp; more.</span>\n",
+           "Doe</span>" +
+               Blanks(2),
+           "\n<span class=\"f11 b0\">First line of the news.</span>" +
+               Blanks(57) + Blanks(80) +
+               "<span class=\"f11 b0\">Last &lt;line&gt; &amp; more.</span>",
            "<span class=\"f10 b0\">Quillpod - The Pelgar Newsletter "
            "Generator v1.00</span>",
-           "\n<span class=\"f15 b0\">" + Rule() + "</span>\n\n</pre>\n",
+           "\n<span class=\"f15 b0\">" + Rule() + "</span>" + Blanks(1) +
+               Blanks(80) + "</pre>\n",
        }) {
     EXPECT_NE(page.find(fragment), std::string::npos) << fragment;
   }

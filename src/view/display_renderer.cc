@@ -49,11 +49,14 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
     case DisplayEventKind::kText:
       Text(event.text);
       break;
-    case DisplayEventKind::kLineEnd:
+    case DisplayEventKind::kLineEnd: {
       if (!MoreIfDue()) return;
+      const bool scrolls = screen_.CursorRow() == kScreenRows;
       AdvanceRow();
       screen_.NewLine();
+      if (scrolls) BlankScrolledInRow();
       break;
+    }
     case DisplayEventKind::kColour:
       graphics_.foreground = event.colours.foreground & 7;
       graphics_.bold = event.colours.foreground >= 8;
@@ -99,9 +102,12 @@ void DisplayRenderer::Text(std::string_view bytes) {
   // its "more" pauses too.
   for (char byte : bytes) {
     if (!MoreIfDue()) return;
-    if (screen_.CursorColumn() == kScreenColumns) AdvanceRow();
+    const bool wraps = screen_.CursorColumn() == kScreenColumns;
+    const bool scrolls = wraps && screen_.CursorRow() == kScreenRows;
+    if (wraps) AdvanceRow();
     lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
     screen_.Write(std::string_view(&byte, 1));
+    if (scrolls) BlankScrolledInRow();
   }
 }
 
@@ -244,6 +250,15 @@ void DisplayRenderer::UseGraphics() {
 void DisplayRenderer::Erase(int row, int first_column, int last_column) {
   lowest_drawn_row_ = std::max(lowest_drawn_row_, row);
   screen_.Erase(row, first_column, last_column);
+}
+
+// The row a scroll brings in is blank as on a fresh screen, whatever the
+// colours: the cells after the end of a line look the same on every row.
+void DisplayRenderer::BlankScrolledInRow() {
+  const Attribute colours = screen_.Colours();
+  UseColours(screen_, Attribute{});
+  screen_.Erase(kScreenRows, 1, kScreenColumns);
+  UseColours(screen_, colours);
 }
 
 void DisplayRenderer::ClearScreen() {

@@ -64,6 +64,7 @@ class DisplayRenderer : public DisplayEventSink {
   void SelectGraphics(const CsiSequence& csi);
   void Erase(int row, int first_column, int last_column);
   void ClearScreen();
+  void BlankScrolledInRow();
   void UseGraphics();
   void AdvanceRow();
   bool MoreIfDue();

@@ -82,11 +82,9 @@ void AppendHtmlText(std::string_view cp437, std::string& out) {
 }
 
 void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink) {
-  std::size_t end = row.size();
-  while (end > 0 && IsBlank(row[end - 1]) &&
-         row[end - 1].colours.background == 0) {
-    --end;
-  }
+  // All 80 cells, as the caller's screen has them: every row is as wide
+  // as every other, whatever colours its blanks have.
+  const std::size_t end = row.size();
   std::size_t i = 0;
   while (i < end) {
     const Attribute colours = row[i].colours;

@@ -23,8 +23,8 @@ void AppendHtmlText(std::string_view cp437, std::string& out);
 enum class BlinkShown { kBlinking, kBrightBackground };
 
 // A row as runs of spans whose classes name the colours ("f14 b0", and
-// "k" for blinking), ended by "\n".  Trailing blanks on black are left
-// out: the page is black there anyway.
+// "k" for blinking), ended by "\n": all 80 cells of it, so that every row
+// has the same width and its blanks the colours they have on the screen.
 void AppendHtmlRow(const ScreenRow& row, std::string& out,
                    BlinkShown blink = BlinkShown::kBlinking);
 
