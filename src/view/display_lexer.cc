@@ -79,6 +79,14 @@ void DisplayLexer::Finish(DisplayEventSink& sink) {
       EmitLineEnd(LineEndForm::kLoneLf, sink);
       break;
     case State::kCode:
+      if (std::string_view(pending_.data(), pending_size_).starts_with("@X")) {
+        DisplayEvent event = At();
+        event.line = start_line_;
+        event.column = start_column_;
+        event.kind = DisplayEventKind::kBadColourCode;
+        event.text = std::string_view(pending_.data(), pending_size_);
+        sink.OnEvent(event);
+      }
       FlushCodeAsText(sink);
       break;
     case State::kEscape:
