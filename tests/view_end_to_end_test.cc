@@ -293,6 +293,10 @@ TEST_P(ViewHostileFileTest, RenderedInertly) {
   EXPECT_TRUE(testing::HtmlPageText(html.output) ==
               testing::TrimLines(plain.output))
       << "the page shows other text than the plain rendering";
+  // Nor do the checker's messages, which quote the file.
+  const ProcessResult check = View(dir.path(), {"--check", "HOSTILE.BBS"});
+  EXPECT_TRUE(check.exit_code == 0 || check.exit_code == 1) << check.exit_code;
+  EXPECT_FALSE(HasControlBytes(check.output));
 }
 
 std::string Repeated(const std::string& unit, int times) {
@@ -313,7 +317,29 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Markup",
                     Repeated("<script>alert(1)</script>\"'&amp;<!--", 100)},
         HostileCase{"HugeLine", std::string(3'000'000, '<')},
-        HostileCase{"BrokenCodes", Repeated("@X@X1@XZ9@CLS@PAUSE@X0", 1000)}),
+        HostileCase{"BrokenCodes", Repeated("@X@X1@XZ9@CLS@PAUSE@X0", 1000)},
+        HostileCase{"UnterminatedOsc",
+                    "a\x1b]0;" + std::string(2'000'000, 'x')},
+        HostileCase{"DcsAndOtherStrings",
+                    Repeated("\x1bPq#0;2;0;0;0#0~~\x1b\\\x1bX sos \x1b\\"
+                             "\x1b^pm\x07\x1b_apc\x1b\x1b\\ok\r\n",
+                             500)},
+        HostileCase{"C1Bytes", Repeated("\x9b"
+                                        "2J\x9d"
+                                        "0;t\x07\x90q\x9c"
+                                        "\x85\x8d\r\n",
+                                        500)},
+        HostileCase{"OverlongParameters",
+                    "\x1b[" + std::string(1'000'000, '9') + "m\x1b[" +
+                        Repeated("1;", 500'000) + "H" + "\x1b[" +
+                        std::string(1'000'000, ';') + "Jend"},
+        HostileCase{"CursorFarOutside",
+                    Repeated("\x1b[99999;99999Hx\x1b[99999Ay\x1b[99999Dz"
+                             "\x1b[99999Bw\x1b[99999Cv\x1b[0;0H\x1b[uu"
+                             "\x1b[99999J\x1b[99999K",
+                             2000)},
+        HostileCase{"SequencesCutByEndOfFileByte",
+                    "a\x1b[12;\x1a\x1b]0;x\x1b[2J"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -18,8 +18,6 @@ constexpr std::array<std::string_view, 16> kPalette = {
 // Beyond this much the document is handed on.
 constexpr std::size_t kPieceSize = 64 * 1024;
 
-bool IsBlank(const Cell& cell) { return Cp437Glyph(cell.character) == U' '; }
-
 void AppendHtmlGlyph(unsigned char byte, std::string& out) {
   const char32_t glyph = Cp437Glyph(byte);
   switch (glyph) {
