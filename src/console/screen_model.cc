@@ -55,9 +55,9 @@ void ScreenModel::Erase(int row, int first_column, int last_column) {
   if (row < 1 || row > kScreenRows) return;
   first_column = std::max(first_column, 1);
   last_column = std::min(last_column, kScreenColumns);
-  for (int column = first_column; column <= last_column; ++column) {
-    cells_[Index(row, column)] = Cell{' ', colours_};
-  }
+  if (first_column > last_column) return;
+  std::fill(cells_.begin() + Index(row, first_column),
+            cells_.begin() + Index(row, last_column) + 1, Cell{' ', colours_});
 }
 
 ScreenRow ScreenModel::Row(int row) const {

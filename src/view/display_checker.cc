@@ -106,20 +106,20 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
           return;
       }
     case DisplayEventKind::kCsi:
-      switch (event.csi.final_byte) {
+      switch (event.csi->final_byte) {
         case 'C':
           screen_column_ = std::min<std::int64_t>(
               kScreenColumns,
-              screen_column_ + std::max(1, event.csi.Parameter(0, 1)));
+              screen_column_ + std::max(1, event.csi->Parameter(0, 1)));
           return;
         case 'D':
           screen_column_ = std::max<std::int64_t>(
-              1, screen_column_ - std::max(1, event.csi.Parameter(0, 1)));
+              1, screen_column_ - std::max(1, event.csi->Parameter(0, 1)));
           return;
         case 'H':
         case 'f':
           screen_column_ =
-              std::clamp(event.csi.Parameter(1, 1), 1, kScreenColumns);
+              std::clamp(event.csi->Parameter(1, 1), 1, kScreenColumns);
           return;
         default:
           return;

@@ -48,6 +48,20 @@ DisplayEvent DisplayLexer::At() const {
 std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
   std::size_t i = 0;
   while (i < block.size() && state_ != State::kEnded) {
+    if (state_ == State::kGround && block[i] == '@' && i + 4 <= block.size() &&
+        block[i + 1] == 'X' &&
+        HexValue(static_cast<unsigned char>(block[i + 2])) >= 0 &&
+        HexValue(static_cast<unsigned char>(block[i + 3])) >= 0) {
+      // A whole colour code in the block, the most common code of all.
+      StartSequence(State::kCode);
+      pending_size_ = 3;
+      std::copy_n(block.data() + i, 3, pending_.data());
+      column_ += 3;
+      CodeByte(static_cast<unsigned char>(block[i + 3]), sink);
+      ++column_;
+      i += 4;
+      continue;
+    }
     if (state_ == State::kGround &&
         IsPlainText(static_cast<unsigned char>(block[i]))) {
       // A run of text is one event: the common case, kept fast.
@@ -391,7 +405,7 @@ void DisplayLexer::EndSequence(DisplayEventKind kind, SequenceEnd end,
   event.kind = kind;
   event.sequence_end = end;
   event.introducer = introducer_;
-  event.csi = csi_;
+  event.csi = &csi_;
   state_ = State::kGround;
   sink.OnEvent(event);
 }

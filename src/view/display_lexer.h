@@ -69,7 +69,7 @@ struct DisplayEvent {
   LineEndForm line_end = LineEndForm::kCrLf;
   SequenceEnd sequence_end = SequenceEnd::kComplete;  // sequences
   char introducer = 0;  // kOtherSequence: the byte after ESC, 0 if none
-  CsiSequence csi;      // kCsi
+  const CsiSequence* csi = nullptr;  // kCsi and kOtherSequence
 };
 
 class DisplayEventSink {

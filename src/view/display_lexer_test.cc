@@ -58,12 +58,12 @@ class Recorder : public DisplayEventSink {
         text = "control " + std::to_string(event.byte);
         break;
       case DisplayEventKind::kCsi: {
-        text = std::string("csi ") + event.csi.final_byte;
-        for (int i = 0; i < event.csi.count; ++i) {
-          text += " " + std::to_string(event.csi.parameters[i]);
+        text = std::string("csi ") + event.csi->final_byte;
+        for (int i = 0; i < event.csi->count; ++i) {
+          text += " " + std::to_string(event.csi->parameters[i]);
         }
-        if (event.csi.too_many_parameters) text += " many";
-        if (event.csi.private_marker) text += " private";
+        if (event.csi->too_many_parameters) text += " many";
+        if (event.csi->private_marker) text += " private";
         break;
       }
       case DisplayEventKind::kOtherSequence:

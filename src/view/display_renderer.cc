@@ -80,7 +80,7 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       Control(event.byte);
       break;
     case DisplayEventKind::kCsi:
-      Csi(event.csi);
+      Csi(*event.csi);
       break;
     case DisplayEventKind::kUnknownCode:
     case DisplayEventKind::kBadColourCode:
@@ -100,8 +100,21 @@ void DisplayRenderer::Text(std::string_view bytes) {
   // never moving a whole text to the next row as Write does with a text
   // that would fit there; and a long line that wraps over many rows gets
   // its "more" pauses too.
-  for (char byte : bytes) {
+  while (!bytes.empty()) {
     if (!MoreIfDue()) return;
+    const int column = screen_.CursorColumn();
+    if (column < kScreenColumns) {
+      // The part that stays before the last column, at once: it cannot
+      // wrap, so nothing else about it differs from byte by byte.
+      const std::size_t fits = std::min(
+          bytes.size(), static_cast<std::size_t>(kScreenColumns - column));
+      lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
+      screen_.Write(bytes.substr(0, fits));
+      bytes.remove_prefix(fits);
+      continue;
+    }
+    const char byte = bytes.front();
+    bytes.remove_prefix(1);
     const bool wraps = screen_.CursorColumn() == kScreenColumns;
     const bool scrolls = wraps && screen_.CursorRow() == kScreenRows;
     if (wraps) AdvanceRow();
