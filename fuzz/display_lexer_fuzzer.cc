@@ -49,11 +49,17 @@ class Recorder : public quillpod::DisplayEventSink {
                        std::to_string(event.column) + " " +
                        std::to_string(event.byte) + " " +
                        std::to_string(static_cast<int>(event.line_end)) + " " +
-                       std::to_string(static_cast<int>(event.sequence_end)) +
-                       " " + event.csi->final_byte;
-    for (int i = 0; i < event.csi->count; ++i) {
-      QUILLPOD_FUZZ_CHECK(event.csi->parameters[i] <= quillpod::kMaxCsiValue);
-      text += "," + std::to_string(event.csi->parameters[i]);
+                       std::to_string(static_cast<int>(event.sequence_end));
+    QUILLPOD_FUZZ_CHECK((event.kind == DisplayEventKind::kCsi) <=
+                        (event.csi != nullptr));
+    if (event.kind == DisplayEventKind::kCsi) {
+      text += " ";
+      text += event.csi->final_byte;
+      QUILLPOD_FUZZ_CHECK(event.csi->count <= quillpod::kMaxCsiParameters);
+      for (int i = 0; i < event.csi->count; ++i) {
+        QUILLPOD_FUZZ_CHECK(event.csi->parameters[i] <= quillpod::kMaxCsiValue);
+        text += "," + std::to_string(event.csi->parameters[i]);
+      }
     }
     events.push_back(text);
   }

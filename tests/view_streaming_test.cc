@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -146,6 +147,46 @@ TEST(ViewStreaming, OutputBeforeTheWriterCloses) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE((std::string(first) + rest).ends_with("Line 40\n"));
+}
+
+// A break ends the reading at once, in a long line without line ends
+// and while the writer sends nothing more: 130, as for every break.
+TEST(ViewStreaming, BreakWhileTheWriterIsSilent) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    TempDir dir;
+    const std::string fifo = dir / "NEWS.FIFO";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::close(writer);
+      ::execl(QUILLPOD_VIEW_BINARY, "quillpod-view", "--html", fifo.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    const std::string line(60'000, 'x');
+    ASSERT_EQ(::write(writer, line.data(), line.size()),
+              static_cast<ssize_t>(line.size()));
+    ::usleep(300'000);
+    ::kill(child, signal);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 200 && done == 0; ++i) {
+      done = ::waitpid(child, &status, WNOHANG);
+      if (done == 0) ::usleep(50'000);
+    }
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    ::close(writer);
+    EXPECT_EQ(done, child) << "still running 10 s after signal " << signal;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+        << "signal " << signal;
+  }
 }
 
 // Memory stays flat however long the file, in every mode that reads it
