@@ -32,6 +32,10 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// How cells with the blink bit show: blinking, as on a caller's screen, or
+// with a bright background (colours 8-15), as art tools' "iCE colours".
+enum class BlinkShown { kBlinking, kBrightBackground };
+
 // One row of cells, column 1 first.
 using ScreenRow = std::array<Cell, kScreenColumns>;
 

@@ -18,10 +18,6 @@ namespace quillpod {
 // be markup.
 void AppendHtmlText(std::string_view cp437, std::string& out);
 
-// How cells with the blink bit show: blinking, as on a caller's screen, or
-// with a bright background (colours 8-15), as art tools' "iCE colours".
-enum class BlinkShown { kBlinking, kBrightBackground };
-
 // A row as runs of spans whose classes name the colours ("f14 b0", and
 // "k" for blinking), ended by "\n": all 80 cells of it, so that every row
 // has the same width and its blanks the colours they have on the screen.

@@ -82,9 +82,10 @@ bool WaitForEnter() {
 
 // Reads source into the renderer, drawing on the terminal as it goes.
 int ShowOnTerminal(quillpod::DisplaySource& source,
-                   quillpod::HostDisplay display) {
+                   quillpod::HostDisplay display, quillpod::BlinkShown blink) {
   quillpod::HostConsoleSettings settings;
   settings.display = display;
+  settings.blink = blink;
   settings.write = [](std::string_view bytes) { WriteBestEffort(1, bytes); };
   settings.break_pending = quillpod::BreakRequested;
   settings.terminal_size = quillpod::StdoutTerminalSize;
@@ -263,7 +264,10 @@ int main(int argc, char** argv) {
     const quillpod::HostDisplay display = quillpod::ChooseHostDisplay(
         ::isatty(1) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
     if (!command.html && display != quillpod::HostDisplay::kPlainText) {
-      status = ShowOnTerminal(source, display);
+      status =
+          ShowOnTerminal(source, display,
+                         command.ice ? quillpod::BlinkShown::kBrightBackground
+                                     : quillpod::BlinkShown::kBlinking);
     } else {
       status = WriteDocumentOf(
           source, command,
