@@ -90,6 +90,34 @@ INSTANTIATE_TEST_SUITE_P(
                     ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST(ViewCommandLine, CheckIceAndSauce) {
+  const struct {
+    std::vector<std::string_view> args;
+    ViewCommand::Action action;
+    bool ice;
+    bool sauce;
+    std::string error;
+  } cases[] = {
+      {{"--check", "F"}, Action::kCheck, false, false, ""},
+      {{"F", "--check"}, Action::kCheck, false, false, ""},
+      {{"--ice", "--html", "F"}, Action::kShow, true, false, ""},
+      {{"--sauce", "F"}, Action::kShow, false, true, ""},
+      {{"--check", "--ice", "F"},
+       Action::kUsageError,
+       true,
+       false,
+       "--check takes no other option"},
+      {{"--check"}, Action::kUsageError, false, false, "no FILE given"},
+  };
+  for (const auto& c : cases) {
+    const ViewCommand command = ParseViewCommand(c.args);
+    EXPECT_EQ(command.action, c.action) << c.args.front();
+    EXPECT_EQ(command.ice, c.ice) << c.args.front();
+    EXPECT_EQ(command.sauce, c.sauce) << c.args.front();
+    EXPECT_EQ(command.error, c.error) << c.args.front();
+  }
+}
+
 TEST(ViewCommandTexts, UsageAndVersion) {
   EXPECT_TRUE(ViewUsage().starts_with(
       "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"));

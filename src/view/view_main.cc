@@ -170,13 +170,16 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
       writer.Flush();
       return quillpod::kExitBroken;
     }
-    renderer.Finish();
-    writer.End();
     if (stream.end == quillpod::StreamEnd::kReadError) {
+      // What was rendered stays, but the page is left unfinished: no
+      // reader may take it for the whole file.
+      writer.Flush();
       Complain(std::string("cannot read the file: ") +
                std::strerror(stream.error));
       return quillpod::kExitFailed;
     }
+    renderer.Finish();
+    writer.End();
   } catch (const OutputFailure& failure) {
     Complain(std::string("cannot write standard output: ") +
              std::strerror(failure.error));
