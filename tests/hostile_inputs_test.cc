@@ -24,9 +24,12 @@
 
 #include "gtest/gtest.h"
 #include "support/board.h"
+#include "support/process.h"
 
 namespace quillpod {
 namespace {
+
+using testing::MeasuredRun;
 
 using testing::Board;
 using testing::Exists;
@@ -249,48 +252,8 @@ TEST(HostileInputsTest, EachEndsInItsDocumentedPath) {
   }
 }
 
-struct MeasuredRun {
-  int exit_code = -1;
-  long peak_rss_kb = 0;
-};
-
-// Runs quillpod on NEWS.TXT in `directory`, its output discarded, and
-// measures its own peak RSS.  A child forked from the test counts the test's
-// pages in its ru_maxrss, even after exec; so a shell starts the run in the
-// background and leaves it to the test, which adopts it as subreaper and
-// reaps it.  The only pages it inherits are the small shell's.
 MeasuredRun RunMeasured(const std::string& directory) {
-  std::vector<std::string> env = testing::ChildEnvironment();
-  std::vector<char*> envp;
-  for (std::string& variable : env) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const pid_t shell = ::fork();
-  if (shell == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::execle("/bin/sh", "sh", "-c", "\"$0\" NEWS.TXT &", QUILLPOD_BINARY,
-             static_cast<char*>(nullptr), envp.data());
-    ::_exit(127);
-  }
-  MeasuredRun measured;
-  int status = 0;
-  if (shell > 0 && ::waitpid(shell, &status, 0) == shell && WIFEXITED(status) &&
-      WEXITSTATUS(status) == 0) {
-    rusage usage{};
-    pid_t reaped;
-    while ((reaped = ::wait4(-1, &status, 0, &usage)) < 0 && errno == EINTR) {
-    }
-    if (reaped > 0 && WIFEXITED(status)) {
-      measured.exit_code = WEXITSTATUS(status);
-      measured.peak_rss_kb = usage.ru_maxrss;
-    }
-  }
-  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-  return measured;
+  return testing::RunMeasured(directory, QUILLPOD_BINARY, {"NEWS.TXT"});
 }
 
 // Memory stays flat however long the text: it is read in blocks and every

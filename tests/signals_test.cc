@@ -430,9 +430,10 @@ TEST(ViewSignalTest, ABreakIsSeenWithinALongRunOfText) {
   testing::TempDir dir;
   testing::WriteFile(dir / "LONG.BBS", std::string(kSize, 'x'));
   ViewChild view(dir / "LONG.BBS", ViewMode::kTerminal);
-  // Drawing begins once the file has been read.
+  // The file is drawn as it is read: the break comes once reading began,
+  // long before the end of the line.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (view.BytesRead() < kSize &&
+  while (view.BytesRead() == 0 &&
          std::chrono::steady_clock::now() < deadline && view.Wait(0ms) < 0) {
     std::this_thread::sleep_for(1ms);
   }

@@ -36,6 +36,11 @@ bool HasControlBytes(const std::string& text) {
   return false;
 }
 
+// n blank cells in light grey on black, a row ended after them.
+std::string Blanks(int n) {
+  return "<span class=\"f7 b0\">" + std::string(n, ' ') + "</span>\n";
+}
+
 std::string Rule() {
   std::string rule;
   for (int i = 0; i < 79; ++i) rule += "═";
@@ -90,15 +95,20 @@ TEST_F(ViewNewsletterTest, HtmlPageInTheBoardsColours) {
   // " @X0E": the name, date and sysop in yellow on black.
   for (const std::string& fragment : std::vector<std::string>{
            "<title>BBSNEWS.BBS</title>",
-           "<pre>\n\n<span class=\"f15 b0\">" + Rule() + "</span>\n",
+           // Every row all 80 cells: the rule's 79, then the blank after it.
+           "<pre>\n" + Blanks(80) + "<span class=\"f15 b0\">" + Rule() +
+               "</span>" + Blanks(1),
            "\n<span class=\"f15 b0\"> </span><span class=\"f14 b0\">The "
            "Night Owl Newsletter         <date>                          Jane "
-           "Doe</span>\n",
-           "\n<span class=\"f11 b0\">First line of the news.</span>\n\n"
-           "<span class=\"f11 b0\">Last &lt;line&gt; &amp; more.</span>\n",
+           "Doe</span>" +
+               Blanks(2),
+           "\n<span class=\"f11 b0\">First line of the news.</span>" +
+               Blanks(57) + Blanks(80) +
+               "<span class=\"f11 b0\">Last &lt;line&gt; &amp; more.</span>",
            "<span class=\"f10 b0\">Quillpod - The Pelgar Newsletter "
            "Generator v1.00</span>",
-           "\n<span class=\"f15 b0\">" + Rule() + "</span>\n\n</pre>\n",
+           "\n<span class=\"f15 b0\">" + Rule() + "</span>" + Blanks(1) +
+               Blanks(80) + "</pre>\n",
        }) {
     EXPECT_NE(page.find(fragment), std::string::npos) << fragment;
   }
@@ -212,7 +222,8 @@ TEST(ViewFailure, OutputThatCannotBeWritten) {
 TEST(ViewOptions, HelpAndVersion) {
   const ProcessResult help = View("", {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.output.starts_with("Usage: quillpod-view [--html] FILE\n"))
+  EXPECT_TRUE(help.output.starts_with(
+      "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"))
       << help.output;
   const ProcessResult version = View("", {"--version"});
   EXPECT_EQ(version.exit_code, 0);
@@ -282,6 +293,10 @@ TEST_P(ViewHostileFileTest, RenderedInertly) {
   EXPECT_TRUE(testing::HtmlPageText(html.output) ==
               testing::TrimLines(plain.output))
       << "the page shows other text than the plain rendering";
+  // Nor do the checker's messages, which quote the file.
+  const ProcessResult check = View(dir.path(), {"--check", "HOSTILE.BBS"});
+  EXPECT_TRUE(check.exit_code == 0 || check.exit_code == 1) << check.exit_code;
+  EXPECT_FALSE(HasControlBytes(check.output));
 }
 
 std::string Repeated(const std::string& unit, int times) {
@@ -302,7 +317,29 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Markup",
                     Repeated("<script>alert(1)</script>\"'&amp;<!--", 100)},
         HostileCase{"HugeLine", std::string(3'000'000, '<')},
-        HostileCase{"BrokenCodes", Repeated("@X@X1@XZ9@CLS@PAUSE@X0", 1000)}),
+        HostileCase{"BrokenCodes", Repeated("@X@X1@XZ9@CLS@PAUSE@X0", 1000)},
+        HostileCase{"UnterminatedOsc",
+                    "a\x1b]0;" + std::string(2'000'000, 'x')},
+        HostileCase{"DcsAndOtherStrings",
+                    Repeated("\x1bPq#0;2;0;0;0#0~~\x1b\\\x1bX sos \x1b\\"
+                             "\x1b^pm\x07\x1b_apc\x1b\x1b\\ok\r\n",
+                             500)},
+        HostileCase{"C1Bytes", Repeated("\x9b"
+                                        "2J\x9d"
+                                        "0;t\x07\x90q\x9c"
+                                        "\x85\x8d\r\n",
+                                        500)},
+        HostileCase{"OverlongParameters",
+                    "\x1b[" + std::string(1'000'000, '9') + "m\x1b[" +
+                        Repeated("1;", 500'000) + "H" + "\x1b[" +
+                        std::string(1'000'000, ';') + "Jend"},
+        HostileCase{"CursorFarOutside",
+                    Repeated("\x1b[99999;99999Hx\x1b[99999Ay\x1b[99999Dz"
+                             "\x1b[99999Bw\x1b[99999Cv\x1b[0;0H\x1b[uu"
+                             "\x1b[99999J\x1b[99999K",
+                             2000)},
+        HostileCase{"SequencesCutByEndOfFileByte",
+                    "a\x1b[12;\x1a\x1b]0;x\x1b[2J"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -33,7 +33,8 @@ class HostConsoleDevice final : public ConsoleDevice {
  public:
   explicit HostConsoleDevice(HostConsoleSettings settings)
       : settings_(std::move(settings)),
-        painter_(settings_.display == HostDisplay::kColourTerminal) {}
+        painter_(settings_.display == HostDisplay::kColourTerminal,
+                 settings_.blink) {}
 
   void Show(const ScreenModel& screen) override {
     if (finished_ || !OnTerminal()) return;

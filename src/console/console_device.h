@@ -72,6 +72,7 @@ struct HostConsoleSettings {
   // Screen changes closer together than this are drawn together; a bell,
   // a sleep and the end always draw what is pending first.
   std::chrono::nanoseconds redraw_interval = std::chrono::milliseconds(20);
+  BlinkShown blink = BlinkShown::kBlinking;
 };
 
 std::unique_ptr<ConsoleDevice> MakeHostConsoleDevice(

@@ -1,16 +1,57 @@
 #include "console/plain_screen.h"
 
+#include <algorithm>
+#include <array>
+
 #include "io/cp437.h"
 
 namespace quillpod {
+namespace {
+
+// Each byte's glyph as UTF-8, made once: rows are turned into text by the
+// million when a long file scrolls by.
+struct GlyphTable {
+  GlyphTable() {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string utf8;
+      AppendUtf8(Cp437Glyph(static_cast<unsigned char>(byte)), utf8);
+      Glyph& glyph = glyphs[static_cast<std::size_t>(byte)];
+      glyph.size = static_cast<unsigned char>(utf8.size());
+      std::copy(utf8.begin(), utf8.end(), glyph.bytes.begin());
+      blank[static_cast<std::size_t>(byte)] =
+          Cp437Glyph(static_cast<unsigned char>(byte)) == U' ';
+    }
+  }
+  struct Glyph {
+    std::array<char, 4> bytes{};
+    unsigned char size = 0;
+  };
+  std::array<Glyph, 256> glyphs;
+  std::array<bool, 256> blank{};
+};
+
+const GlyphTable& Glyphs() {
+  static const GlyphTable table;
+  return table;
+}
+
+}  // namespace
 
 void AppendPlainRow(const ScreenRow& row, std::string& out) {
+  const GlyphTable& table = Glyphs();
   std::size_t end = row.size();
-  while (end > 0 && Cp437Glyph(row[end - 1].character) == U' ') --end;
+  while (end > 0 && table.blank[row[end - 1].character]) --end;
+  // At most 3 bytes a glyph: room for the whole row at once.
+  const std::size_t start = out.size();
+  out.resize(start + end * 3 + 1);
+  char* at = out.data() + start;
   for (std::size_t i = 0; i < end; ++i) {
-    AppendUtf8(Cp437Glyph(row[i].character), out);
+    const GlyphTable::Glyph& glyph = table.glyphs[row[i].character];
+    std::copy_n(glyph.bytes.data(), glyph.size, at);
+    at += glyph.size;
   }
-  out += '\n';
+  *at++ = '\n';
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 std::string PlainScreenText(const ScreenModel& screen) {

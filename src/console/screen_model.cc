@@ -51,6 +51,15 @@ void ScreenModel::Write(std::string_view text) {
 
 void ScreenModel::NewLine() { NextRow(); }
 
+void ScreenModel::Erase(int row, int first_column, int last_column) {
+  if (row < 1 || row > kScreenRows) return;
+  first_column = std::max(first_column, 1);
+  last_column = std::min(last_column, kScreenColumns);
+  if (first_column > last_column) return;
+  std::fill(cells_.begin() + Index(row, first_column),
+            cells_.begin() + Index(row, last_column) + 1, Cell{' ', colours_});
+}
+
 ScreenRow ScreenModel::Row(int row) const {
   ScreenRow cells;
   std::copy_n(cells_.begin() + Index(row, 1), kScreenColumns, cells.begin());

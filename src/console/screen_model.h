@@ -32,6 +32,10 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// How cells with the blink bit show: blinking, as on a caller's screen, or
+// with a bright background (colours 8-15), as art tools' "iCE colours".
+enum class BlinkShown { kBlinking, kBrightBackground };
+
 // One row of cells, column 1 first.
 using ScreenRow = std::array<Cell, kScreenColumns>;
 
@@ -59,6 +63,9 @@ class ScreenModel {
   // once, as a DOS console does, so the last cell of row 25 written leaves
   // the cursor at row 25, column 1 of a fresh blank row.
   void Write(std::string_view text);
+  // Cells first_column to last_column of row blank in the current colours,
+  // clipped to the screen; the cursor stays.
+  void Erase(int row, int first_column, int last_column);
   // Cursor to column 1 of the next row; on row 25 the screen scrolls up.
   void NewLine();
   // n as NumberUsing formats it, written as Write writes.

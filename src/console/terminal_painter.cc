@@ -33,10 +33,12 @@ void TerminalPainter::Use(Attribute colours, std::string& out) {
   // A full set each time: starting from 0 clears anything the terminal
   // might still hold (bold, reverse) besides the colours.
   out += "\x1b[0;";
-  if (colours.blink) out += "5;";
+  const bool bright_background =
+      colours.blink && blink_ == BlinkShown::kBrightBackground;
+  if (colours.blink && !bright_background) out += "5;";
   out += colours.foreground >= 8 ? '9' : '3';
   out += kAnsiColour[colours.foreground & 7];
-  out += ";4";
+  out += bright_background ? ";10" : ";4";
   out += kAnsiColour[colours.background & 7];
   out += 'm';
   sgr_ = colours;

@@ -19,7 +19,9 @@ namespace quillpod {
 // acts on the terminal.
 class TerminalPainter {
  public:
-  explicit TerminalPainter(bool colour) : colour_(colour) {}
+  explicit TerminalPainter(bool colour,
+                           BlinkShown blink = BlinkShown::kBlinking)
+      : colour_(colour), blink_(blink) {}
 
   // Appends to out what brings the terminal to `screen` (nothing when it
   // already shows it).
@@ -38,6 +40,7 @@ class TerminalPainter {
   void Use(Attribute colours, std::string& out);
 
   bool colour_;
+  BlinkShown blink_;
   bool drawn_ = false;  // before the first update nothing is known
   std::array<Cell, kScreenRows * kScreenColumns> shown_{};
   std::optional<Attribute> sgr_;  // the terminal's colours, when known

@@ -59,6 +59,25 @@ TEST(TerminalPainter, MonochromeSendsNoColourNorBlink) {
   EXPECT_EQ(terminal.sgr_seen, std::set<std::string>{"0"});
 }
 
+// Blinking cells: SGR 5 on a normal background, or, as iCE colours, no
+// blink and the bright background (SGR 100-107) instead.
+TEST(TerminalPainter, BlinkOrBrightBackground) {
+  ScreenModel screen;
+  screen.SetColour(FailureAddress::kNone, 14 + 16, 4);  // blinking, on red
+  screen.Write("B");
+  const struct {
+    BlinkShown blink;
+    std::string colours;
+  } cases[] = {{BlinkShown::kBlinking, "\x1b[0;5;93;41m"},
+               {BlinkShown::kBrightBackground, "\x1b[0;93;101m"}};
+  for (const auto& c : cases) {
+    TerminalPainter painter(true, c.blink);
+    std::string out;
+    painter.Update(screen, out);
+    EXPECT_NE(out.find(c.colours + "B"), std::string::npos) << out;
+  }
+}
+
 TEST(TerminalPainter, FirstUpdateClearsTheRestOfALargerTerminal) {
   VirtualTerminal terminal(30, 100);
   terminal.Feed(std::string(3000, 'x'));  // old text everywhere

@@ -134,11 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {2, 1, "B ", kGrey},
                     {3, 1, "C ", kGrey},
                     {4, 1, "D ", kGrey},
-                    {5, 1, kBlanks, kGrey},
-                    {6, 1, "E ", kGrey},
-                    {7, 1, kBlanks, kGrey},
-                    {8, 1, "F ", kGrey}},
-                   8,
+                    {5, 1, "E ", kGrey},
+                    {6, 1, kBlanks, kGrey},
+                    {7, 1, "F ", kGrey}},
+                   7,
                    2},
         ScreenCase{"WrapsAtColumn80",
                    std::string(79, '-') + "ab",
@@ -160,12 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {25, 71, kBlanks, Colours(15, 1)}},
                    1,
                    4},
-        ScreenCase{
-            "ControlBytesAreCellsNotActions",
-            std::string("\x1b[2J\x07\x08\t\x00\x7f", 9) + "x",
-            {{1, 1, std::string("\x1b[2J\x07\x08\t\x00\x7fx", 10), kGrey}},
-            1,
-            11},
+        // ESC [ 2 J clears, BEL shows nothing, TAB goes to column 9; the
+        // other control bytes are their pictures.
+        ScreenCase{"ControlBytesAsOnACallersTerminal",
+                   std::string("ab\x1b[2J\x07\x08\t\x00\x7f", 11) + "x",
+                   {{1, 1, "\x08       ", kGrey},
+                    {1, 9, std::string("\x00\x7fx ", 4), kGrey}},
+                   1,
+                   12},
         ScreenCase{"Cp437BytesAsTheyStand",
                    "\xC9\xCD\xBB\xFF",
                    {{1, 1, "\xC9\xCD\xBB\xFF", kGrey}},
@@ -179,29 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
                    4}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(ViewRenderTokens, SplitsCodesFromText) {
-  std::string_view rest = "ab@X0E@CLS@@PAUSE@@MOREON@@X0\r\n\n@";
-  std::vector<std::pair<DisplayCode, std::string>> tokens;
-  while (!rest.empty()) {
-    const DisplayToken token = NextDisplayToken(rest);
-    tokens.emplace_back(token.code, std::string(token.bytes));
-  }
-  const std::vector<std::pair<DisplayCode, std::string>> expected = {
-      {DisplayCode::kText, "ab"},
-      {DisplayCode::kColour, "@X0E"},
-      {DisplayCode::kClearScreen, "@CLS@"},
-      {DisplayCode::kPause, "@PAUSE@"},
-      {DisplayCode::kMoreOn, "@MOREON@"},
-      {DisplayCode::kText, "@X0"},
-      {DisplayCode::kLineEnd, "\r\n"},
-      {DisplayCode::kLineEnd, "\n"},
-      {DisplayCode::kText, "@"},
-  };
-  EXPECT_EQ(tokens, expected);
-}
-
-// --- The whole document through the row hook ---------------------------
-
 std::string NumberedLines(int first, int last) {
   std::string text;
   for (int n = first; n <= last; ++n) {
@@ -209,6 +187,199 @@ std::string NumberedLines(int first, int last) {
   }
   return text;
 }
+
+// A SAUCE record as an art tool appends it, after the ^Z.
+std::string SauceRecord() {
+  std::string record = "SAUCE00" + std::string("Title") + std::string(30, ' ');
+  record.resize(128, ' ');
+  return record;
+}
+
+std::string Esc(std::string_view sequence) {
+  return "\x1b[" + std::string(sequence);
+}
+
+// Each rule of a caller's ANSI-BBS terminal, on the model screen.
+INSTANTIATE_TEST_SUITE_P(
+    CallersTerminal, ViewRenderScreenTest,
+    ::testing::Values(
+        ScreenCase{"TabFromColumn1", "\ta", {{1, 9, "a", kGrey}}, 1, 10},
+        ScreenCase{"TabFromColumn8", "1234567\ta", {{1, 9, "a", kGrey}}, 1, 10},
+        ScreenCase{"TabFromColumn9",
+                   "12345678\ta",
+                   {{1, 9, "        a", kGrey}},
+                   1,
+                   18},
+        ScreenCase{"TabNeverPastColumn80",
+                   std::string(75, '-') + "\t\ta",
+                   {{1, 80, "a", kGrey}, {2, 1, " ", kGrey}},
+                   2,
+                   1},
+        ScreenCase{"BellShowsNothing",
+                   "a\x07"
+                   "b",
+                   {{1, 1, "ab ", kGrey}},
+                   1,
+                   3},
+        ScreenCase{
+            "BackspaceIsItsPicture", "a\x08", {{1, 1, "a\x08", kGrey}}, 1, 3},
+        ScreenCase{"LfCrIsOneLineEnd",
+                   "a\n\rb\n\n\rc",
+                   {{1, 1, "a", kGrey},
+                    {2, 1, "b", kGrey},
+                    {3, 1, " ", kGrey},
+                    {4, 1, "c", kGrey}},
+                   4,
+                   2},
+        ScreenCase{"EndOfFileByteEndsTheDisplay",
+                   "ab\x1a"
+                   "cd\r\nef",
+                   {{1, 1, "ab  ", kGrey}, {2, 1, "  ", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"SauceAfterTheEndIsNeverShown",
+                   "ab\x1a" + SauceRecord(),
+                   {{1, 1, "ab  ", kGrey}, {2, 1, "    ", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"SgrColours",
+                   Esc("31ma") + Esc("44;32mb") + Esc("mc"),
+                   {{1, 1, "a", Colours(4)},
+                    {1, 2, "b", Colours(2, 1)},
+                    {1, 3, "c", kGrey}},
+                   1,
+                   4},
+        ScreenCase{"SgrBoldIsBright",
+                   Esc("1;34ma") + Esc("22mb"),
+                   {{1, 1, "a", Colours(9)}, {1, 2, "b", Colours(1)}},
+                   1,
+                   3},
+        ScreenCase{
+            "SgrBlinkIsTheHighBackground",
+            Esc("5;41ma") + Esc("25mb"),
+            {{1, 1, "a", Colours(7, 4, true)}, {1, 2, "b", Colours(7, 4)}},
+            1,
+            3},
+        ScreenCase{"SgrReverse",
+                   Esc("1;33;44;7ma") + Esc("27mb"),
+                   {{1, 1, "a", Colours(9, 6)}, {1, 2, "b", Colours(14, 1)}},
+                   1,
+                   3},
+        ScreenCase{"SgrDefaults",
+                   Esc("33;45ma") + Esc("39mb") + Esc("49mc"),
+                   {{1, 1, "a", Colours(6, 5)},
+                    {1, 2, "b", Colours(7, 5)},
+                    {1, 3, "c", Colours(7)}},
+                   1,
+                   4},
+        ScreenCase{"SgrOthersChangeNothing",
+                   Esc("32m") + Esc("3;4;23;24;26;38;99ma"),
+                   {{1, 1, "a", Colours(2)}},
+                   1,
+                   2},
+        ScreenCase{"SgrAfterAColourCode",
+                   "@X1E" + Esc("31ma"),
+                   {{1, 1, "a", Colours(12, 1)}},
+                   1,
+                   2},
+        ScreenCase{
+            "CursorPosition",
+            Esc("5;10Ha") + Esc("3fb") + Esc("Hc"),
+            {{5, 10, "a", kGrey}, {3, 1, "b", kGrey}, {1, 1, "c", kGrey}},
+            1,
+            2},
+        ScreenCase{
+            "CursorMoves",
+            Esc("10;10H") + Esc("2Aa") + Esc("3Bb") + Esc("Cc") + Esc("5Dd"),
+            {{8, 10, "a", kGrey},
+             {11, 11, "b", kGrey},
+             {11, 13, "c", kGrey},
+             {11, 9, "d", kGrey}},
+            11,
+            10},
+        ScreenCase{"CursorMovesStayOnTheScreen",
+                   // The last cell of row 25 scrolls, as any text there.
+                   Esc("99;999Ha") + Esc("9999A") + Esc("9999Cb") +
+                       Esc("9999D") + Esc("0;0Hd"),
+                   {{25, 80, " ", kGrey},
+                    {24, 80, "a", kGrey},
+                    {1, 80, "b", kGrey},
+                    {1, 1, "d", kGrey}},
+                   1,
+                   2},
+        ScreenCase{"CursorDownNeverScrolls",
+                   "top" + Esc("99B") + Esc("99Bx"),
+                   {{1, 1, "top", kGrey}, {25, 4, "x", kGrey}},
+                   25,
+                   5},
+        ScreenCase{"SaveAndRestore",
+                   "ab" + Esc("s") + Esc("5;5Hx") + Esc("u") + "c",
+                   {{1, 1, "abc", kGrey}, {5, 5, "x", kGrey}},
+                   1,
+                   4},
+        ScreenCase{"EraseLine",
+                   "abcdef" + Esc("3D") + Esc("K") + "\r\nabcdef" + Esc("3D") +
+                       Esc("1K") + "\r\nabcdef" + Esc("2K"),
+                   {{1, 1, "abc   ", kGrey},
+                    {2, 1, "    ef", kGrey},
+                    {3, 1, "      ", kGrey}},
+                   3,
+                   7},
+        ScreenCase{"EraseInCurrentColours",
+                   "abc" + Esc("D") + Esc("44m") + Esc("K"),
+                   {{1, 1, "ab", kGrey}, {1, 3, "   ", Colours(7, 1)}},
+                   1,
+                   3},
+        ScreenCase{
+            "EraseDisplayDown",
+            "a\r\nbcd\r\ne" + Esc("2;2H") + Esc("J"),
+            {{1, 1, "a", kGrey}, {2, 1, "b  ", kGrey}, {3, 1, " ", kGrey}},
+            2,
+            2},
+        ScreenCase{
+            "EraseDisplayUp",
+            "a\r\nbcd\r\ne" + Esc("2;2H") + Esc("1J"),
+            {{1, 1, " ", kGrey}, {2, 1, "  d", kGrey}, {3, 1, "e", kGrey}},
+            2,
+            2},
+        ScreenCase{"EraseDisplayAllHomes",
+                   "abc" + Esc("41m") + Esc("2J") + "x",
+                   {{1, 1, "x  ", Colours(7, 4)}, {25, 80, " ", Colours(7, 4)}},
+                   1,
+                   2},
+        ScreenCase{"OtherSequencesDropped",
+                   "a" + Esc("?25l") + Esc("1 q") + "\x1b]0;title\x07" +
+                       "\x1bP1;2|data\x1b\\" +
+                       "\x1b"
+                       "7\x1b(Bb" +
+                       Esc("5n"),
+                   {{1, 1, "ab ", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"C1BytesAreTheirGlyphs",
+                   "\x9b"
+                   "31m\x9d",
+                   {{1, 1,
+                     "\x9b"
+                     "31m\x9d",
+                     kGrey}},
+                   1,
+                   6},
+        ScreenCase{"LoneEscIsItsPicture",
+                   "\x1b\x01",
+                   {{1, 1, "\x1b\x01", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"ScrolledInRowsBlankOnBlack",
+                   "@X1F" + NumberedLines(1, 30),
+                   {{24, 1, "L30", Colours(15, 1)},
+                    {24, 4, "  ", kGrey},
+                    {25, 1, "    ", kGrey}},
+                   25,
+                   1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// --- The whole document through the row hook ---------------------------
 
 std::vector<std::string> DocumentRows(std::string_view file,
                                       DisplayHooks hooks = {}) {

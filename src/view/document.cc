@@ -18,8 +18,6 @@ constexpr std::array<std::string_view, 16> kPalette = {
 // Beyond this much the document is handed on.
 constexpr std::size_t kPieceSize = 64 * 1024;
 
-bool IsBlank(const Cell& cell) { return Cp437Glyph(cell.character) == U' '; }
-
 void AppendHtmlGlyph(unsigned char byte, std::string& out) {
   const char32_t glyph = Cp437Glyph(byte);
   switch (glyph) {
@@ -43,10 +41,14 @@ void AppendHtmlGlyph(unsigned char byte, std::string& out) {
   }
 }
 
-void AppendClasses(Attribute colours, std::string& out) {
+void AppendClasses(Attribute colours, BlinkShown blink, std::string& out) {
   out += "f";
   out += std::to_string(colours.foreground);
   out += " b";
+  if (colours.blink && blink == BlinkShown::kBrightBackground) {
+    out += std::to_string(colours.background + 8);
+    return;
+  }
   out += std::to_string(colours.background);
   if (colours.blink) out += " k";
 }
@@ -59,13 +61,12 @@ std::string PaletteRules() {
     rules += "{color:";
     rules += kPalette[colour];
     rules += "}";
-    if (colour < 8) {
-      rules += ".b";
-      rules += std::to_string(colour);
-      rules += "{background:";
-      rules += kPalette[colour];
-      rules += "}";
-    }
+    // 8-15 only for cells shown in bright backgrounds.
+    rules += ".b";
+    rules += std::to_string(colour);
+    rules += "{background:";
+    rules += kPalette[colour];
+    rules += "}";
     rules += "\n";
   }
   return rules;
@@ -78,17 +79,15 @@ void AppendHtmlText(std::string_view cp437, std::string& out) {
     AppendHtmlGlyph(static_cast<unsigned char>(byte), out);
 }
 
-void AppendHtmlRow(const ScreenRow& row, std::string& out) {
-  std::size_t end = row.size();
-  while (end > 0 && IsBlank(row[end - 1]) &&
-         row[end - 1].colours.background == 0) {
-    --end;
-  }
+void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink) {
+  // All 80 cells, as the caller's screen has them: every row is as wide
+  // as every other, whatever colours its blanks have.
+  const std::size_t end = row.size();
   std::size_t i = 0;
   while (i < end) {
     const Attribute colours = row[i].colours;
     out += "<span class=\"";
-    AppendClasses(colours, out);
+    AppendClasses(colours, blink, out);
     out += "\">";
     for (; i < end && row[i].colours == colours; ++i) {
       AppendHtmlGlyph(row[i].character, out);
@@ -98,7 +97,9 @@ void AppendHtmlRow(const ScreenRow& row, std::string& out) {
   out += '\n';
 }
 
-std::string HtmlPageStart(std::string_view title) {
+std::string HtmlPageStart(
+    std::string_view title,
+    const std::vector<std::pair<std::string, std::string>>& meta) {
   std::string page =
       "<!DOCTYPE html>\n"
       "<html lang=\"en\">\n"
@@ -110,7 +111,15 @@ std::string HtmlPageStart(std::string_view title) {
       "<meta name=\"viewport\" content=\"width=device-width\">\n"
       "<meta name=\"generator\" content=\"quillpod-view ";
   page += ProgramVersion;
-  page += "\">\n<title>";
+  page += "\">\n";
+  for (const auto& [name, content] : meta) {
+    page += "<meta name=\"";
+    AppendHtmlText(name, page);
+    page += "\" content=\"";
+    AppendHtmlText(content, page);
+    page += "\">\n";
+  }
+  page += "<title>";
   AppendHtmlText(title, page);
   page +=
       "</title>\n"
@@ -140,28 +149,50 @@ std::string_view HtmlPageEnd() {
          "</html>\n";
 }
 
+DocumentWriter::DocumentWriter(
+    DocumentFormat format, BlinkShown blink, std::string_view title,
+    const std::vector<std::pair<std::string, std::string>>& meta,
+    std::function<void(std::string_view)> write)
+    : format_(format), blink_(blink), write_(std::move(write)) {
+  if (format_ == DocumentFormat::kHtml) {
+    piece_ = HtmlPageStart(title, meta);
+  } else {
+    for (const auto& [name, content] : meta) {
+      piece_ += Cp437ToScreenUtf8(name + ": " + content);
+      piece_ += '\n';
+    }
+  }
+}
+
+void DocumentWriter::Row(const ScreenRow& row) {
+  if (format_ == DocumentFormat::kHtml) {
+    AppendHtmlRow(row, piece_, blink_);
+  } else {
+    AppendPlainRow(row, piece_);
+  }
+  if (piece_.size() >= kPieceSize) Flush();
+}
+
+void DocumentWriter::Flush() {
+  if (piece_.empty()) return;
+  write_(piece_);
+  piece_.clear();
+}
+
+void DocumentWriter::End() {
+  if (format_ == DocumentFormat::kHtml) piece_ += HtmlPageEnd();
+  Flush();
+}
+
 void WriteDocument(std::string_view file, DocumentFormat format,
                    std::string_view title,
                    const std::function<void(std::string_view)>& write) {
-  const bool html = format == DocumentFormat::kHtml;
-  std::string piece;
-  if (html) piece = HtmlPageStart(title);
+  DocumentWriter writer(format, BlinkShown::kBlinking, title, {}, write);
   DisplayHooks hooks;
-  hooks.row = [&](const ScreenRow& row) {
-    if (html) {
-      AppendHtmlRow(row, piece);
-    } else {
-      AppendPlainRow(row, piece);
-    }
-    if (piece.size() >= kPieceSize) {
-      write(piece);
-      piece.clear();
-    }
-  };
+  hooks.row = [&](const ScreenRow& row) { writer.Row(row); };
   ScreenModel screen;
   RenderDisplayFile(file, screen, hooks);
-  if (html) piece += HtmlPageEnd();
-  if (!piece.empty()) write(piece);
+  writer.End();
 }
 
 }  // namespace quillpod

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/plain_screen.h"
 #include "view/display_renderer.h"
@@ -17,18 +19,46 @@ namespace quillpod {
 void AppendHtmlText(std::string_view cp437, std::string& out);
 
 // A row as runs of spans whose classes name the colours ("f14 b0", and
-// "k" for blinking), ended by "\n".  Trailing blanks on black are left
-// out: the page is black there anyway.
-void AppendHtmlRow(const ScreenRow& row, std::string& out);
+// "k" for blinking), ended by "\n": all 80 cells of it, so that every row
+// has the same width and its blanks the colours they have on the screen.
+void AppendHtmlRow(const ScreenRow& row, std::string& out,
+                   BlinkShown blink = BlinkShown::kBlinking);
 
-// The page around the rows: title is code page 437 text.
-std::string HtmlPageStart(std::string_view title);
+// The page around the rows: title and meta (name, content) are code page
+// 437 text.
+std::string HtmlPageStart(
+    std::string_view title,
+    const std::vector<std::pair<std::string, std::string>>& meta = {});
 std::string_view HtmlPageEnd();
 
 enum class DocumentFormat { kPlainText, kHtml };
 
-// Renders file and hands the document to write in pieces of bounded size,
-// so that a huge file never needs its whole document in memory.
+// The rows of a rendering made into a document and handed to write in
+// pieces of bounded size, so that a huge file never needs its whole
+// document in memory.
+class DocumentWriter {
+ public:
+  // title: code page 437 text for the page's title; head_lines: more
+  // code page 437 lines about the file (its SAUCE record), in the page's
+  // head as meta data, and at the top of plain text.
+  DocumentWriter(DocumentFormat format, BlinkShown blink,
+                 std::string_view title,
+                 const std::vector<std::pair<std::string, std::string>>& meta,
+                 std::function<void(std::string_view)> write);
+  void Row(const ScreenRow& row);
+  // Hands on what is made so far: output goes out as the input comes in.
+  void Flush();
+  // The end of the page, and the rest handed on.
+  void End();
+
+ private:
+  DocumentFormat format_;
+  BlinkShown blink_;
+  std::function<void(std::string_view)> write_;
+  std::string piece_;
+};
+
+// Renders file and hands the document to write in pieces of bounded size.
 void WriteDocument(std::string_view file, DocumentFormat format,
                    std::string_view title,
                    const std::function<void(std::string_view)>& write);

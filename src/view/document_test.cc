@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"NoFinalLineEnd", "A", "A\n"},
         PlainCase{"TrailingBlanksTrimmed",
                   std::string("A \x00 \r\n  B  \r\n"sv), "A\n  B\n"},
-        PlainCase{"ControlBytesAsPictures", "\x01\x1b[0m\x07\t", "☺←[0m•○\n"},
+        // ESC [ 0 m sets colours, BEL shows nothing, TAB moves on: the
+        // rest are pictures.
+        PlainCase{"ControlBytesAsPictures", "\x01\x1b[0m\x07\t\x1b\x02x",
+                  "☺       ←☻x\n"},
         PlainCase{"InvalidCodesAsTheyStand", "@X0@XQQ@cls@", "@X0@XQQ@cls@\n"},
         PlainCase{"EveryScrolledRow", NumberedLines(40),
                   NumberedLines(40, "\n")}),
@@ -105,19 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HtmlCase{"ColourSpan",
                  "@X0EYellow",
-                 {"<pre>\n<span class=\"f14 b0\">Yellow</span>\n</pre>"},
+                 {"<pre>\n<span class=\"f14 b0\">Yellow</span><span class=\"f7 "
+                  "b0\">" +
+                  std::string(74, ' ') + "</span>\n</pre>"},
                  {}},
         HtmlCase{
             "Blinking", "@X9FHi", {"<span class=\"f15 b1 k\">Hi</span>"}, {}},
         HtmlCase{"OneSpanPerRun",
                  "AB@X0ECD@X0EE",
                  {"<span class=\"f7 b0\">AB</span>"
-                  "<span class=\"f14 b0\">CDE</span>\n"},
+                  "<span class=\"f14 b0\">CDE</span><span class=\"f7 b0\">"},
                  {}},
-        HtmlCase{"BlanksOnBlackAtTheEndLeftOut",
-                 "A  B   \r\n",
-                 {"<span class=\"f7 b0\">A  B</span>\n"},
-                 {}},
+        // Every row as wide as the screen, whatever colour its blanks.
+        HtmlCase{
+            "BlanksOnBlackAtTheEndKept",
+            "A  B   \r\n",
+            {"<span class=\"f7 b0\">A  B" + std::string(76, ' ') + "</span>\n"},
+            {}},
         HtmlCase{
             "BlanksOnColourKept",
             "@X1F@CLS@A\r\n",
@@ -125,12 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         HtmlCase{"EmptyRowsKept",
                  "\r\n\r\nA",
-                 {"<pre>\n\n\n<span class=\"f7 b0\">A</span>\n</pre>"},
+                 {"<pre>\n<span class=\"f7 b0\">" + std::string(80, ' ') +
+                  "</span>\n<span class=\"f7 b0\">" + std::string(80, ' ') +
+                  "</span>\n<span class=\"f7 b0\">A" + std::string(79, ' ') +
+                  "</span>\n</pre>"},
                  {}},
         HtmlCase{"EveryScrolledRow",
                  NumberedLines(30),
-                 {"<pre>\n<span class=\"f7 b0\">L1</span>\n",
-                  "<span class=\"f7 b0\">L30</span>\n</pre>"},
+                 {"<pre>\n<span class=\"f7 b0\">L1" + std::string(78, ' ') +
+                      "</span>\n",
+                  "<span class=\"f7 b0\">L30" + std::string(77, ' ') +
+                      "</span>\n</pre>"},
                  {}},
         HtmlCase{"MarkupEscaped",
                  "<script>alert('&\"')</script><b onload=x>",
@@ -139,14 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"<script", "<b "}},
         HtmlCase{"ControlBytesAsPictures",
                  std::string("\x01\x00\x1b\x7f\r\n"sv),
-                 {"\">☺ ←⌂</span>"},
+                 {"\">☺ ←⌂ "},
                  {"\x1b"}},
+        HtmlCase{"Cp437Glyphs", "\xC9\xCD\xBB\xFF", {"\">╔═╗\u00A0 "}, {}},
         HtmlCase{
-            "Cp437Glyphs", "\xC9\xCD\xBB\xFF", {"\">╔═╗\u00A0</span>"}, {}},
-        HtmlCase{"InvalidCodesAsTheyStand",
-                 "@XZZ@x0e@X0",
-                 {"\">@XZZ@x0e@X0</span>"},
-                 {}}),
+            "InvalidCodesAsTheyStand", "@XZZ@x0e@X0", {"\">@XZZ@x0e@X0 "}, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ViewHtmlPage, SelfContainedWithTheDosPalette) {

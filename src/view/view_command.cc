@@ -1,9 +1,6 @@
 #include "view/view_command.h"
 
-#include <fcntl.h>
-
 #include "io/cp437.h"
-#include "io/host_file.h"
 #include "program/program_texts.h"
 
 namespace quillpod {
@@ -23,7 +20,14 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       options_end = true;
     } else if (!options_end && arg == "--html") {
       command.html = true;
+    } else if (!options_end && arg == "--check") {
+      command.action = ViewCommand::Action::kCheck;
+    } else if (!options_end && arg == "--ice") {
+      command.ice = true;
+    } else if (!options_end && arg == "--sauce") {
+      command.sauce = true;
     } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
+      // "-" alone is standard input.
       if (command.error.empty()) {
         command.error = "unknown option " + std::string(arg);
       }
@@ -32,6 +36,10 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
     }
   }
   if (command.error.empty() && files == 0) command.error = "no FILE given";
+  if (command.error.empty() && command.action == ViewCommand::Action::kCheck &&
+      (command.html || command.ice || command.sauce)) {
+    command.error = "--check takes no other option";
+  }
   if (command.error.empty() && files > 1) {
     command.error = "one FILE only, not " + std::to_string(files);
   }
@@ -40,7 +48,8 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
 }
 
 std::string_view ViewUsage() {
-  return "Usage: quillpod-view [--html] FILE\n"
+  return "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"
+         "       quillpod-view --check FILE\n"
          "\n"
          "Shows a board display file such as BBSNEWS.BBS as a caller's\n"
          "80-column colour terminal shows it.  Display codes:\n"
@@ -57,14 +66,24 @@ std::string_view ViewUsage() {
          "printed plainly, without escape sequences; NO_COLOR set and not\n"
          "empty takes the terminal's colours away.\n"
          "\n"
+         "FILE \"-\" is standard input.  Byte 26 (^Z) ends the display; a\n"
+         "SAUCE record after it is never shown.  ANSI colour, cursor and\n"
+         "erase sequences act as on an ANSI-BBS terminal; all other escape\n"
+         "sequences are dropped.\n"
+         "\n"
          "  --html     write one self-contained HTML page of the file to\n"
          "             standard output instead\n"
+         "  --ice      show blinking backgrounds (8-F) as bright colours\n"
+         "  --sauce    start the plain text with the file's SAUCE record\n"
+         "  --check    print FILE:LINE:COLUMN: message for each fault found\n"
+         "             in the file; exit 1 when there is any, 0 when none\n"
          "  --help     show this text\n"
          "  --version  show the version\n"
          "\n"
          "Exit status: 0 when the file was shown, 1 when it could not be\n"
          "read or the output not written, or the command line is wrong,\n"
-         "130 when broken off (Ctrl+C, SIGTERM).\n";
+         "130 when broken off (Ctrl+C, SIGTERM, SIGHUP).  With --check: 0\n"
+         "no finding, 1 findings, 2 a wrong command line or unreadable file.\n";
 }
 
 std::string ViewVersion() {
@@ -73,34 +92,6 @@ std::string ViewVersion() {
 
 std::string ShownName(std::string_view host_name) {
   return Cp437ToScreenUtf8(Utf8ToCp437(host_name));
-}
-
-FileRead ReadWholeFile(const std::string& path) {
-  FileRead result;
-  const int fd = host::OpenFile(path, O_RDONLY, 0);
-  if (fd < 0) {
-    result.error = -fd;
-    return result;
-  }
-  char buffer[64 * 1024];
-  for (;;) {
-    const long n = host::ReadFile(fd, buffer, sizeof buffer);
-    // A FIFO's writer may go on for ever: a break ends the reading.
-    if (n > 0 && !host::RetryInterruptedCall()) {
-      result.error = EINTR;
-      result.bytes.clear();
-      break;
-    }
-    if (n < 0) {
-      result.error = static_cast<int>(-n);
-      result.bytes.clear();
-      break;
-    }
-    if (n == 0) break;
-    result.bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  host::CloseFile(fd);
-  return result;
 }
 
 }  // namespace quillpod

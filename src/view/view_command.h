@@ -9,11 +9,13 @@
 namespace quillpod {
 
 struct ViewCommand {
-  enum class Action { kShow, kHelp, kVersion, kUsageError };
+  enum class Action { kShow, kCheck, kHelp, kVersion, kUsageError };
   Action action = Action::kShow;
   bool html = false;
   std::string file;
-  std::string error;  // kUsageError: what is wrong, for the message
+  std::string error;   // kUsageError: what is wrong, for the message
+  bool ice = false;    // --ice: blinking backgrounds as bright ones
+  bool sauce = false;  // --sauce: the SAUCE record atop the plain text
 };
 
 // args without the program name.  --help or --version anywhere answers
@@ -27,13 +29,5 @@ std::string ViewVersion();
 // on a terminal: characters code page 437 lacks become "?", control bytes
 // their pictures, so no name can act on the terminal.
 std::string ShownName(std::string_view host_name);
-
-struct FileRead {
-  std::string bytes;
-  std::optional<int> error;  // the errno when the file could not be read
-};
-
-// The whole file; a directory, a missing or an unreadable file is an errno.
-FileRead ReadWholeFile(const std::string& path);
 
 }  // namespace quillpod

@@ -90,8 +90,37 @@ INSTANTIATE_TEST_SUITE_P(
                     ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST(ViewCommandLine, CheckIceAndSauce) {
+  const struct {
+    std::vector<std::string_view> args;
+    ViewCommand::Action action;
+    bool ice;
+    bool sauce;
+    std::string error;
+  } cases[] = {
+      {{"--check", "F"}, Action::kCheck, false, false, ""},
+      {{"F", "--check"}, Action::kCheck, false, false, ""},
+      {{"--ice", "--html", "F"}, Action::kShow, true, false, ""},
+      {{"--sauce", "F"}, Action::kShow, false, true, ""},
+      {{"--check", "--ice", "F"},
+       Action::kUsageError,
+       true,
+       false,
+       "--check takes no other option"},
+      {{"--check"}, Action::kUsageError, false, false, "no FILE given"},
+  };
+  for (const auto& c : cases) {
+    const ViewCommand command = ParseViewCommand(c.args);
+    EXPECT_EQ(command.action, c.action) << c.args.front();
+    EXPECT_EQ(command.ice, c.ice) << c.args.front();
+    EXPECT_EQ(command.sauce, c.sauce) << c.args.front();
+    EXPECT_EQ(command.error, c.error) << c.args.front();
+  }
+}
+
 TEST(ViewCommandTexts, UsageAndVersion) {
-  EXPECT_TRUE(ViewUsage().starts_with("Usage: quillpod-view [--html] FILE\n"));
+  EXPECT_TRUE(ViewUsage().starts_with(
+      "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"));
   for (const char* word : {"@X", "@CLS@", "@PAUSE@", "@MOREON@", "--html",
                            "--help", "--version", "130"}) {
     EXPECT_NE(ViewUsage().find(word), std::string_view::npos) << word;
@@ -114,55 +143,6 @@ TEST(ViewCommandTexts, ShownNameNeverActsOnATerminal) {
       {"新闻", "??"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShownName(c.name), c.shown) << c.name;
-}
-
-TEST(ViewReadFile, WholeFileOrTheErrno) {
-  testing::TempDir dir;
-  const std::string file = dir / "BBSNEWS.BBS";
-  std::string bytes(200'000, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<char>(i * 7);
-  }
-  testing::WriteFile(file, bytes);
-  const FileRead read = ReadWholeFile(file);
-  EXPECT_FALSE(read.error);
-  EXPECT_EQ(read.bytes, bytes);
-
-  EXPECT_EQ(ReadWholeFile(dir / "MISSING.BBS").error, ENOENT);
-  EXPECT_EQ(ReadWholeFile(dir.path()).error, EISDIR);
-  EXPECT_EQ(ReadWholeFile(file + "/x").error, ENOTDIR);
-  EXPECT_EQ(ReadWholeFile(dir / "MISSING.BBS").bytes, "");
-  testing::WriteFile(dir / "EMPTY.BBS", "");
-  EXPECT_EQ(ReadWholeFile(dir / "EMPTY.BBS").bytes, "");
-  EXPECT_FALSE(ReadWholeFile(dir / "EMPTY.BBS").error);
-}
-
-// Failures root never meets on a real file: an open refused, a read that
-// fails half-way (nothing of the file is kept then).
-TEST(ViewReadFile, HostFailures) {
-  testing::TempDir dir;
-  const std::string file = dir / "BBSNEWS.BBS";
-  testing::WriteFile(file, std::string(100'000, 'x'));
-  const struct {
-    std::uint64_t call;
-    int error;
-  } cases[] = {{1, EACCES}, {2, EIO}, {3, EIO}};
-  for (const auto& c : cases) {
-    host::SetInjectedFault(host::InjectedFault{c.call, c.error});
-    const FileRead read = ReadWholeFile(file);
-    host::SetInjectedFault(std::nullopt);
-    EXPECT_EQ(read.error, c.error) << "call " << c.call;
-    EXPECT_EQ(read.bytes, "") << "call " << c.call;
-  }
-}
-
-TEST(ViewReadFile, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
-  testing::TempDir dir;
-  const std::string file = dir / "SECRET.BBS";
-  testing::WriteFile(file, "x");
-  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-  EXPECT_EQ(ReadWholeFile(file).error, EACCES);
 }
 
 }  // namespace

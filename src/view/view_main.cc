@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/break_signals.h"
@@ -19,7 +21,9 @@
 #include "io/full_write.h"
 #include "io/host_file.h"
 #include "program/end_program.h"
+#include "view/display_checker.h"
 #include "view/display_renderer.h"
+#include "view/display_source.h"
 #include "view/document.h"
 #include "view/view_command.h"
 
@@ -30,7 +34,6 @@ using quillpod::ViewCommand;
 struct OutputFailure {
   int error;
 };
-struct Broken {};
 
 // For messages and the terminal: a stdout or stderr that cannot be written
 // changes nothing.
@@ -78,9 +81,12 @@ bool WaitForEnter() {
   }
 }
 
-int ShowOnTerminal(std::string_view file, quillpod::HostDisplay display) {
+// Reads source into the renderer, drawing on the terminal as it goes.
+int ShowOnTerminal(quillpod::DisplaySource& source,
+                   quillpod::HostDisplay display, quillpod::BlinkShown blink) {
   quillpod::HostConsoleSettings settings;
   settings.display = display;
+  settings.blink = blink;
   settings.write = [](std::string_view bytes) { WriteBestEffort(1, bytes); };
   settings.break_pending = quillpod::BreakRequested;
   settings.terminal_size = quillpod::StdoutTerminalSize;
@@ -99,11 +105,118 @@ int ShowOnTerminal(std::string_view file, quillpod::HostDisplay display) {
       return WaitForEnter();
     };
   }
-  const bool finished = quillpod::RenderDisplayFile(file, screen, hooks);
+  quillpod::DisplayLexer lexer;
+  quillpod::DisplayRenderer renderer(screen, hooks);
+  const quillpod::StreamResult stream = quillpod::StreamDisplay(
+      source, lexer, renderer, quillpod::AfterDisplay::kStop,
+      [&] { return renderer.Stopped() || quillpod::BreakRequested(); }, [] {});
+  renderer.Finish();
   device->Finish(screen);
-  // A break during the last row is a break all the same.
-  return finished && !quillpod::BreakRequested() ? quillpod::kExitFinished
-                                                 : quillpod::kExitBroken;
+  if (stream.end == quillpod::StreamEnd::kReadError) {
+    Complain(std::string("cannot read the file: ") +
+             std::strerror(stream.error));
+    return quillpod::kExitFailed;
+  }
+  return renderer.Stopped() || stream.end == quillpod::StreamEnd::kStopped
+             ? quillpod::kExitBroken
+             : quillpod::kExitFinished;
+}
+
+// The SAUCE fields worth showing, as (name, content).
+std::vector<std::pair<std::string, std::string>> SauceMeta(
+    const std::optional<quillpod::SauceRecord>& sauce) {
+  std::vector<std::pair<std::string, std::string>> meta;
+  if (!sauce) return meta;
+  if (!sauce->title.empty()) meta.emplace_back("title", sauce->title);
+  if (!sauce->author.empty()) meta.emplace_back("author", sauce->author);
+  if (!sauce->group.empty()) meta.emplace_back("group", sauce->group);
+  if (!sauce->date.empty()) meta.emplace_back("date", sauce->date);
+  return meta;
+}
+
+int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
+                    std::string_view name) {
+  const quillpod::DocumentFormat format =
+      command.html ? quillpod::DocumentFormat::kHtml
+                   : quillpod::DocumentFormat::kPlainText;
+  std::string title(name);
+  std::vector<std::pair<std::string, std::string>> meta;
+  if (command.html || command.sauce) meta = SauceMeta(source.sauce);
+  if (command.html && source.sauce) {
+    const std::string summary = quillpod::SauceSummary(*source.sauce);
+    if (!summary.empty()) title = summary;
+  }
+  try {
+    quillpod::DocumentWriter writer(
+        format,
+        command.ice ? quillpod::BlinkShown::kBrightBackground
+                    : quillpod::BlinkShown::kBlinking,
+        title, meta, [](std::string_view piece) {
+          // Every byte of the document must arrive.
+          if (const int error = quillpod::WriteAll(1, piece)) {
+            throw OutputFailure{error};
+          }
+        });
+    quillpod::ScreenModel screen;
+    quillpod::DisplayHooks hooks;
+    hooks.row = [&](const quillpod::ScreenRow& row) { writer.Row(row); };
+    hooks.break_pending = quillpod::BreakRequested;
+    quillpod::DisplayLexer lexer;
+    quillpod::DisplayRenderer renderer(screen, hooks);
+    const quillpod::StreamResult stream = quillpod::StreamDisplay(
+        source, lexer, renderer, quillpod::AfterDisplay::kStop,
+        [&] { return renderer.Stopped() || quillpod::BreakRequested(); },
+        [&] { writer.Flush(); });
+    if (renderer.Stopped() || stream.end == quillpod::StreamEnd::kStopped) {
+      writer.Flush();
+      return quillpod::kExitBroken;
+    }
+    if (stream.end == quillpod::StreamEnd::kReadError) {
+      // What was rendered stays, but the page is left unfinished: no
+      // reader may take it for the whole file.
+      writer.Flush();
+      Complain(std::string("cannot read the file: ") +
+               std::strerror(stream.error));
+      return quillpod::kExitFailed;
+    }
+    renderer.Finish();
+    writer.End();
+  } catch (const OutputFailure& failure) {
+    Complain(std::string("cannot write standard output: ") +
+             std::strerror(failure.error));
+    return quillpod::kExitFailed;
+  }
+  return quillpod::kExitFinished;
+}
+
+constexpr int kCheckFound = 1;
+constexpr int kCheckTrouble = 2;
+
+int CheckFile(quillpod::DisplaySource& source, const std::string& name) {
+  const std::string shown = quillpod::ShownName(name);
+  bool found = false;
+  quillpod::DisplayChecker checker(
+      [&](const quillpod::DisplayFinding& finding) {
+        found = true;
+        quillpod::DisplayFinding safe = finding;
+        safe.message = quillpod::Cp437ToScreenUtf8(finding.message);
+        WriteBestEffort(1, quillpod::FindingLine(shown, safe));
+      });
+  quillpod::DisplayLexer lexer;
+  const quillpod::StreamResult stream = quillpod::StreamDisplay(
+      source, lexer, checker, quillpod::AfterDisplay::kReadAll,
+      quillpod::BreakRequested, [] {});
+  if (stream.end == quillpod::StreamEnd::kStopped) {
+    return quillpod::kExitBroken;
+  }
+  if (stream.end == quillpod::StreamEnd::kReadError) {
+    Complain("cannot read " + shown + ": " + std::strerror(stream.error));
+    return kCheckTrouble;
+  }
+  checker.AfterDisplay(stream,
+                       source.regular ? source.sauce : stream.trailing_sauce,
+                       lexer.Line(), lexer.Column());
+  return found ? kCheckFound : quillpod::kExitFinished;
 }
 
 std::string BaseName(const std::string& path) {
@@ -127,51 +240,47 @@ int main(int argc, char** argv) {
     case ViewCommand::Action::kUsageError:
       Complain(quillpod::ShownName(command.error) +
                "\nTry 'quillpod-view --help'.");
-      return quillpod::kExitFailed;
+      // The checker's callers tell findings (1) from a wrong command (2).
+      return std::find(args.begin(), args.end(), "--check") != args.end()
+                 ? kCheckTrouble
+                 : quillpod::kExitFailed;
     case ViewCommand::Action::kShow:
+    case ViewCommand::Action::kCheck:
       break;
   }
 
-  // In every mode, before the file is opened: a FIFO without a writer
-  // waits in its open, and a break must end that wait (calls return
-  // instead of being made again), as it ends a wait for Enter.
+  // Not restarted: a read from a pipe, a FIFO's open or a wait for Enter
+  // must return at once on a break.
   quillpod::InstallBreakHandlers(quillpod::InterruptedCalls::kReturn);
+  // The host calls give up an interrupted call once a break is pending.
   quillpod::host::StopRetryingWhen(quillpod::BreakRequested);
-
-  const quillpod::FileRead read = quillpod::ReadWholeFile(command.file);
-  if (quillpod::BreakRequested()) return quillpod::kExitBroken;
-  if (read.error) {
+  const bool checking = command.action == ViewCommand::Action::kCheck;
+  quillpod::OpenedSource opened = quillpod::OpenDisplaySource(command.file);
+  if (opened.error) {
+    if (quillpod::BreakRequested()) return quillpod::kExitBroken;
     Complain("cannot read " + quillpod::ShownName(command.file) + ": " +
-             std::strerror(*read.error));
-    return quillpod::kExitFailed;
+             std::strerror(*opened.error));
+    return checking ? kCheckTrouble : quillpod::kExitFailed;
   }
-
-  const quillpod::HostDisplay display = quillpod::ChooseHostDisplay(
-      ::isatty(1) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
-  if (!command.html && display != quillpod::HostDisplay::kPlainText) {
-    return ShowOnTerminal(read.bytes, display);
+  quillpod::DisplaySource& source = opened.source;
+  int status = 0;
+  if (checking) {
+    status = CheckFile(source, command.file);
+  } else {
+    const quillpod::HostDisplay display = quillpod::ChooseHostDisplay(
+        ::isatty(1) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
+    if (!command.html && display != quillpod::HostDisplay::kPlainText) {
+      status =
+          ShowOnTerminal(source, display,
+                         command.ice ? quillpod::BlinkShown::kBrightBackground
+                                     : quillpod::BlinkShown::kBlinking);
+    } else {
+      status = WriteDocumentOf(
+          source, command,
+          quillpod::Utf8ToCp437(command.file == "-" ? "standard input"
+                                                    : BaseName(command.file)));
+    }
   }
-  try {
-    quillpod::WriteDocument(
-        read.bytes,
-        command.html ? quillpod::DocumentFormat::kHtml
-                     : quillpod::DocumentFormat::kPlainText,
-        quillpod::Utf8ToCp437(BaseName(command.file)),
-        [](std::string_view piece) {
-          if (quillpod::BreakRequested()) throw Broken{};
-          // Every byte of the document must arrive.
-          if (const int error = quillpod::WriteAll(1, piece)) {
-            if (quillpod::BreakRequested()) throw Broken{};
-            throw OutputFailure{error};
-          }
-        });
-  } catch (const OutputFailure& failure) {
-    Complain(std::string("cannot write standard output: ") +
-             std::strerror(failure.error));
-    return quillpod::kExitFailed;
-  } catch (const Broken&) {
-    return quillpod::kExitBroken;
-  }
-  return quillpod::BreakRequested() ? quillpod::kExitBroken
-                                    : quillpod::kExitFinished;
+  quillpod::CloseDisplaySource(source);
+  return status;
 }

@@ -1,6 +1,8 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +85,48 @@ ProcessResult RunProgram(const ProcessOptions& options) {
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
   return result;
+}
+
+MeasuredRun RunMeasured(const std::string& directory,
+                        const std::string& program,
+                        const std::vector<std::string>& args) {
+  std::vector<std::string> env = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& variable : env) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings = {"sh", "-c", "\"$0\" \"$@\" &",
+                                           program};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  MeasuredRun measured;
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return measured;
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execve("/bin/sh", argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (shell > 0 && ::waitpid(shell, &status, 0) == shell && WIFEXITED(status) &&
+      WEXITSTATUS(status) == 0) {
+    rusage usage{};
+    pid_t reaped;
+    while ((reaped = ::wait4(-1, &status, 0, &usage)) < 0 && errno == EINTR) {
+    }
+    if (reaped > 0 && WIFEXITED(status)) {
+      measured.exit_code = WEXITSTATUS(status);
+      measured.peak_rss_kb = usage.ru_maxrss;
+    }
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  return measured;
 }
 
 }  // namespace quillpod::testing

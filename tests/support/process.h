@@ -34,4 +34,18 @@ std::vector<std::string> ChildEnvironment(
 // `env`, so runs are the same on every machine.  stdout is a pipe.
 ProcessResult RunProgram(const ProcessOptions& options);
 
+struct MeasuredRun {
+  int exit_code = -1;
+  long peak_rss_kb = 0;
+};
+
+// Runs program with args in directory, its output discarded, and measures
+// its own peak RSS.  A child forked from the test counts the test's pages
+// in its ru_maxrss, even after exec; so a shell starts the run in the
+// background and leaves it to the test, which adopts it as subreaper and
+// reaps it.  The only pages it inherits are the small shell's.
+MeasuredRun RunMeasured(const std::string& directory,
+                        const std::string& program,
+                        const std::vector<std::string>& args);
+
 }  // namespace quillpod::testing

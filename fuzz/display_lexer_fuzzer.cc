@@ -1,0 +1,127 @@
+// Any bytes as a display file, split into blocks at points the input
+// chooses.  The lexer yields the same events however the file is split,
+// text events never hold a control byte, places only move forward; the
+// renderer keeps its cursor on the screen, and the checker runs through.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen_model.h"
+#include "fuzz_support.h"
+#include "view/display_checker.h"
+#include "view/display_lexer.h"
+#include "view/display_renderer.h"
+
+namespace {
+
+using quillpod::DisplayEvent;
+using quillpod::DisplayEventKind;
+
+// The events as text, runs of text joined (a block boundary may cut one).
+class Recorder : public quillpod::DisplayEventSink {
+ public:
+  void OnEvent(const DisplayEvent& event) override {
+    QUILLPOD_FUZZ_CHECK(
+        event.line > last_line_ ||
+        (event.line == last_line_ && event.column >= last_column_));
+    last_line_ = event.line;
+    last_column_ = event.column;
+    if (event.kind == DisplayEventKind::kText) {
+      for (char byte : event.text) {
+        QUILLPOD_FUZZ_CHECK(static_cast<unsigned char>(byte) >= 0x20);
+      }
+      if (!events.empty() && events.back().front() == 'T' &&
+          event.line == text_line_ && event.column == text_end_) {
+        events.back() += event.text;
+      } else {
+        events.push_back("T" + std::to_string(event.line) + ":" +
+                         std::to_string(event.column) + ":" +
+                         std::string(event.text));
+      }
+      text_line_ = event.line;
+      text_end_ = event.column + static_cast<std::int64_t>(event.text.size());
+      return;
+    }
+    std::string text = std::to_string(static_cast<int>(event.kind)) + "@" +
+                       std::to_string(event.line) + ":" +
+                       std::to_string(event.column) + " " +
+                       std::to_string(event.byte) + " " +
+                       std::to_string(static_cast<int>(event.line_end)) + " " +
+                       std::to_string(static_cast<int>(event.sequence_end));
+    QUILLPOD_FUZZ_CHECK((event.kind == DisplayEventKind::kCsi) <=
+                        (event.csi != nullptr));
+    if (event.kind == DisplayEventKind::kCsi) {
+      text += " ";
+      text += event.csi->final_byte;
+      QUILLPOD_FUZZ_CHECK(event.csi->count <= quillpod::kMaxCsiParameters);
+      for (int i = 0; i < event.csi->count; ++i) {
+        QUILLPOD_FUZZ_CHECK(event.csi->parameters[i] <= quillpod::kMaxCsiValue);
+        text += "," + std::to_string(event.csi->parameters[i]);
+      }
+    }
+    events.push_back(text);
+  }
+  std::vector<std::string> events;
+
+ private:
+  std::int64_t last_line_ = 1;
+  std::int64_t last_column_ = 1;
+  std::int64_t text_line_ = 0;
+  std::int64_t text_end_ = 0;
+};
+
+std::vector<std::string> Lex(std::string_view file,
+                             const std::vector<std::size_t>& cuts) {
+  quillpod::DisplayLexer lexer;
+  Recorder recorder;
+  std::size_t at = 0;
+  for (std::size_t cut : cuts) {
+    if (cut < at || cut > file.size()) continue;
+    lexer.Feed(file.substr(at, cut - at), recorder);
+    at = cut;
+  }
+  lexer.Feed(file.substr(at), recorder);
+  if (!lexer.Ended()) lexer.Finish(recorder);
+  return recorder.events;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
+  // Cuts from the file's own bytes, ascending.
+  std::vector<std::size_t> cuts;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < size && i < 16; ++i) {
+    at += data[i] % 7;
+    cuts.push_back(at);
+  }
+  std::vector<std::size_t> every_byte;
+  for (std::size_t i = 1; i < size; ++i) every_byte.push_back(i);
+  const std::vector<std::string> whole = Lex(file, {});
+  QUILLPOD_FUZZ_CHECK(Lex(file, cuts) == whole);
+  QUILLPOD_FUZZ_CHECK(Lex(file, every_byte) == whole);
+
+  quillpod::ScreenModel screen;
+  quillpod::DisplayHooks hooks;
+  int rows = 0;
+  hooks.row = [&](const quillpod::ScreenRow&) { ++rows; };
+  QUILLPOD_FUZZ_CHECK(quillpod::RenderDisplayFile(file, screen, hooks));
+  QUILLPOD_FUZZ_CHECK(screen.CursorRow() >= 1 &&
+                      screen.CursorRow() <= quillpod::kScreenRows);
+  QUILLPOD_FUZZ_CHECK(screen.CursorColumn() >= 1 &&
+                      screen.CursorColumn() <= quillpod::kScreenColumns);
+  QUILLPOD_FUZZ_CHECK(rows <= static_cast<int>(size) * quillpod::kScreenRows +
+                                  quillpod::kScreenRows);
+
+  quillpod::DisplayChecker checker([](const quillpod::DisplayFinding& f) {
+    QUILLPOD_FUZZ_CHECK(f.line >= 1 && f.column >= 1 && !f.message.empty());
+  });
+  quillpod::DisplayLexer lexer;
+  lexer.Feed(file, checker);
+  if (!lexer.Ended()) lexer.Finish(checker);
+  return 0;
+}

@@ -1,0 +1,124 @@
+#include "view/display_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillpod {
+namespace {
+
+// The findings in a display held in memory, as "LINE:COLUMN: message".
+std::vector<std::string> Findings(std::string_view file) {
+  std::vector<std::string> found;
+  DisplayChecker checker([&](const DisplayFinding& finding) {
+    found.push_back(FindingLine("F", finding).substr(2));
+  });
+  DisplayLexer lexer;
+  const std::size_t used = lexer.Feed(file, checker);
+  StreamResult stream;
+  if (lexer.Ended()) {
+    stream.ended_by_eof_byte = true;
+    stream.display_bytes = used - 1;
+    stream.bytes_after_display = file.size() - used;
+  } else {
+    lexer.Finish(checker);
+    stream.display_bytes = used;
+  }
+  checker.AfterDisplay(stream, std::nullopt, lexer.Line(), lexer.Column());
+  for (std::string& line : found) line.pop_back();  // its "\n"
+  return found;
+}
+
+struct CheckCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> findings;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class DisplayCheckerTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(DisplayCheckerTest, Findings) {
+  EXPECT_EQ(Findings(GetParam().file), GetParam().findings);
+}
+
+const std::string kWide(81, '-');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DisplayCheckerTest,
+    ::testing::Values(
+        CheckCase{"Clean",
+                  "@X0EHello@CLS@\r\n\t@PAUSE@@MOREON@\x1b[1;31mX\x1b[2J\r\n" +
+                      std::string(80, '=') + "\r\n",
+                  {}},
+        CheckCase{"LowerCaseDigits",
+                  "ok\r\n  @X1f",
+                  {"2:3: \"@X1f\" has lower-case hexadecimal digits: the board "
+                   "expects \"@X1F\""}},
+        CheckCase{"BadColourCodes",
+                  "@XG1 @X0\r\n@X",
+                  {"1:1: \"@X\" is not followed by two hexadecimal digits",
+                   "1:6: \"@X\" is not followed by two hexadecimal digits",
+                   "2:1: \"@X\" is not followed by two hexadecimal digits"}},
+        CheckCase{"UnknownCode",
+                  "a@BEEP@ mail@example.org",
+                  {"1:2: unknown display code \"@BEEP@\""}},
+        CheckCase{"WideLine",
+                  "ok\r\n" + kWide + kWide + "\r\n" + std::string(80, '-') +
+                      "\r\n\t" + std::string(73, '-'),
+                  {"2:81: line is wider than 80 columns: it wraps on the "
+                   "caller's screen",
+                   "4:74: line is wider than 80 columns: it wraps on the "
+                   "caller's screen"}},
+        CheckCase{"CodesTakeNoColumns",
+                  std::string(40, '-') + "@X0E@CLS@" + std::string(40, '-'),
+                  {}},
+        CheckCase{"BytesTheTerminalActsOn",
+                  "a\x07"
+                  "b\x08\r\n\x1b\x01",
+                  {"1:2: BEL (^G) rings the caller's bell",
+                   "1:4: BS (^H) moves the caller's cursor back",
+                   "2:1: ESC (^[) that starts no recognised sequence"}},
+        CheckCase{"LoneLineEnds",
+                  "a\rb\nc\n\rd\r\n",
+                  {"1:2: lone CR line end: the caller's cursor goes back to "
+                   "the start of the same line (CR LF expected)",
+                   "2:2: lone LF line end: the caller's cursor goes down "
+                   "without going back to the start of the line (CR LF "
+                   "expected)"}},
+        CheckCase{"CutAndUnterminatedSequences",
+                  "\x1b[3\r\n\x1b]0;title",
+                  {"1:1: ESC (^[) sequence cut short by a byte that cannot "
+                   "stand in it",
+                   "2:1: ESC (^[) sequence not ended before the end of the "
+                   "display"}},
+        CheckCase{"TextAfterTheEnd",
+                  "a\r\nb\x1a"
+                  "left over",
+                  {"2:3: 9 bytes after ^Z that are no SAUCE record: callers "
+                   "never see them"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(DisplayChecker, SauceProblemsAndItsFileSize) {
+  std::vector<std::string> found;
+  DisplayChecker checker([&](const DisplayFinding& finding) {
+    found.push_back(FindingLine("NEWS.BBS", finding));
+  });
+  SauceRecord sauce;
+  sauce.file_size = 10;
+  sauce.problems = {"SAUCE version is not 00"};
+  StreamResult stream;
+  stream.display_bytes = 4;
+  stream.ended_by_eof_byte = false;
+  checker.AfterDisplay(stream, sauce, 3, 5);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "NEWS.BBS:3:5: no ^Z before the SAUCE record\n",
+                       "NEWS.BBS:3:5: SAUCE version is not 00\n",
+                       "NEWS.BBS:3:5: SAUCE file size 10 is not the display's "
+                       "4 bytes\n"}));
+}
+
+}  // namespace
+}  // namespace quillpod

@@ -1,0 +1,136 @@
+// A display file taken apart into what a caller's terminal acts on: text,
+// "@" display codes, line ends, control bytes and ANSI escape sequences,
+// up to the ^Z that ends the display.  The file comes in blocks split
+// anywhere; the lexer keeps only a few bytes of an unfinished code and the
+// bounded parameters of an unfinished sequence, so memory stays flat
+// however long the file and however hostile its bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "console/screen_model.h"
+
+namespace quillpod {
+
+enum class DisplayEventKind {
+  kText,           // bytes drawn as their glyphs; never a line end or control
+  kColour,         // "@Xbf"
+  kClearScreen,    // "@CLS@"
+  kPause,          // "@PAUSE@"
+  kMoreOn,         // "@MOREON@"
+  kUnknownCode,    // "@NAME@" no board knows; its bytes follow as kText
+  kBadColourCode,  // "@X" without two hex digits; its bytes follow as kText
+  kLineEnd,
+  kControl,        // one control byte (TAB, BEL, BS, lone ESC, ...)
+  kCsi,            // ESC [ ... final byte
+  kOtherSequence,  // any other escape sequence or string: dropped
+  kEndOfDisplay,   // ^Z; nothing after it is display text
+};
+
+enum class LineEndForm { kCrLf, kLfCr, kLoneCr, kLoneLf };
+
+enum class DigitCase { kUpper, kLower };
+
+enum class SequenceEnd {
+  kComplete,
+  kCut,           // a byte that cannot stand in it ended it; that byte follows
+  kUnterminated,  // the display ended inside it
+};
+
+inline constexpr int kMaxCsiParameters = 16;
+// Larger values mean nothing on an 80x25 screen; they stay at this.
+inline constexpr int kMaxCsiValue = 9999;
+
+struct CsiSequence {
+  std::array<int, kMaxCsiParameters> parameters{};  // -1: left out
+  int count = 0;  // parameters given, at most kMaxCsiParameters
+  bool too_many_parameters = false;
+  bool private_marker = false;  // "<", "=", ">" or "?" before the numbers
+  bool intermediate = false;    // bytes 0x20-0x2F before the final byte
+  char final_byte = 0;
+
+  // Parameter i, or fallback when it was left out or not given.
+  int Parameter(int i, int fallback) const {
+    return i < count && parameters[i] >= 0 ? parameters[i] : fallback;
+  }
+};
+
+struct DisplayEvent {
+  DisplayEventKind kind = DisplayEventKind::kText;
+  // Where the event starts in the file: lines and byte columns from 1.
+  std::int64_t line = 1;
+  std::int64_t column = 1;
+  std::string_view text;   // kText: the bytes; codes: their own bytes
+  unsigned char byte = 0;  // kControl
+  Attribute colours;       // kColour
+  DigitCase digits = DigitCase::kUpper;  // kColour
+  LineEndForm line_end = LineEndForm::kCrLf;
+  SequenceEnd sequence_end = SequenceEnd::kComplete;  // sequences
+  char introducer = 0;  // kOtherSequence: the byte after ESC, 0 if none
+  const CsiSequence* csi = nullptr;  // kCsi and kOtherSequence
+};
+
+class DisplayEventSink {
+ public:
+  virtual ~DisplayEventSink() = default;
+  virtual void OnEvent(const DisplayEvent& event) = 0;
+};
+
+class DisplayLexer {
+ public:
+  // Takes the next block.  Returns how many of its bytes belong to the
+  // display: all of them, or up to and including the ^Z that ends it.
+  // Once ended, further blocks are not looked at (0 is returned).
+  std::size_t Feed(std::string_view block, DisplayEventSink& sink);
+  // The file has ended: whatever is unfinished is reported.
+  void Finish(DisplayEventSink& sink);
+  bool Ended() const { return state_ == State::kEnded; }
+  // Where the next byte would stand.
+  std::int64_t Line() const { return line_; }
+  std::int64_t Column() const { return column_; }
+
+ private:
+  enum class State {
+    kGround,
+    kAfterCr,
+    kAfterLf,
+    kCode,  // pending_ holds an "@" and what may follow it
+    kEscape,
+    kEscapeIntermediate,
+    kCsi,
+    kString,        // OSC, DCS, SOS, PM, APC: up to ST
+    kStringEscape,  // ESC inside a string: "\" ends it
+    kEnded,
+  };
+
+  void Byte(unsigned char byte, DisplayEventSink& sink);
+  void CodeByte(unsigned char byte, DisplayEventSink& sink);
+  void GroundByte(unsigned char byte, DisplayEventSink& sink);
+  void EmitLineEnd(LineEndForm form, DisplayEventSink& sink);
+  // The pending "@" is no code: it is text, and what followed it is
+  // looked at afresh.
+  void FlushCodeAsText(DisplayEventSink& sink);
+  void EndSequence(DisplayEventKind kind, SequenceEnd end,
+                   DisplayEventSink& sink);
+  void StartSequence(State state);
+  DisplayEvent At() const;
+
+  State state_ = State::kGround;
+  std::int64_t line_ = 1;
+  std::int64_t column_ = 1;
+  // Start of the pending code, line end or sequence.
+  std::int64_t start_line_ = 1;
+  std::int64_t start_column_ = 1;
+  // An unfinished "@" code: the longest one that can still be recognised
+  // is kMaxCodeSize bytes.
+  static constexpr std::size_t kMaxCodeSize = 16;
+  std::array<char, kMaxCodeSize> pending_{};
+  std::size_t pending_size_ = 0;
+  CsiSequence csi_;
+  bool csi_in_number_ = false;
+  char introducer_ = 0;
+};
+
+}  // namespace quillpod

@@ -1,0 +1,60 @@
+// A display file, or standard input for "-", read block by block into the
+// lexer, in bounded memory whatever its size or kind (regular file, pipe,
+// FIFO, terminal).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "view/display_lexer.h"
+#include "view/sauce.h"
+
+namespace quillpod {
+
+struct DisplaySource {
+  int fd = -1;
+  bool regular = false;
+  // For a regular file, read from its end before anything else; the
+  // display then stops where the record's comment block or record begins.
+  std::optional<SauceRecord> sauce;
+  std::uint64_t display_limit = UINT64_MAX;
+};
+
+struct OpenedSource {
+  DisplaySource source;
+  std::optional<int> error;  // the errno when it cannot be read
+};
+
+// Not restarted on a break: opening a FIFO that no writer opens returns.
+OpenedSource OpenDisplaySource(const std::string& path);
+void CloseDisplaySource(DisplaySource& source);
+
+// What follows the display's ^Z.
+enum class AfterDisplay {
+  kStop,     // nothing: it is never read
+  kReadAll,  // read to the file's end, for the checker
+};
+
+enum class StreamEnd { kFinished, kStopped, kReadError };
+
+struct StreamResult {
+  StreamEnd end = StreamEnd::kFinished;
+  int error = 0;                          // kReadError: the errno
+  std::uint64_t display_bytes = 0;        // before the ^Z or the record
+  bool ended_by_eof_byte = false;         // a ^Z ended the display
+  std::uint64_t bytes_after_display = 0;  // after the ^Z, record left out
+  // The record after the ^Z of a pipe, which has no end to read first.
+  std::optional<SauceRecord> trailing_sauce;
+};
+
+// Feeds source to lexer and sink until the display ends.  after_block runs
+// after each block (to hand on what the block made); stop is asked after
+// each block and after each interrupted read: true ends the reading.
+StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
+                           DisplayEventSink& sink, AfterDisplay after,
+                           const std::function<bool()>& stop,
+                           const std::function<void()>& after_block);
+
+}  // namespace quillpod
