@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "support/board.h"
+#include "support/expected_newsletter.h"
 
 namespace quillpod {
 namespace {
@@ -17,24 +18,11 @@ using testing::ProcessResult;
 using testing::ScreenRow;
 using testing::WriteFile;
 
-const std::string kRule = "@X0F" + std::string(79, '\xCD') + "\r\n";
-const std::string kTrailer =
-    kRule + std::string(15, ' ') +
-    "@X0AQuillpod - The Pelgar Newsletter Generator v1.00\r\n" +
-    std::string(10, ' ') +
-    "@X0ECopyright (C) 2026 The Quillpod Authors. Freely shareable.\r\n" +
-    kRule + "@PAUSE@\r\n";
-
 // The whole newsletter for names and body lines in code page 437.
 std::string Newsletter(const std::string& board_id, const std::string& sysop,
                        const std::vector<std::string>& lines) {
-  std::string board = " @X0E" + board_id + " Newsletter";
-  board += std::string(38 - board.size(), ' ');
-  std::string file = "@CLS@@MOREON@\r\n" + kRule + board + "<date>" +
-                     std::string(34 - sysop.size(), ' ') + sysop + "\r\n" +
-                     kRule;
-  for (const std::string& line : lines) file += "@X0B" + line + "\r\n";
-  return file + kTrailer;
+  return testing::Header(testing::BoardLine(board_id, sysop)) +
+         testing::Body(lines) + testing::kTrailer;
 }
 
 // The stderr lines of a run that start with "quillpod: ".

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "support/board.h"
+#include "support/expected_newsletter.h"
 #include "support/process.h"
 
 namespace quillpod {
@@ -17,24 +18,10 @@ using testing::ReadFile;
 using testing::ScreenRow;
 using testing::WriteFile;
 
-const std::string kRule = "@X0F" + std::string(79, '\xCD') + "\r\n";
-
-std::string Header(const std::string& board_line) {
-  return "@CLS@@MOREON@\r\n" + kRule + board_line + "\r\n" + kRule;
-}
-
-const std::string kTrailer =
-    kRule + std::string(15, ' ') +
-    "@X0AQuillpod - The Pelgar Newsletter Generator v1.00\r\n" +
-    std::string(10, ' ') +
-    "@X0ECopyright (C) 2026 The Quillpod Authors. Freely shareable.\r\n" +
-    kRule + "@PAUSE@\r\n";
-
-std::string Body(const std::vector<std::string>& lines) {
-  std::string body;
-  for (const std::string& line : lines) body += "@X0B" + line + "\r\n";
-  return body;
-}
+using testing::Body;
+using testing::Header;
+using testing::kRule;
+using testing::kTrailer;
 
 int LineCount(const std::string& file) {
   int lines = 0;
