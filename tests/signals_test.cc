@@ -430,10 +430,11 @@ TEST(ViewSignalTest, ABreakIsSeenWithinALongRunOfText) {
   testing::TempDir dir;
   testing::WriteFile(dir / "LONG.BBS", std::string(kSize, 'x'));
   ViewChild view(dir / "LONG.BBS", ViewMode::kTerminal);
-  // The file is drawn as it is read: the break comes once reading began,
+  // The file is drawn as it is read: the break comes once a megabyte of it
+  // was read (the loader and the sanitizers read a little at the start),
   // long before the end of the line.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (view.BytesRead() == 0 &&
+  while (view.BytesRead() < (1 << 20) &&
          std::chrono::steady_clock::now() < deadline && view.Wait(0ms) < 0) {
     std::this_thread::sleep_for(1ms);
   }
