@@ -265,6 +265,23 @@ TEST(NewsletterTest, WrapBreaksParagraphsAtTheWidth) {
   EXPECT_NE(view.output.find("\n" + std::string(79, 'x') + "\n\xE2\x95\x90"),
             std::string::npos)
       << view.output;
+
+  // The checker finds no line that wraps on a caller's screen; without the
+  // key it finds the long ones.
+  const auto check = [](const Board& b) {
+    return testing::RunProgram({b.path(),
+                                {"--check", "BOARD/DISPLAY/BBSNEWS.BBS"},
+                                {},
+                                QUILLPOD_VIEW_BINARY});
+  };
+  const ProcessResult wrapped_check = check(board);
+  EXPECT_EQ(wrapped_check.exit_code, 0) << wrapped_check.output;
+  EXPECT_EQ(wrapped_check.output, "");
+  const ProcessResult unwrapped_check = check(unwrapped);
+  EXPECT_EQ(unwrapped_check.exit_code, 1);
+  EXPECT_NE(unwrapped_check.output.find("BOARD/DISPLAY/BBSNEWS.BBS:7:"),
+            std::string::npos)
+      << unwrapped_check.output;
 }
 
 TEST(NewsletterTest, HelpAndVersionTouchNothing) {
