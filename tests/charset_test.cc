@@ -71,6 +71,17 @@ TEST(CharsetTest, AUtf8TextAndNamesByteForByte) {
                 "as ?"}));
   // The screen is as ever.
   EXPECT_EQ(ScreenRow(run.output, 5).substr(26), "Reading Text Line No:    4");
+  // The preview shows the accents, quotes and dashes as they were written.
+  const ProcessResult view = testing::RunProgram(
+      {board.path(), {"BOARD/DISPLAY/BBSNEWS.BBS"}, {}, QUILLPOD_VIEW_BINARY});
+  ASSERT_EQ(view.exit_code, 0) << view.output;
+  for (const char* shown :
+       {" Caf\u00e9 \"No\u00ebl\" Newsletter",
+        "\nCaf\u00e9 - \"la cr\u00e8me\"...\n", "J\u00f6rg Lukasz\n",
+        "Prix: 5\u00a0EUR \u2219 Ende\n"}) {
+    EXPECT_NE(view.output.find(shown), std::string::npos) << shown << "\n"
+                                                          << view.output;
+  }
 }
 
 TEST(CharsetTest, TheReportNamesTheFileAsTypedAndCountsPastTen) {
