@@ -51,10 +51,10 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       break;
     case DisplayEventKind::kLineEnd: {
       if (!MoreIfDue()) return;
-      const bool scrolls = screen_.CursorRow() == kScreenRows;
       AdvanceRow();
-      screen_.NewLine();
-      if (scrolls) BlankScrolledInRow();
+      // A row that scrolls in is blank as on a fresh screen (see
+      // BlankScrolledInRow), made so at once.
+      screen_.NewLine(Cell{});
       break;
     }
     case DisplayEventKind::kColour:
