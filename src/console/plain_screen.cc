@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "io/cp437.h"
 
@@ -47,7 +48,10 @@ void AppendPlainRow(const ScreenRow& row, std::string& out) {
   char* at = out.data() + start;
   for (std::size_t i = 0; i < end; ++i) {
     const GlyphTable::Glyph& glyph = table.glyphs[row[i].character];
-    std::copy_n(glyph.bytes.data(), glyph.size, at);
+    // All four bytes, whatever the glyph's size: one fixed store instead
+    // of a copy of varying length.  The spare ones are overwritten by the
+    // next glyph or the line end, and stay within the room made above.
+    std::memcpy(at, glyph.bytes.data(), glyph.bytes.size());
     at += glyph.size;
   }
   *at++ = '\n';
