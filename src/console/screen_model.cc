@@ -17,18 +17,26 @@ namespace {
 // it may store the four bytes one by one.
 static_assert(sizeof(Cell) == sizeof(std::uint32_t));
 static_assert(std::is_trivially_copyable_v<Cell>);
-static_assert(offsetof(Cell, character) == 0);
 
-std::uint32_t CellWord(Cell cell) {
-  std::uint32_t word = 0;
-  std::memcpy(&word, &cell, sizeof word);
-  return word;
+// Where the byte at offset stands in a cell's word.
+constexpr int ByteShift(std::size_t offset) {
+  return std::endian::native == std::endian::little
+             ? static_cast<int>(8 * offset)
+             : static_cast<int>(8 * (sizeof(std::uint32_t) - 1 - offset));
 }
 
-// Where the character, the cell's first byte, stands in its word.
-constexpr int kCharacterShift = std::endian::native == std::endian::little
-                                    ? 0
-                                    : 8 * (sizeof(std::uint32_t) - 1);
+// The word of cell, computed from its fields: a word loaded from a cell
+// just built byte by byte would wait for those stores to reach memory.
+std::uint32_t CellWord(Cell cell) {
+  constexpr std::size_t kColours = offsetof(Cell, colours);
+  return std::uint32_t{cell.character} << ByteShift(offsetof(Cell, character)) |
+         std::uint32_t{cell.colours.foreground}
+             << ByteShift(kColours + offsetof(Attribute, foreground)) |
+         std::uint32_t{cell.colours.blink}
+             << ByteShift(kColours + offsetof(Attribute, blink)) |
+         std::uint32_t{cell.colours.background}
+             << ByteShift(kColours + offsetof(Attribute, background));
+}
 
 // count cells from cells on set to cell.
 void FillCells(Cell* cells, std::size_t count, Cell cell) {
@@ -38,14 +46,13 @@ void FillCells(Cell* cells, std::size_t count, Cell cell) {
   }
 }
 
-// Each byte of text into the next cell, in the colours of blank.
-void DrawText(Cell* cells, std::string_view text, Cell blank) {
-  blank.character = 0;
-  const std::uint32_t colours = CellWord(blank);
+// Each byte of text into the next cell, in colours_of_text.
+void DrawText(Cell* cells, std::string_view text, Attribute colours_of_text) {
+  const std::uint32_t colours = CellWord(Cell{0, colours_of_text});
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::uint32_t word =
-        colours |
-        (std::uint32_t{static_cast<unsigned char>(text[i])} << kCharacterShift);
+        colours | std::uint32_t{static_cast<unsigned char>(text[i])}
+                      << ByteShift(offsetof(Cell, character));
     std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
   }
 }
@@ -90,7 +97,7 @@ void ScreenModel::Write(std::string_view text) {
     const auto room = static_cast<std::size_t>(kScreenColumns - column_ + 1);
     const std::size_t count = std::min(room, text.size());
     DrawText(RowAt(row_).data() + (column_ - 1), text.substr(0, count),
-             Cell{' ', colours_});
+             colours_);
     text.remove_prefix(count);
     if (count == room) {
       NextRow();
