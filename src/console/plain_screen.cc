@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "io/cp437.h"
@@ -29,6 +30,18 @@ struct GlyphTable {
   };
   std::array<Glyph, 256> glyphs;
   std::array<bool, 256> blank{};
+  // Two cells side by side as one word: the bits of their characters, and
+  // those bits when both are spaces.
+  std::uint64_t two_characters = PairWord(Cell{0xFF, Attribute{0, false, 0}});
+  std::uint64_t two_spaces = PairWord(Cell{' ', Attribute{0, false, 0}});
+
+  static std::uint64_t PairWord(Cell cell) {
+    const std::array<Cell, 2> pair = {cell, cell};
+    std::uint64_t word = 0;
+    static_assert(sizeof pair == sizeof word);
+    std::memcpy(&word, pair.data(), sizeof word);
+    return word;
+  }
 };
 
 const GlyphTable& Glyphs() {
@@ -41,6 +54,14 @@ const GlyphTable& Glyphs() {
 void AppendPlainRow(const ScreenRow& row, std::string& out) {
   const GlyphTable& table = Glyphs();
   std::size_t end = row.size();
+  // Trailing blanks: two spaces at a time (most of a short line's row),
+  // then cell by cell for the other blank glyphs.
+  while (end >= 2) {
+    std::uint64_t pair = 0;
+    std::memcpy(&pair, &row[end - 2], sizeof pair);
+    if ((pair & table.two_characters) != table.two_spaces) break;
+    end -= 2;
+  }
   while (end > 0 && table.blank[row[end - 1].character]) --end;
   // At most 3 bytes a glyph: room for the whole row at once.
   const std::size_t start = out.size();

@@ -45,6 +45,10 @@ TEST(AppendPlainRow, GlyphsOfEveryLengthSideBySide) {
        "éaé\n"},
       {"blanks within stay, trailing ones go", "\xB0 \xB1  \xFF  ",
        "░ ▒  \u00A0\n"},
+      {"trailing NULs among the spaces go too", std::string("ab \0 \0\0 ", 8),
+       "ab\n"},
+      {"a glyph in the last column stays", std::string(79, ' ') + "x",
+       std::string(79, ' ') + "x\n"},
       {"a full row of three-byte glyphs", std::string(80, '\xDB'), ""},
   };
   for (const Case& c : cases) {
