@@ -6,7 +6,6 @@
 namespace quillpod {
 namespace {
 
-constexpr int kMoreRows = 24;
 constexpr int kTabStop = 8;
 // The prompts' colours: white on blue stands out on any newsletter.
 constexpr int kPromptForeground = 15;
@@ -292,10 +291,7 @@ void DisplayRenderer::AdvanceRow() {
   ++rows_since_pause_;
 }
 
-bool DisplayRenderer::MoreIfDue() {
-  if (!more_ || rows_since_pause_ < kMoreRows) return true;
-  return Prompt(kMorePrompt);
-}
+bool DisplayRenderer::MorePrompt() { return Prompt(kMorePrompt); }
 
 // Writes the prompt at the cursor, cut to what fits before column 80 so
 // that it never wraps or scrolls, waits, then puts back the cells, the
