@@ -1,6 +1,7 @@
 #include "view/display_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace quillpod {
@@ -19,6 +20,21 @@ Attribute PromptColours() {
   colours.foreground = kPromptForeground;
   colours.background = kPromptBackground;
   return colours;
+}
+
+// Every byte value once, so that one byte can be handed on as a text
+// without taking the address of a local: that would get the event
+// handler, which is called for every event, a stack guard.
+constexpr std::array<char, 256> kEveryByte = [] {
+  std::array<char, 256> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(i);
+  }
+  return bytes;
+}();
+
+std::string_view ByteText(unsigned char byte) {
+  return std::string_view(&kEveryByte[byte], 1);
 }
 
 void UseColours(ScreenModel& screen, Attribute colours) {
@@ -112,13 +128,15 @@ void DisplayRenderer::Text(std::string_view bytes) {
       bytes.remove_prefix(fits);
       continue;
     }
-    const char byte = bytes.front();
+    // A view of the byte where it stands, not a copy in a local: a local
+    // whose address is taken gets the whole function a stack guard.
+    const std::string_view byte = bytes.substr(0, 1);
     bytes.remove_prefix(1);
     const bool wraps = screen_.CursorColumn() == kScreenColumns;
     const bool scrolls = wraps && screen_.CursorRow() == kScreenRows;
     if (wraps) AdvanceRow();
     lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
-    screen_.Write(std::string_view(&byte, 1));
+    screen_.Write(byte);
     if (scrolls) BlankScrolledInRow();
   }
 }
@@ -136,7 +154,7 @@ void DisplayRenderer::Control(unsigned char byte) {
     case 0x07:  // BEL rings a bell, and shows nothing.
       return;
     default:
-      Text(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+      Text(ByteText(byte));
   }
 }
 
