@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -332,14 +333,30 @@ class ViewChild {
     return false;
   }
 
-  // Bytes the previewer has read so far, by its kernel's count.
-  long BytesRead() const {
-    std::istringstream io(
-        testing::ReadFile("/proc/" + std::to_string(pid_) + "/io"));
-    std::string key;
-    long value = 0;
-    while (io >> key >> value) {
-      if (key == "rchar:") return value;
+  // Bytes the previewer has read of file so far: the position of its
+  // descriptor for it, 0 while it has none.  (The kernel's count of all
+  // reads also counts the loader's and the sanitizers' start-up, which
+  // come before the break handlers are installed.)
+  long BytesReadOf(const std::string& file) const {
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    const std::filesystem::path wanted =
+        std::filesystem::weakly_canonical(file);
+    // Without exceptions: the process may end while it is looked at.
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(proc + "/fd", error);
+         !error && entry != std::filesystem::directory_iterator();
+         entry.increment(error)) {
+      std::error_code link_error;
+      if (std::filesystem::read_symlink(entry->path(), link_error) != wanted) {
+        continue;
+      }
+      std::istringstream info(testing::ReadFile(
+          proc + "/fdinfo/" + entry->path().filename().string()));
+      std::string key;
+      long value = 0;
+      while (info >> key >> value) {
+        if (key == "pos:") return value;
+      }
     }
     return 0;
   }
@@ -430,11 +447,11 @@ TEST(ViewSignalTest, ABreakIsSeenWithinALongRunOfText) {
   testing::TempDir dir;
   testing::WriteFile(dir / "LONG.BBS", std::string(kSize, 'x'));
   ViewChild view(dir / "LONG.BBS", ViewMode::kTerminal);
-  // The file is drawn as it is read: the break comes once a megabyte of it
-  // was read (the loader and the sanitizers read a little at the start),
-  // long before the end of the line.
+  // The file is drawn as it is read: the break comes once the previewer
+  // reads it (not while the loader and the sanitizers start up, before the
+  // handlers exist), long before the end of the line.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (view.BytesRead() < (1 << 20) &&
+  while (view.BytesReadOf(dir / "LONG.BBS") == 0 &&
          std::chrono::steady_clock::now() < deadline && view.Wait(0ms) < 0) {
     std::this_thread::sleep_for(1ms);
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "io/cp437.h"
 
@@ -28,6 +30,18 @@ struct GlyphTable {
   };
   std::array<Glyph, 256> glyphs;
   std::array<bool, 256> blank{};
+  // Two cells side by side as one word: the bits of their characters, and
+  // those bits when both are spaces.
+  std::uint64_t two_characters = PairWord(Cell{0xFF, Attribute{0, false, 0}});
+  std::uint64_t two_spaces = PairWord(Cell{' ', Attribute{0, false, 0}});
+
+  static std::uint64_t PairWord(Cell cell) {
+    const std::array<Cell, 2> pair = {cell, cell};
+    std::uint64_t word = 0;
+    static_assert(sizeof pair == sizeof word);
+    std::memcpy(&word, pair.data(), sizeof word);
+    return word;
+  }
 };
 
 const GlyphTable& Glyphs() {
@@ -40,6 +54,14 @@ const GlyphTable& Glyphs() {
 void AppendPlainRow(const ScreenRow& row, std::string& out) {
   const GlyphTable& table = Glyphs();
   std::size_t end = row.size();
+  // Trailing blanks: two spaces at a time (most of a short line's row),
+  // then cell by cell for the other blank glyphs.
+  while (end >= 2) {
+    std::uint64_t pair = 0;
+    std::memcpy(&pair, &row[end - 2], sizeof pair);
+    if ((pair & table.two_characters) != table.two_spaces) break;
+    end -= 2;
+  }
   while (end > 0 && table.blank[row[end - 1].character]) --end;
   // At most 3 bytes a glyph: room for the whole row at once.
   const std::size_t start = out.size();
@@ -47,7 +69,10 @@ void AppendPlainRow(const ScreenRow& row, std::string& out) {
   char* at = out.data() + start;
   for (std::size_t i = 0; i < end; ++i) {
     const GlyphTable::Glyph& glyph = table.glyphs[row[i].character];
-    std::copy_n(glyph.bytes.data(), glyph.size, at);
+    // All four bytes, whatever the glyph's size: one fixed store instead
+    // of a copy of varying length.  The spare ones are overwritten by the
+    // next glyph or the line end, and stay within the room made above.
+    std::memcpy(at, glyph.bytes.data(), glyph.bytes.size());
     at += glyph.size;
   }
   *at++ = '\n';

@@ -24,6 +24,49 @@ TEST(PlainScreenText, RowsUpToLastNonBlankWithTrailingBlanksTrimmed) {
             "  top\n\n" + std::string(79, ' ') + "║\n☺ ←\n");
 }
 
+// Glyphs of one, two and three bytes side by side, up to a full row of
+// three-byte glyphs: each exactly once, nothing of a longer one left over.
+TEST(AppendPlainRow, GlyphsOfEveryLengthSideBySide) {
+  struct Case {
+    const char* name;
+    std::string cells;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"ascii", "abc", "abc\n"},
+      {"two bytes after three", "\xCD\x82", "═é\n"},
+      {"one after three",
+       "\xCD"
+       "a\xCD",
+       "═a═\n"},
+      {"one after two",
+       "\x82"
+       "a\x82",
+       "éaé\n"},
+      {"blanks within stay, trailing ones go", "\xB0 \xB1  \xFF  ",
+       "░ ▒  \u00A0\n"},
+      {"trailing NULs among the spaces go too", std::string("ab \0 \0\0 ", 8),
+       "ab\n"},
+      {"a glyph in the last column stays", std::string(79, ' ') + "x",
+       std::string(79, ' ') + "x\n"},
+      {"a full row of three-byte glyphs", std::string(80, '\xDB'), ""},
+  };
+  for (const Case& c : cases) {
+    ScreenRow row;
+    for (std::size_t i = 0; i < c.cells.size(); ++i) {
+      row[i].character = static_cast<unsigned char>(c.cells[i]);
+    }
+    std::string out = "before\n";
+    AppendPlainRow(row, out);
+    std::string expected = c.text;
+    if (expected.empty()) {
+      for (int i = 0; i < kScreenColumns; ++i) expected += "█";
+      expected += "\n";
+    }
+    EXPECT_EQ(out, "before\n" + expected) << c.name;
+  }
+}
+
 TEST(PlainScreenText, BlankScreenIsNoText) {
   EXPECT_EQ(PlainScreenText(ScreenModel()), "");
 }

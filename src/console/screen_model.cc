@@ -1,14 +1,68 @@
 #include "console/screen_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "program/runtime_failure.h"
 
 namespace quillpod {
+namespace {
+
+// Cells are stored as 4-byte words: the compiler then fills and writes
+// rows with whole-word (and wider) stores, where with the struct itself
+// it may store the four bytes one by one.
+static_assert(sizeof(Cell) == sizeof(std::uint32_t));
+static_assert(std::is_trivially_copyable_v<Cell>);
+
+// Where the byte at offset stands in a cell's word.
+constexpr int ByteShift(std::size_t offset) {
+  return std::endian::native == std::endian::little
+             ? static_cast<int>(8 * offset)
+             : static_cast<int>(8 * (sizeof(std::uint32_t) - 1 - offset));
+}
+
+// The word of cell, computed from its fields: a word loaded from a cell
+// just built byte by byte would wait for those stores to reach memory.
+std::uint32_t CellWord(Cell cell) {
+  constexpr std::size_t kColours = offsetof(Cell, colours);
+  return std::uint32_t{cell.character} << ByteShift(offsetof(Cell, character)) |
+         std::uint32_t{cell.colours.foreground}
+             << ByteShift(kColours + offsetof(Attribute, foreground)) |
+         std::uint32_t{cell.colours.blink}
+             << ByteShift(kColours + offsetof(Attribute, blink)) |
+         std::uint32_t{cell.colours.background}
+             << ByteShift(kColours + offsetof(Attribute, background));
+}
+
+// count cells from cells on set to cell.
+void FillCells(Cell* cells, std::size_t count, Cell cell) {
+  const std::uint32_t word = CellWord(cell);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
+  }
+}
+
+// Each byte of text into the next cell, in colours_of_text.
+void DrawText(Cell* cells, std::string_view text, Attribute colours_of_text) {
+  const std::uint32_t colours = CellWord(Cell{0, colours_of_text});
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint32_t word =
+        colours | std::uint32_t{static_cast<unsigned char>(text[i])}
+                      << ByteShift(offsetof(Cell, character));
+    std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
+  }
+}
+
+}  // namespace
 
 void ScreenModel::ClearScreen() {
-  cells_.fill(Cell{' ', colours_});
+  for (ScreenRow& cells : rows_) {
+    FillCells(cells.data(), cells.size(), Cell{' ', colours_});
+  }
   row_ = 1;
   column_ = 1;
 }
@@ -38,50 +92,64 @@ void ScreenModel::Write(std::string_view text) {
   const auto rest_of_row =
       static_cast<std::size_t>(kScreenColumns - column_ + 1);
   if (text.size() > rest_of_row && text.size() <= kScreenColumns) NextRow();
-  for (char byte : text) {
-    cells_[Index(row_, column_)] =
-        Cell{static_cast<unsigned char>(byte), colours_};
-    if (column_ == kScreenColumns) {
+  while (!text.empty()) {
+    // The part that fits the row at once; after column 80, the next row.
+    const auto room = static_cast<std::size_t>(kScreenColumns - column_ + 1);
+    const std::size_t count = std::min(room, text.size());
+    DrawText(RowAt(row_).data() + (column_ - 1), text.substr(0, count),
+             colours_);
+    text.remove_prefix(count);
+    if (count == room) {
       NextRow();
     } else {
-      ++column_;
+      column_ += static_cast<int>(count);
     }
   }
 }
 
 void ScreenModel::NewLine() { NextRow(); }
 
+void ScreenModel::NewLine(Cell scrolled_in) { NextRow(scrolled_in); }
+
 void ScreenModel::Erase(int row, int first_column, int last_column) {
   if (row < 1 || row > kScreenRows) return;
   first_column = std::max(first_column, 1);
   last_column = std::min(last_column, kScreenColumns);
   if (first_column > last_column) return;
-  std::fill(cells_.begin() + Index(row, first_column),
-            cells_.begin() + Index(row, last_column) + 1, Cell{' ', colours_});
-}
-
-ScreenRow ScreenModel::Row(int row) const {
-  ScreenRow cells;
-  std::copy_n(cells_.begin() + Index(row, 1), kScreenColumns, cells.begin());
-  return cells;
+  FillCells(RowAt(row).data() + (first_column - 1),
+            static_cast<std::size_t>(last_column - first_column + 1),
+            Cell{' ', colours_});
 }
 
 void ScreenModel::WriteNumberUsing(std::string_view format, std::int64_t n) {
   Write(NumberUsing(format, n));
 }
 
-void ScreenModel::NextRow() {
+void ScreenModel::NextRow() { NextRow(Cell{' ', colours_}); }
+
+void ScreenModel::NextRow(Cell scrolled_in) {
   column_ = 1;
   if (row_ == kScreenRows) {
-    ScrollUp();
+    ScrollUp(scrolled_in);
   } else {
     ++row_;
   }
 }
 
-void ScreenModel::ScrollUp() {
-  std::copy(cells_.begin() + kScreenColumns, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - kScreenColumns, cells_.end(), Cell{' ', colours_});
+void ScreenModel::ScrollUp(Cell scrolled_in) {
+  // Row 1 leaves the screen; its storage comes back as row 25.
+  top_ = static_cast<int>(RingIndex(2));
+  FillCells(RowAt(kScreenRows).data(), kScreenColumns, scrolled_in);
+}
+
+bool operator==(const ScreenModel& a, const ScreenModel& b) {
+  if (a.row_ != b.row_ || a.column_ != b.column_ || a.colours_ != b.colours_) {
+    return false;
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (a.RowAt(row) != b.RowAt(row)) return false;
+  }
+  return true;
 }
 
 std::string NumberUsing(std::string_view format, std::int64_t n) {

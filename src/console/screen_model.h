@@ -68,29 +68,45 @@ class ScreenModel {
   void Erase(int row, int first_column, int last_column);
   // Cursor to column 1 of the next row; on row 25 the screen scrolls up.
   void NewLine();
+  // As above, but a row that scrolls in is all scrolled_in cells instead
+  // of blanks in the current colours.
+  void NewLine(Cell scrolled_in);
   // n as NumberUsing formats it, written as Write writes.
   void WriteNumberUsing(std::string_view format, std::int64_t n);
 
   // Rows and columns count from 1.
   const Cell& At(int row, int column) const {
-    return cells_[Index(row, column)];
+    return RowAt(row)[static_cast<std::size_t>(column - 1)];
   }
-  ScreenRow Row(int row) const;
+  // The row's cells, without a copy: valid until the screen next changes
+  // (after a scroll the same storage holds another row).
+  const ScreenRow& Row(int row) const { return RowAt(row); }
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
   Attribute Colours() const { return colours_; }
 
-  friend bool operator==(const ScreenModel&, const ScreenModel&) = default;
+  // Equal when they show the same: the same cells, cursor and colours.
+  friend bool operator==(const ScreenModel& a, const ScreenModel& b);
 
  private:
-  static int Index(int row, int column) {
-    return (row - 1) * kScreenColumns + (column - 1);
+  // Screen row 1-25 in the ring.
+  std::size_t RingIndex(int row) const {
+    int index = top_ + row - 1;
+    if (index >= kScreenRows) index -= kScreenRows;
+    return static_cast<std::size_t>(index);
   }
+  const ScreenRow& RowAt(int row) const { return rows_[RingIndex(row)]; }
+  ScreenRow& RowAt(int row) { return rows_[RingIndex(row)]; }
   // Cursor to column 1 of the next row, scrolling on row 25.
   void NextRow();
-  void ScrollUp();
+  void NextRow(Cell scrolled_in);
+  void ScrollUp(Cell scrolled_in);
 
-  std::array<Cell, kScreenRows * kScreenColumns> cells_{};
+  // The rows are a ring whose row 1 is rows_[top_]: a scroll moves top_
+  // on and blanks one row, instead of copying the 24 others up, which a
+  // long file scrolling by would do for every line.
+  std::array<ScreenRow, kScreenRows> rows_{};
+  int top_ = 0;
   int row_ = 1;
   int column_ = 1;
   Attribute colours_;

@@ -154,6 +154,67 @@ TEST(ScreenModelScroll, NewLineAboveRow25OnlyMovesCursor) {
   ExpectCursor(screen, {25, 1});
 }
 
+TEST(ScreenModelScroll, NewLineWithCellsScrollsInARowOfThem) {
+  ScreenModel screen = LetteredScreen();
+  screen.SetColour(FailureAddress::kNone, 14, 4);
+  const Cell scrolled_in{'.', Attribute{3, false, 1}};
+  screen.Locate(FailureAddress::kNone, 24, 40);
+  screen.NewLine(scrolled_in);  // no scroll: nothing changes but the cursor
+  EXPECT_EQ(screen, [] {
+    ScreenModel moved = LetteredScreen();
+    moved.SetColour(FailureAddress::kNone, 14, 4);
+    moved.Locate(FailureAddress::kNone, 25, 1);
+    return moved;
+  }());
+  screen.NewLine(scrolled_in);
+  EXPECT_EQ(screen.At(24, 1).character, 'Y');
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    EXPECT_EQ(screen.At(25, column), scrolled_in) << "column " << column;
+  }
+  EXPECT_EQ(screen.Colours(), (Attribute{14, false, 4}));
+  ExpectCursor(screen, {25, 1});
+}
+
+// Many more scrolls than rows, by line ends and by text running past
+// column 80 of row 25: every row still shows what was written on it, in
+// order, and the screen compares by what it shows.
+TEST(ScreenModelScroll, RowsKeepTheirOrderOverManyScrolls) {
+  ScreenModel screen;
+  constexpr int kLines = 3 * kScreenRows + 7;
+  for (int line = 0; line < kLines; ++line) {
+    const auto letter = static_cast<char>('A' + line % 26);
+    if (line % 2 == 0) {
+      screen.Write(std::string(5, letter));
+      screen.NewLine();
+    } else {
+      // A whole row: the cursor wraps to the next row by itself.
+      screen.Write(std::string(kScreenColumns, letter));
+    }
+  }
+  for (int row = 1; row < kScreenRows; ++row) {
+    const int line = kLines - kScreenRows + row;
+    const auto letter = static_cast<char>('A' + line % 26);
+    EXPECT_EQ(RowBytes(screen, row),
+              line % 2 == 0 ? std::string(5, letter) + std::string(75, ' ')
+                            : std::string(kScreenColumns, letter))
+        << "row " << row;
+  }
+  EXPECT_EQ(RowBytes(screen, kScreenRows), std::string(80, ' '));
+  ExpectCursor(screen, {25, 1});
+
+  ScreenModel drawn_in_place;
+  for (int row = 1; row < kScreenRows; ++row) {
+    drawn_in_place.Locate(FailureAddress::kNone, row, 1);
+    drawn_in_place.Write(RowBytes(screen, row));
+  }
+  drawn_in_place.Locate(FailureAddress::kNone, 25, 1);
+  EXPECT_EQ(drawn_in_place, screen);
+  drawn_in_place.Locate(FailureAddress::kNone, 3, 80);
+  drawn_in_place.Write("?");
+  drawn_in_place.Locate(FailureAddress::kNone, 25, 1);
+  EXPECT_NE(drawn_in_place, screen);
+}
+
 TEST(ScreenModelClear, BlanksInCurrentColoursAndHomesCursor) {
   ScreenModel screen = LetteredScreen();
   screen.SetColour(FailureAddress::kNone, 27, 9);

@@ -1,6 +1,8 @@
 #include "view/display_lexer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace quillpod {
 namespace {
@@ -16,6 +18,27 @@ constexpr int HexValue(unsigned char c) {
   return -1;
 }
 
+// The event of a whole "@Xbf" code, whose digits are known to be
+// hexadecimal.
+DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
+                         std::int64_t column) {
+  const int background = HexValue(static_cast<unsigned char>(code[2]));
+  const int foreground = HexValue(static_cast<unsigned char>(code[3]));
+  DisplayEvent event;
+  event.line = line;
+  event.column = column;
+  event.kind = DisplayEventKind::kColour;
+  event.text = code;
+  event.colours.foreground = static_cast<std::uint8_t>(foreground);
+  event.colours.blink = background >= 8;
+  event.colours.background = static_cast<std::uint8_t>(background & 7);
+  if ((code[2] >= 'a' && code[2] <= 'f') ||
+      (code[3] >= 'a' && code[3] <= 'f')) {
+    event.digits = DigitCase::kLower;
+  }
+  return event;
+}
+
 // The bytes a code's name is made of, as the board writes them.
 constexpr bool IsNameByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -24,6 +47,34 @@ constexpr bool IsNameByte(unsigned char c) {
 // Bytes drawn as they stand: all but the control bytes, the line ends
 // among them, and the "@" that may start a code.
 constexpr bool IsPlainText(unsigned char c) { return c >= 0x20 && c != '@'; }
+
+// Where the run of plain text that starts at block[from] ends.  Eight
+// bytes at a time where the byte order allows (a word of text between two
+// colour codes is a few bytes, and a byte-by-byte loop mispredicts its end
+// every time); each byte below 0x20 or equal to "@" sets its high bit in
+// the mask, exactly at the first such byte and maybe at later ones.
+std::size_t PlainTextEnd(std::string_view block, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t end = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end + 8 <= block.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, block.data() + end, sizeof word);
+      const std::uint64_t at_signs = word ^ (kOnes * '@');
+      const std::uint64_t special =
+          (((word - kOnes * 0x20) & ~word) | ((at_signs - kOnes) & ~at_signs)) &
+          kHighBits;
+      if (special != 0) return end + std::countr_zero(special) / 8;
+      end += 8;
+    }
+  }
+  while (end < block.size() &&
+         IsPlainText(static_cast<unsigned char>(block[end]))) {
+    ++end;
+  }
+  return end;
+}
 
 struct NamedCode {
   std::string_view text;
@@ -52,24 +103,17 @@ std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
         block[i + 1] == 'X' &&
         HexValue(static_cast<unsigned char>(block[i + 2])) >= 0 &&
         HexValue(static_cast<unsigned char>(block[i + 3])) >= 0) {
-      // A whole colour code in the block, the most common code of all.
-      StartSequence(State::kCode);
-      pending_size_ = 3;
-      std::copy_n(block.data() + i, 3, pending_.data());
-      column_ += 3;
-      CodeByte(static_cast<unsigned char>(block[i + 3]), sink);
-      ++column_;
+      // A whole colour code in the block, the most common code of all:
+      // its event straight from the block, with no state to go through.
+      sink.OnEvent(ColourEvent(block.substr(i, 4), line_, column_));
+      column_ += 4;
       i += 4;
       continue;
     }
     if (state_ == State::kGround &&
         IsPlainText(static_cast<unsigned char>(block[i]))) {
       // A run of text is one event: the common case, kept fast.
-      std::size_t end = i + 1;
-      while (end < block.size() &&
-             IsPlainText(static_cast<unsigned char>(block[end]))) {
-        ++end;
-      }
+      const std::size_t end = PlainTextEnd(block, i + 1);
       DisplayEvent event = At();
       event.text = block.substr(i, end - i);
       sink.OnEvent(event);
@@ -313,21 +357,9 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
     if (HexValue(byte) >= 0) {
       append();
       if (pending_size_ < 4) return;
-      const int background = HexValue(static_cast<unsigned char>(pending_[2]));
-      const int foreground = HexValue(static_cast<unsigned char>(pending_[3]));
-      DisplayEvent event = At();
-      event.line = start_line_;
-      event.column = start_column_;
-      event.kind = DisplayEventKind::kColour;
-      event.text = std::string_view(pending_.data(), 4);
-      event.colours.foreground = static_cast<std::uint8_t>(foreground);
-      event.colours.blink = background >= 8;
-      event.colours.background = static_cast<std::uint8_t>(background & 7);
-      for (char digit : event.text.substr(2)) {
-        if (digit >= 'a' && digit <= 'f') event.digits = DigitCase::kLower;
-      }
       state_ = State::kGround;
-      sink.OnEvent(event);
+      sink.OnEvent(ColourEvent(std::string_view(pending_.data(), 4),
+                               start_line_, start_column_));
       return;
     }
     DisplayEvent event = At();

@@ -201,6 +201,50 @@ INSTANTIATE_TEST_SUITE_P(
                 {"other unterminated @1:1"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A run of text ends exactly at the first byte that is no plain text,
+// wherever it stands among the eight bytes the lexer looks at together,
+// and no byte from 0x80 up ends it.
+TEST(DisplayLexer, TextRunEndsAtTheFirstByteThatIsNoText) {
+  struct Ender {
+    std::string bytes;
+    std::string event;
+  };
+  const std::vector<Ender> enders = {
+      {"@", "text @"},       {"@X0E", "colour 14/0"}, {"\r\n", "line crlf"},
+      {"\x01", "control 1"}, {"\x1F", "control 31"},  {"\t", "control 9"},
+      {"\x1A", "end"},
+  };
+  for (std::size_t before = 0; before <= 17; ++before) {
+    // Bytes next to the ones that end a run: from 0x20, 0x3F, 0x41 and
+    // 0x80 up they are all text.
+    std::string run;
+    for (std::size_t i = 0; i < before; ++i) {
+      run += "\x20\x3F\x41\x7F\x80\xC0\xFF"[i % 7];
+    }
+    for (const Ender& ender : enders) {
+      const std::string file = "a" + run + ender.bytes + "b";
+      const std::string place = " @1:" + std::to_string(run.size() + 2);
+      std::vector<std::string> expected = {"text a" + run + " @1:1"};
+      if (ender.event == "text @") {
+        expected.back() = "text a" + run + "@b @1:1";
+      } else {
+        expected.push_back(ender.event + place);
+        if (ender.event == "line crlf") {
+          expected.push_back("text b @2:1");
+        } else if (ender.event != "end") {
+          expected.push_back("text b @1:" + std::to_string(run.size() + 2 +
+                                                           ender.bytes.size()));
+        }
+      }
+      for (std::size_t block : {std::size_t{5}, std::size_t{1} << 20}) {
+        EXPECT_EQ(Lex(file, block), expected)
+            << "after " << before << " bytes: " << ender.event << ", blocks of "
+            << block;
+      }
+    }
+  }
+}
+
 TEST(DisplayLexer, StopsTakingBytesAtTheEndOfTheDisplay) {
   DisplayLexer lexer;
   Recorder recorder;

@@ -1,12 +1,12 @@
 #include "view/display_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace quillpod {
 namespace {
 
-constexpr int kMoreRows = 24;
 constexpr int kTabStop = 8;
 // The prompts' colours: white on blue stands out on any newsletter.
 constexpr int kPromptForeground = 15;
@@ -20,6 +20,21 @@ Attribute PromptColours() {
   colours.foreground = kPromptForeground;
   colours.background = kPromptBackground;
   return colours;
+}
+
+// Every byte value once, so that one byte can be handed on as a text
+// without taking the address of a local: that would get the event
+// handler, which is called for every event, a stack guard.
+constexpr std::array<char, 256> kEveryByte = [] {
+  std::array<char, 256> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(i);
+  }
+  return bytes;
+}();
+
+std::string_view ByteText(unsigned char byte) {
+  return std::string_view(&kEveryByte[byte], 1);
 }
 
 void UseColours(ScreenModel& screen, Attribute colours) {
@@ -51,10 +66,10 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       break;
     case DisplayEventKind::kLineEnd: {
       if (!MoreIfDue()) return;
-      const bool scrolls = screen_.CursorRow() == kScreenRows;
       AdvanceRow();
-      screen_.NewLine();
-      if (scrolls) BlankScrolledInRow();
+      // A row that scrolls in is blank as on a fresh screen (see
+      // BlankScrolledInRow), made so at once.
+      screen_.NewLine(Cell{});
       break;
     }
     case DisplayEventKind::kColour:
@@ -113,13 +128,15 @@ void DisplayRenderer::Text(std::string_view bytes) {
       bytes.remove_prefix(fits);
       continue;
     }
-    const char byte = bytes.front();
+    // A view of the byte where it stands, not a copy in a local: a local
+    // whose address is taken gets the whole function a stack guard.
+    const std::string_view byte = bytes.substr(0, 1);
     bytes.remove_prefix(1);
     const bool wraps = screen_.CursorColumn() == kScreenColumns;
     const bool scrolls = wraps && screen_.CursorRow() == kScreenRows;
     if (wraps) AdvanceRow();
     lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
-    screen_.Write(std::string_view(&byte, 1));
+    screen_.Write(byte);
     if (scrolls) BlankScrolledInRow();
   }
 }
@@ -137,7 +154,7 @@ void DisplayRenderer::Control(unsigned char byte) {
     case 0x07:  // BEL rings a bell, and shows nothing.
       return;
     default:
-      Text(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+      Text(ByteText(byte));
   }
 }
 
@@ -292,10 +309,7 @@ void DisplayRenderer::AdvanceRow() {
   ++rows_since_pause_;
 }
 
-bool DisplayRenderer::MoreIfDue() {
-  if (!more_ || rows_since_pause_ < kMoreRows) return true;
-  return Prompt(kMorePrompt);
-}
+bool DisplayRenderer::MorePrompt() { return Prompt(kMorePrompt); }
 
 // Writes the prompt at the cursor, cut to what fits before column 80 so
 // that it never wraps or scrolls, waits, then puts back the cells, the

@@ -67,7 +67,12 @@ class DisplayRenderer : public DisplayEventSink {
   void BlankScrolledInRow();
   void UseGraphics();
   void AdvanceRow();
-  bool MoreIfDue();
+  // Inline: asked before every run of text, and a "more" pause is rare.
+  bool MoreIfDue() {
+    return !more_ || rows_since_pause_ < kMoreRows || MorePrompt();
+  }
+  bool MorePrompt();
+  static constexpr int kMoreRows = 24;
   bool Prompt(std::string_view prompt);
   void ReportReachedRows();
   void ReportRow(int row);
