@@ -137,11 +137,12 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
     case DisplayEventKind::kCsi:
       Csi(event);
       return;  // Csi hands the event to the renderer itself
+    case DisplayEventKind::kUnknownCode:
+    case DisplayEventKind::kBadColourCode:
+      break;  // its bytes follow as text, as they stand
     case DisplayEventKind::kColour:
     case DisplayEventKind::kPause:
     case DisplayEventKind::kMoreOn:
-    case DisplayEventKind::kUnknownCode:
-    case DisplayEventKind::kBadColourCode:
     case DisplayEventKind::kOtherSequence:
     case DisplayEventKind::kEndOfDisplay:
       // Nothing written (colours are set before the next text needs them),

@@ -124,19 +124,19 @@ TEST(SauceWriting, RecordByteForByte) {
   sauce.lines = 0x0506;
   sauce.blink = BlinkShown::kBrightBackground;
   constexpr char kExpected[] =
-      "SAUCE00"                               // 0: id and version
-      "Winter News                        "   // 7: title, 35
-      "Jane Doe            "                  // 42: author, 20
-      "Night Owl           "                  // 62: group, 20
-      "20261222"                              // 82: date
-      "\x04\x03\x02\x01"                      // 90: file size, little-endian
-      "\x01"                                  // 94: data type: character
-      "\x01"                                  // 95: file type: ANSi
-      "\x50\x00"                              // 96: TInfo1: 80 columns
-      "\x06\x05"                              // 98: TInfo2: lines
-      "\x00\x00\x00\x00"                      // 100: TInfo3, TInfo4
-      "\x00"                                  // 104: no comments
-      "\x01"                                  // 105: flags: iCE
+      "SAUCE00"                                 // 0: id and version
+      "Winter News                        "     // 7: title, 35
+      "Jane Doe            "                    // 42: author, 20
+      "Night Owl           "                    // 62: group, 20
+      "20261222"                                // 82: date
+      "\x04\x03\x02\x01"                        // 90: file size, little-endian
+      "\x01"                                    // 94: data type: character
+      "\x01"                                    // 95: file type: ANSi
+      "\x50\x00"                                // 96: TInfo1: 80 columns
+      "\x06\x05"                                // 98: TInfo2: lines
+      "\x00\x00\x00\x00"                        // 100: TInfo3, TInfo4
+      "\x00"                                    // 104: no comments
+      "\x01"                                    // 105: flags: iCE
       "IBM VGA\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";  // 106: font, 22
   const std::string expected(kExpected, sizeof kExpected - 1);
   ASSERT_EQ(expected.size(), 128u);
