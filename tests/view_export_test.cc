@@ -367,5 +367,26 @@ TEST(ViewExportTerminal, Utf8StreamLooksAsTheViewersOwnScreen) {
   }
 }
 
+// Code page 437 bytes 128-159 are controls to some terminals.
+TEST(ViewExportTerminal, AnsiArtIsNeverWrittenToATerminal) {
+  const std::string tmux = testing::TmuxPane::Binary();
+  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  testing::WriteFile(dir / "IN.BBS", "Caf\x82 \x9b\r\n");
+  const testing::TmuxPane pane(
+      tmux, "ansi", dir.path(),
+      testing::ShellQuoted(QUILLPOD_VIEW_BINARY) +
+          " --ansi IN.BBS 2>ERR.TXT; echo $? >RC.NEW; mv RC.NEW RC; "
+          "exec sleep 600");
+  ASSERT_EQ(pane.started().exit_code, 0) << pane.started().output;
+  ASSERT_TRUE(testing::WaitForFile(dir / "RC"));
+  EXPECT_EQ(testing::ReadFile(dir / "RC"), "1\n");
+  EXPECT_EQ(testing::ReadFile(dir / "ERR.TXT"),
+            "quillpod-view: --ansi writes code page 437 for art tools and "
+            "boards, not for this terminal: redirect it to a file, or use "
+            "--utf8\n");
+  EXPECT_EQ(testing::PaneRowText(pane.SettledScreen(), 1), "");
+}
+
 }  // namespace
 }  // namespace quillpod

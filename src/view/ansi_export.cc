@@ -330,9 +330,10 @@ void AnsiExporter::Separate() {
 
 void AnsiExporter::Flush() {
   if (piece_.empty()) return;
+  // The one buffer is kept: memory stays flat however long the stream.
+  write_(piece_);
   bytes_ += piece_.size();
-  const std::string piece = std::exchange(piece_, std::string());
-  write_(piece);
+  piece_.clear();
 }
 
 void AnsiExporter::Finish() {
