@@ -119,6 +119,8 @@ AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
 }
 
 void AnsiExporter::OnEvent(const DisplayEvent& event) {
+  const std::size_t before = piece_.size();
+  bool rendered = false;
   switch (event.kind) {
     case DisplayEventKind::kText:
       Text(event.text);
@@ -136,21 +138,27 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
       break;
     case DisplayEventKind::kCsi:
       Csi(event);
-      return;  // Csi hands the event to the renderer itself
+      rendered = true;  // Csi hands the event to the renderer itself
+      break;
     case DisplayEventKind::kUnknownCode:
     case DisplayEventKind::kBadColourCode:
-      break;  // its bytes follow as text, as they stand
-    case DisplayEventKind::kColour:
+      // Its bytes follow as text, as they stand.
+      break;
+    case DisplayEventKind::kColour:  // set before the next text needs it
     case DisplayEventKind::kPause:
     case DisplayEventKind::kMoreOn:
     case DisplayEventKind::kOtherSequence:
     case DisplayEventKind::kEndOfDisplay:
-      // Nothing written (colours are set before the next text needs them),
-      // but the text before and after it must not join into a code.
-      dropped_since_text_ = true;
       break;
   }
-  renderer_.OnEvent(event);
+  const bool text = event.kind == DisplayEventKind::kText ||
+                    event.kind == DisplayEventKind::kUnknownCode ||
+                    event.kind == DisplayEventKind::kBadColourCode;
+  // Whatever wrote nothing (a colour code, a pause, a cursor move that
+  // goes nowhere, BEL, a dropped sequence) stood between texts in the
+  // file: they must not join into a code in the stream.
+  if (!text && piece_.size() == before) dropped_since_text_ = true;
+  if (!rendered) renderer_.OnEvent(event);
   column_ = 0;
   if (piece_.size() >= kPieceSize) Flush();
 }
@@ -201,7 +209,6 @@ void AnsiExporter::Glyph(unsigned char byte) {
 void AnsiExporter::Control(unsigned char byte) {
   switch (byte) {
     case 0x07:  // BEL: the viewer shows nothing
-      dropped_since_text_ = true;
       return;
     case '\t':
       // Every reader moves on to its tab stop, and none draws a tab.
@@ -233,10 +240,7 @@ void AnsiExporter::Csi(const DisplayEvent& event) {
   const int column = screen_.CursorColumn();
   const Attribute colours = screen_.Colours();
   renderer_.OnEvent(event);
-  if (csi.private_marker || csi.intermediate) {
-    dropped_since_text_ = true;
-    return;
-  }
+  if (csi.private_marker || csi.intermediate) return;
   const auto move = [&](int by, char forward, char back) {
     if (by == 0) return;
     const int n = by > 0 ? by : -by;
@@ -244,10 +248,7 @@ void AnsiExporter::Csi(const DisplayEvent& event) {
   };
   const auto erase = [&](char final_byte, int max) {
     const int n = csi.Parameter(0, 0);
-    if (n > max) {
-      dropped_since_text_ = true;
-      return;
-    }
+    if (n > max) return;
     Sync(colours);
     if (final_byte == 'J' && n == 2) {
       Sequence("2J");
@@ -286,11 +287,8 @@ void AnsiExporter::Csi(const DisplayEvent& event) {
       erase('K', 2);
       break;
     default:  // 'm' and whatever the viewer ignores
-      dropped_since_text_ = true;
       break;
   }
-  column_ = 0;
-  if (piece_.size() >= kPieceSize) Flush();
 }
 
 void AnsiExporter::Sync(Attribute wanted) {

@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "@\x1b]0;title\x07"
                    "CLS@",
                    kArt, kBlink, "@\x1b[37mCLS@"},
+        StreamCase{"NoCodeAcrossACursorMoveThatGoesNowhere", "@X\x1b[A1C", kArt,
+                   kBlink, "@X\x1b[37m1C"},
         StreamCase{"NoCodeAcrossABell", "@PAU\x07SE@", kArt, kBlink,
                    "@PAU\x1b[37mSE@"},
         // The file's ANSI sequences in a plain form.
