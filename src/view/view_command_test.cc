@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,28 @@ TEST(ViewCommandTexts, ShownNameNeverActsOnATerminal) {
       {"新闻", "??"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShownName(c.name), c.shown) << c.name;
+}
+
+TEST(SauceFieldFromUtf8, ConvertedAsTheNewsletterText) {
+  EXPECT_EQ(SauceFieldFromUtf8("Caf\xC3\xA9 \xE2\x80\x9CNews\xE2\x80\x9D"),
+            std::optional<std::string>("Caf\x82 \"News\""));
+  EXPECT_EQ(SauceFieldFromUtf8("e\xCC\x81"),
+            std::optional<std::string>("\x82"));
+  EXPECT_EQ(SauceFieldFromUtf8(""), std::optional<std::string>(""));
+  // Far longer than any field: converted in part, never refused for it.
+  const std::string long_title(5000, 'x');
+  ASSERT_TRUE(SauceFieldFromUtf8(long_title));
+  EXPECT_GE(SauceFieldFromUtf8(long_title)->size(), 35u);
+  std::string long_accents;
+  while (long_accents.size() < 5000) long_accents += "\xC3\xA9";
+  EXPECT_TRUE(SauceFieldFromUtf8("x" + long_accents));
+}
+
+TEST(SauceFieldFromUtf8, RefusedWhenNoReaderCouldTakeIt) {
+  for (const std::string_view bad : {"smile \xF0\x9F\x98\x80", "bad \xC3",
+                                     "tab\there", "\x1b[31m", "del\x7f"}) {
+    EXPECT_FALSE(SauceFieldFromUtf8(bad)) << bad;
+  }
 }
 
 }  // namespace
