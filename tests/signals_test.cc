@@ -431,9 +431,12 @@ TEST(ViewSignalTest, ABreakIsSeenWithinALongRunOfText) {
   testing::WriteFile(dir / "LONG.BBS", std::string(kSize, 'x'));
   ViewChild view(dir / "LONG.BBS", ViewMode::kTerminal);
   // The file is drawn as it is read: the break comes once reading began,
-  // long before the end of the line.
+  // long before the end of the line.  The loader and the sanitizer's
+  // start-up read some bytes of their own before main: the first
+  // megabyte is surely the file's.
+  constexpr long kSurelyTheFile = 1 << 20;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (view.BytesRead() == 0 &&
+  while (view.BytesRead() < kSurelyTheFile &&
          std::chrono::steady_clock::now() < deadline && view.Wait(0ms) < 0) {
     std::this_thread::sleep_for(1ms);
   }
