@@ -81,6 +81,13 @@ TEST_P(ViewExportRoundTripTest, ReadBackItShowsTheSame) {
     ASSERT_EQ(ansi.exit_code, 0) << ansi.errors;
     EXPECT_EQ(ansi.errors, "");
     testing::WriteFile(dir / "OUT.ANS", ansi.output);
+    if (std::string(GetParam().name) == "ExampleNewsletter" ||
+        std::string(GetParam().name) == "EveryColourCode") {
+      // A sound display file with a sound record: the checker finds nothing.
+      const ProcessResult check = View(dir.path(), {"--check", "OUT.ANS"});
+      EXPECT_EQ(check.exit_code, 0) << check.output;
+      EXPECT_EQ(check.output, "");
+    }
     for (const char* mode : {"--html", "--sauce"}) {
       std::vector<std::string> source_args = {mode, "IN.BBS"};
       std::vector<std::string> back_args = {mode, "OUT.ANS"};
