@@ -334,6 +334,12 @@ void AnsiExporter::Flush() {
   piece_.clear();
 }
 
+void AnsiExporter::Abandon() {
+  // A terminal left in the file's colours would keep them for the shell.
+  if (pen_ && form_ == AnsiForm::kUtf8Terminal) Sequence("0m");
+  Flush();
+}
+
 void AnsiExporter::Finish() {
   renderer_.Finish();
   // The reader is left as it was found: an art reader in light grey on

@@ -49,6 +49,9 @@ class AnsiExporter : public DisplayEventSink {
   // The display has ended: colours reset if any were set, the rest handed
   // on.
   void Finish();
+  // The display is broken off: a terminal's colours are reset, and what
+  // is made handed on.
+  void Abandon();
   // Bytes of the stream so far, handed on or not.
   std::uint64_t Bytes() const { return bytes_ + piece_.size(); }
   // The rows of the rendered display (as its plain text has them); whole

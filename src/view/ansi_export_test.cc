@@ -137,6 +137,18 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+TEST(AnsiExport, BrokenOffATerminalIsLeftInItsOwnColours) {
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    std::string stream;
+    AnsiExporter exporter(form, kBlink,
+                          [&](std::string_view piece) { stream += piece; });
+    DisplayLexer lexer;
+    lexer.Feed("@X1FA", exporter);
+    exporter.Abandon();
+    EXPECT_EQ(stream, form == kArt ? "\x1b[1;44mA" : "\x1b[0;97;44mA\x1b[0m");
+  }
+}
+
 TEST(AnsiExport, LinesAreTheRowsOfTheRenderedDisplay) {
   EXPECT_EQ(Export("A\r\nB\r\n", kArt).lines, 2u);
   EXPECT_EQ(Export("A\r\nB", kArt).lines, 2u);

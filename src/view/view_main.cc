@@ -254,13 +254,13 @@ int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
                                : quillpod::AfterDisplay::kStop,
         quillpod::BreakRequested, [&] { exporter.Flush(); });
     if (stream.end == quillpod::StreamEnd::kStopped) {
-      exporter.Flush();
+      exporter.Abandon();
       return quillpod::kExitBroken;
     }
     if (stream.end == quillpod::StreamEnd::kReadError) {
       // What was made stays, without the ^Z and record that would say the
       // file is whole.
-      exporter.Flush();
+      exporter.Abandon();
       Complain(std::string("cannot read the file: ") +
                std::strerror(stream.error));
       return quillpod::kExitFailed;
