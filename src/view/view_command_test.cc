@@ -146,6 +146,30 @@ TEST(ViewCommandTexts, ShownNameNeverActsOnATerminal) {
   for (const auto& c : cases) EXPECT_EQ(ShownName(c.name), c.shown) << c.name;
 }
 
+TEST(ViewCommandExport, FormsAndTheRecordsFields) {
+  const std::vector<std::string_view> args = {
+      "--ice",    "--ansi",  "--title=Winter = News",
+      "--author", "--group", "--group",
+      "-",        "NEWS.BBS"};
+  const ViewCommand command = ParseViewCommand(args);
+  EXPECT_EQ(command.action, Action::kShow);
+  EXPECT_EQ(command.error, "");
+  EXPECT_EQ(command.export_as, ViewCommand::Export::kAnsi);
+  EXPECT_TRUE(command.ice);
+  EXPECT_EQ(command.title, std::optional<std::string>("Winter = News"));
+  // A value is the next argument, whatever it looks like.
+  EXPECT_EQ(command.author, std::optional<std::string>("--group"));
+  EXPECT_EQ(command.group, std::optional<std::string>("-"));
+  EXPECT_EQ(command.file, "NEWS.BBS");
+
+  const std::vector<std::string_view> utf8 = {"--utf8", "--utf8", "X"};
+  EXPECT_EQ(ParseViewCommand(utf8).export_as, ViewCommand::Export::kUtf8);
+  EXPECT_EQ(ParseViewCommand(utf8).error, "");
+  const std::vector<std::string_view> empty_title = {"--ansi", "--title=", "X"};
+  EXPECT_EQ(ParseViewCommand(empty_title).title,
+            std::optional<std::string>(""));
+}
+
 TEST(SauceFieldFromUtf8, ConvertedAsTheNewsletterText) {
   EXPECT_EQ(SauceFieldFromUtf8("Caf\xC3\xA9 \xE2\x80\x9CNews\xE2\x80\x9D"),
             std::optional<std::string>("Caf\x82 \"News\""));
