@@ -257,6 +257,24 @@ TEST(ViewExportOptions, WrongCommandLines) {
   }
 }
 
+TEST(ViewExportOptions, OutputThatCannotBeWritten) {
+  TempDir dir;
+  testing::WriteFile(dir / "IN.BBS", "@X0EHello\r\n");
+  for (const char* option : {"--ansi", "--utf8"}) {
+    const ProcessResult view = testing::RunProgram(
+        {dir.path(),
+         {"-c", std::string("exec \"$0\" ") + option + " IN.BBS >/dev/full",
+          QUILLPOD_VIEW_BINARY},
+         {},
+         "/bin/sh"});
+    EXPECT_EQ(view.exit_code, 1) << option;
+    EXPECT_EQ(view.output,
+              "quillpod-view: cannot write standard output: No space left on "
+              "device\n")
+        << option;
+  }
+}
+
 TEST(ViewExportOptions, CheckTakesNoExport) {
   TempDir dir;
   testing::WriteFile(dir / "IN.BBS", "Hi\r\n");
@@ -363,6 +381,9 @@ TEST(ViewExportTerminal, Utf8StreamLooksAsTheViewersOwnScreen) {
                      "IN.BBS </dev/null; touch viewer.done");
     const testing::PaneScreen replayed =
         ScreenOf(tmux, dir, "replay", "cat OUT.TXT; touch replay.done");
+    // The end of the file, scrolled up to the last rows.
+    EXPECT_EQ(testing::PaneRowText(viewer, 22), "more 4") << ice;
+    EXPECT_EQ(testing::PaneRowText(viewer, 25), "end") << ice;
     for (int row = 0; row < testing::kPaneRows; ++row) {
       for (int column = 0; column < testing::kPaneColumns; ++column) {
         EXPECT_EQ(Seen(replayed[row][column]), Seen(viewer[row][column]))
