@@ -43,7 +43,7 @@ std::string Today() {
   const time_t now = ::time(nullptr);
   tm local{};
   ::localtime_r(&now, &local);
-  char date[16];
+  char date[32];
   std::snprintf(date, sizeof date, "%04d%02d%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday);
   return date;
@@ -146,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                      std::string(300, 'w') +
                                                      "\r\nend"},
                       RoundTripCase{"EveryByte", AllPrintableBytes()}),
-    [](const ::testing::TestParamInfo<RoundTripCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<RoundTripCase>& tested) {
+      return std::string(tested.param.name);
     });
 
 // --- The SAUCE record -------------------------------------------------------

@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                        std::string(79, 'z') + "\r\nzw\x1b[0m"},
         StreamCase{"ArtColumn80AsItStands", std::string(80, 'x') + "\r\ny",
                    kArt, kBlink, std::string(80, 'x') + "\r\ny"}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<StreamCase>& tested) {
+      return std::string(tested.param.name);
     });
 
 TEST(AnsiExport, BrokenOffATerminalIsLeftInItsOwnColours) {

@@ -199,7 +199,7 @@ std::optional<std::string> Today() {
   try {
     const quillpod::LocalTime now =
         quillpod::ReadLocalTime(quillpod::FailureAddress::kNone);
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "%04d%02d%02d", now.year, now.month,
                   now.day);
     return std::string(date);
