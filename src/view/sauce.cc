@@ -1,5 +1,7 @@
 #include "view/sauce.h"
 
+#include <algorithm>
+
 namespace quillpod {
 namespace {
 
@@ -123,6 +125,63 @@ std::string SauceSummary(const SauceRecord& record) {
                record.date.substr(4, 2) + "-" + record.date.substr(6, 2);
   }
   return summary;
+}
+
+namespace {
+
+// A text field: printable code page 437, cut to size and padded with pad.
+void AppendField(std::string_view text, std::size_t size, char pad,
+                 std::string& out) {
+  text = text.substr(0, std::min(text.size(), size));
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  out.append(size - text.size(), pad);
+}
+
+void AppendLittle(std::uint64_t value, std::uint64_t largest, int size,
+                  std::string& out) {
+  value = std::min(value, largest);
+  for (int i = 0; i < size; ++i) {
+    out += static_cast<char>(value >> (8 * i) & 0xFF);
+  }
+}
+
+constexpr char kDataTypeCharacter = 1;
+constexpr char kFileTypeAnsi = 1;
+constexpr unsigned char kIceFlag = 1;
+
+}  // namespace
+
+std::string SauceBytes(const NewSauce& sauce) {
+  std::string out;
+  const std::size_t comments =
+      std::min(sauce.comments.size(), kSauceMaxCommentLines);
+  if (comments > 0) {
+    out += kSauceCommentId;
+    for (std::size_t i = 0; i < comments; ++i) {
+      AppendField(sauce.comments[i], kSauceCommentLineSize, ' ', out);
+    }
+  }
+  out += "SAUCE00";
+  AppendField(sauce.title, 35, ' ', out);
+  AppendField(sauce.author, 20, ' ', out);
+  AppendField(sauce.group, 20, ' ', out);
+  AppendField(sauce.date, 8, ' ', out);
+  AppendLittle(sauce.file_size, UINT32_MAX, 4, out);
+  out += kDataTypeCharacter;
+  out += kFileTypeAnsi;
+  AppendLittle(kScreenColumns, UINT16_MAX, 2, out);  // TInfo1: the width
+  AppendLittle(sauce.lines, UINT16_MAX, 2, out);     // TInfo2: the lines
+  AppendLittle(0, 0, 4, out);                        // TInfo3, TInfo4
+  out += static_cast<char>(comments);
+  // Letter spacing and aspect ratio left at "no preference".
+  out += static_cast<char>(
+      sauce.blink == BlinkShown::kBrightBackground ? kIceFlag : 0);
+  // TInfoS, the font, NUL-padded as the format's strings are.
+  AppendField("IBM VGA", 22, '\0', out);
+  return out;
 }
 
 }  // namespace quillpod

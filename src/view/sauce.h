@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/screen_model.h"
+
 namespace quillpod {
 
 inline constexpr std::size_t kSauceRecordSize = 128;
@@ -59,5 +61,28 @@ class SauceTail {
 
 // "Title by Author of Group, CCYY-MM-DD" with the parts the record has.
 std::string SauceSummary(const SauceRecord& record);
+
+// The fields of a record written for ANSI art in 80 columns (data type 1,
+// character; file type 1, ANSi; font "IBM VGA").
+struct NewSauce {
+  // Code page 437 text; longer fields are cut to 35, 20 and 20 bytes, and
+  // control bytes become "?" so that no reader of the record gets them.
+  std::string title;
+  std::string author;
+  std::string group;
+  std::string date;  // "CCYYMMDD"
+  // The bytes before the ^Z; more than the field holds is stored as its
+  // largest value.
+  std::uint64_t file_size = 0;
+  std::uint64_t lines = 0;  // likewise, at most 65535
+  // kBrightBackground sets the iCE flag: blink shows as bright backgrounds.
+  BlinkShown blink = BlinkShown::kBlinking;
+  // Lines of a comment block ("COMNT" before the record), at most 255;
+  // each is cut to 64 bytes and padded with blanks.
+  std::vector<std::string> comments;
+};
+
+// The comment block, if any, and the 128-byte record: what follows the ^Z.
+std::string SauceBytes(const NewSauce& sauce);
 
 }  // namespace quillpod

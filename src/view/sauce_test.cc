@@ -110,5 +110,80 @@ TEST(SauceTail, KeepsOnlyTheLastBytes) {
   EXPECT_EQ(tail.Bytes(), all.substr(all.size() - kSauceMaxSize));
 }
 
+// --- Writing ---------------------------------------------------------------
+
+// The record of an 80-column ANSI file, written out field by field at the
+// format's offsets, independent of the writer.
+TEST(SauceWriting, RecordByteForByte) {
+  NewSauce sauce;
+  sauce.title = "Winter News";
+  sauce.author = "Jane Doe";
+  sauce.group = "Night Owl";
+  sauce.date = "20261222";
+  sauce.file_size = 0x01020304;
+  sauce.lines = 0x0506;
+  sauce.blink = BlinkShown::kBrightBackground;
+  constexpr char kExpected[] =
+      "SAUCE00"                                 // 0: id and version
+      "Winter News                        "     // 7: title, 35
+      "Jane Doe            "                    // 42: author, 20
+      "Night Owl           "                    // 62: group, 20
+      "20261222"                                // 82: date
+      "\x04\x03\x02\x01"                        // 90: file size, little-endian
+      "\x01"                                    // 94: data type: character
+      "\x01"                                    // 95: file type: ANSi
+      "\x50\x00"                                // 96: TInfo1: 80 columns
+      "\x06\x05"                                // 98: TInfo2: lines
+      "\x00\x00\x00\x00"                        // 100: TInfo3, TInfo4
+      "\x00"                                    // 104: no comments
+      "\x01"                                    // 105: flags: iCE
+      "IBM VGA\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";  // 106: font, 22
+  const std::string expected(kExpected, sizeof kExpected - 1);
+  ASSERT_EQ(expected.size(), 128u);
+  EXPECT_EQ(SauceBytes(sauce), expected);
+
+  // Read back, it is a sound record of the same fields.
+  const std::optional<SauceRecord> read = FindSauce(SauceBytes(sauce));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->title, "Winter News");
+  EXPECT_EQ(read->file_size, 0x01020304u);
+  EXPECT_TRUE(read->problems.empty());
+}
+
+TEST(SauceWriting, FieldsCutClampedAndMadePrintable) {
+  NewSauce sauce;
+  sauce.title = std::string(40, 'T');
+  sauce.author = "A\x1b[31m\x07" + std::string(30, 'a');
+  sauce.group = "";
+  sauce.date = "20261222";
+  sauce.file_size = 0x1'0000'0005;  // past 4 GB
+  sauce.lines = 70000;
+  const std::string record = SauceBytes(sauce);
+  ASSERT_EQ(record.size(), kSauceRecordSize);
+  EXPECT_EQ(record.substr(7, 35), std::string(35, 'T'));
+  EXPECT_EQ(record.substr(42, 20), "A?[31m?" + std::string(13, 'a'));
+  EXPECT_EQ(record.substr(62, 20), std::string(20, ' '));
+  EXPECT_EQ(record.substr(90, 4), "\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(record.substr(98, 2), "\xFF\xFF");
+  EXPECT_EQ(record[105], '\0');  // blinking: no iCE flag
+}
+
+TEST(SauceWriting, CommentBlockBeforeTheRecord) {
+  NewSauce sauce;
+  sauce.date = "20261222";
+  sauce.comments = {"First comment", std::string(70, 'c')};
+  const std::string bytes = SauceBytes(sauce);
+  ASSERT_EQ(bytes.size(), 5 + 2 * 64 + kSauceRecordSize);
+  EXPECT_EQ(bytes.substr(0, 5 + 64),
+            "COMNTFirst comment" + std::string(64 - 13, ' '));
+  EXPECT_EQ(bytes.substr(5 + 64, 64), std::string(64, 'c'));
+  EXPECT_EQ(bytes[5 + 128 + 104], '\2');
+  const std::optional<SauceRecord> read = FindSauce("x\x1a" + bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->comments,
+            (std::vector<std::string>{"First comment", std::string(64, 'c')}));
+  EXPECT_EQ(read->size, bytes.size());
+}
+
 }  // namespace
 }  // namespace quillpod

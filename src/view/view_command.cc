@@ -1,20 +1,53 @@
 #include "view/view_command.h"
 
+#include <utility>
+
 #include "io/cp437.h"
+#include "io/utf8_text.h"
 #include "program/program_texts.h"
+#include "program/runtime_failure.h"
 
 namespace quillpod {
+namespace {
+
+// The field an option of the SAUCE record sets, as "--title" or
+// "--title=..."; nullptr for any other argument.
+std::optional<std::string>* SauceOption(std::string_view arg,
+                                        ViewCommand& command) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  if (name == "--title") return &command.title;
+  if (name == "--author") return &command.author;
+  if (name == "--group") return &command.group;
+  return nullptr;
+}
+
+}  // namespace
 
 ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   ViewCommand command;
   int files = 0;
   bool options_end = false;
+  const auto fail = [&](std::string error) {
+    if (command.error.empty()) command.error = std::move(error);
+  };
+  // The option whose value the next argument is.
+  std::optional<std::string>* value_for = nullptr;
+  std::string_view value_option;
   for (std::string_view arg : args) {
+    if (value_for != nullptr) {
+      *value_for = std::string(arg);
+      value_for = nullptr;
+      continue;
+    }
     if (!options_end && arg == "--help") {
-      return ViewCommand{ViewCommand::Action::kHelp, false, "", ""};
+      ViewCommand help;
+      help.action = ViewCommand::Action::kHelp;
+      return help;
     }
     if (!options_end && arg == "--version") {
-      return ViewCommand{ViewCommand::Action::kVersion, false, "", ""};
+      ViewCommand version;
+      version.action = ViewCommand::Action::kVersion;
+      return version;
     }
     if (!options_end && arg == "--") {
       options_end = true;
@@ -26,6 +59,23 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       command.ice = true;
     } else if (!options_end && arg == "--sauce") {
       command.sauce = true;
+    } else if (!options_end && (arg == "--ansi" || arg == "--utf8")) {
+      const auto form = arg == "--ansi" ? ViewCommand::Export::kAnsi
+                                        : ViewCommand::Export::kUtf8;
+      if (command.export_as != ViewCommand::Export::kNone &&
+          command.export_as != form) {
+        fail("--ansi and --utf8 cannot be used together");
+      }
+      command.export_as = form;
+    } else if (!options_end && SauceOption(arg, command) != nullptr) {
+      std::optional<std::string>* field = SauceOption(arg, command);
+      const std::size_t equals = arg.find('=');
+      if (equals != std::string_view::npos) {
+        *field = std::string(arg.substr(equals + 1));
+      } else {
+        value_for = field;
+        value_option = arg;
+      }
     } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
       // "-" alone is standard input.
       if (command.error.empty()) {
@@ -35,10 +85,25 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       if (++files == 1) command.file = arg;
     }
   }
-  if (command.error.empty() && files == 0) command.error = "no FILE given";
-  if (command.error.empty() && command.action == ViewCommand::Action::kCheck &&
-      (command.html || command.ice || command.sauce)) {
-    command.error = "--check takes no other option";
+  if (value_for != nullptr) fail(std::string(value_option) + " needs a value");
+  if (files == 0) fail("no FILE given");
+  const bool exporting = command.export_as != ViewCommand::Export::kNone;
+  const bool sauce_fields = command.title || command.author || command.group;
+  if (command.action == ViewCommand::Action::kCheck &&
+      (command.html || command.ice || command.sauce || exporting ||
+       sauce_fields)) {
+    fail("--check takes no other option");
+  }
+  const char* form =
+      command.export_as == ViewCommand::Export::kAnsi ? "--ansi" : "--utf8";
+  if (exporting && command.html) {
+    fail(std::string("--html cannot be used with ") + form);
+  }
+  if (exporting && command.sauce) {
+    fail(std::string("--sauce cannot be used with ") + form);
+  }
+  if (sauce_fields && command.export_as != ViewCommand::Export::kAnsi) {
+    fail("--title, --author and --group go with --ansi only");
   }
   if (command.error.empty() && files > 1) {
     command.error = "one FILE only, not " + std::to_string(files);
@@ -49,6 +114,9 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
 
 std::string_view ViewUsage() {
   return "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"
+         "       quillpod-view --ansi [--ice] [--title T] [--author A] "
+         "[--group G] FILE\n"
+         "       quillpod-view --utf8 [--ice] FILE\n"
          "       quillpod-view --check FILE\n"
          "\n"
          "Shows a board display file such as BBSNEWS.BBS as a caller's\n"
@@ -75,6 +143,14 @@ std::string_view ViewUsage() {
          "             standard output instead\n"
          "  --ice      show blinking backgrounds (8-F) as bright colours\n"
          "  --sauce    start the plain text with the file's SAUCE record\n"
+         "  --ansi     write the file as ANSI art to standard output (not a\n"
+         "             terminal): code page 437, ANSI colours, ^Z and a SAUCE\n"
+         "             record; with --ice, bright backgrounds (iCE flag)\n"
+         "  --title T, --author A, --group G\n"
+         "             the record's fields (35, 20, 20 characters); without\n"
+         "             them the file's own record's, or blanks\n"
+         "  --utf8     write the file as an ANSI stream in UTF-8 for a modern\n"
+         "             terminal, without a SAUCE record\n"
          "  --check    print FILE:LINE:COLUMN: message for each fault found\n"
          "             in the file; exit 1 when there is any, 0 when none\n"
          "  --help     show this text\n"
@@ -92,6 +168,36 @@ std::string ViewVersion() {
 
 std::string ShownName(std::string_view host_name) {
   return Cp437ToScreenUtf8(Utf8ToCp437(host_name));
+}
+
+std::optional<std::string> SauceFieldFromUtf8(std::string_view utf8) {
+  // Far more than a field holds, cut before a character; the converter's
+  // own limit is never met.
+  constexpr std::size_t kEnough = 1024;
+  if (utf8.size() > kEnough) {
+    std::size_t cut = kEnough;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
+      --cut;
+    }
+    utf8 = utf8.substr(0, cut);
+  }
+  // Its warnings are held for stderr but never written: the caller names
+  // the option instead.
+  ConversionReport report("");
+  Utf8Lines lines(report);
+  std::string field;
+  try {
+    field =
+        std::string(lines.Convert(utf8, TextPlace{}, FailureAddress::kNone));
+  } catch (const RuntimeFailure&) {
+    return std::nullopt;
+  }
+  if (report.Problems() > 0) return std::nullopt;
+  for (char c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
+  }
+  return field;
 }
 
 }  // namespace quillpod

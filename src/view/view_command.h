@@ -10,16 +10,26 @@ namespace quillpod {
 
 struct ViewCommand {
   enum class Action { kShow, kCheck, kHelp, kVersion, kUsageError };
+  // --ansi and --utf8: the file as an ANSI stream instead of shown.
+  enum class Export { kNone, kAnsi, kUtf8 };
   Action action = Action::kShow;
   bool html = false;
   std::string file;
   std::string error;   // kUsageError: what is wrong, for the message
   bool ice = false;    // --ice: blinking backgrounds as bright ones
   bool sauce = false;  // --sauce: the SAUCE record atop the plain text
+  Export export_as = Export::kNone;
+  // --title, --author and --group for the SAUCE record of --ansi, as given
+  // (UTF-8).
+  std::optional<std::string> title;
+  std::optional<std::string> author;
+  std::optional<std::string> group;
 };
 
 // args without the program name.  --help or --version anywhere answers
 // that alone; "--" ends the options, so "-- --html" names a file.
+// --title, --author and --group take the next argument, or the text after
+// "=" ("--title=Winter News").
 ViewCommand ParseViewCommand(std::span<const std::string_view> args);
 
 std::string_view ViewUsage();
@@ -29,5 +39,11 @@ std::string ViewVersion();
 // on a terminal: characters code page 437 lacks become "?", control bytes
 // their pictures, so no name can act on the terminal.
 std::string ShownName(std::string_view host_name);
+
+// A SAUCE field given on the command line (UTF-8) as code page 437, with
+// the forms the newsletter's text conversion gives ("é" byte 130, "“" a
+// plain quote); nothing when a character has no form, the text is not
+// UTF-8 or it holds a control character.
+std::optional<std::string> SauceFieldFromUtf8(std::string_view utf8);
 
 }  // namespace quillpod

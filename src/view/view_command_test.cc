@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,52 @@ TEST(ViewCommandTexts, ShownNameNeverActsOnATerminal) {
       {"新闻", "??"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShownName(c.name), c.shown) << c.name;
+}
+
+TEST(ViewCommandExport, FormsAndTheRecordsFields) {
+  const std::vector<std::string_view> args = {
+      "--ice",    "--ansi",  "--title=Winter = News",
+      "--author", "--group", "--group",
+      "-",        "NEWS.BBS"};
+  const ViewCommand command = ParseViewCommand(args);
+  EXPECT_EQ(command.action, Action::kShow);
+  EXPECT_EQ(command.error, "");
+  EXPECT_EQ(command.export_as, ViewCommand::Export::kAnsi);
+  EXPECT_TRUE(command.ice);
+  EXPECT_EQ(command.title, std::optional<std::string>("Winter = News"));
+  // A value is the next argument, whatever it looks like.
+  EXPECT_EQ(command.author, std::optional<std::string>("--group"));
+  EXPECT_EQ(command.group, std::optional<std::string>("-"));
+  EXPECT_EQ(command.file, "NEWS.BBS");
+
+  const std::vector<std::string_view> utf8 = {"--utf8", "--utf8", "X"};
+  EXPECT_EQ(ParseViewCommand(utf8).export_as, ViewCommand::Export::kUtf8);
+  EXPECT_EQ(ParseViewCommand(utf8).error, "");
+  const std::vector<std::string_view> empty_title = {"--ansi", "--title=", "X"};
+  EXPECT_EQ(ParseViewCommand(empty_title).title,
+            std::optional<std::string>(""));
+}
+
+TEST(SauceFieldFromUtf8, ConvertedAsTheNewsletterText) {
+  EXPECT_EQ(SauceFieldFromUtf8("Caf\xC3\xA9 \xE2\x80\x9CNews\xE2\x80\x9D"),
+            std::optional<std::string>("Caf\x82 \"News\""));
+  EXPECT_EQ(SauceFieldFromUtf8("e\xCC\x81"),
+            std::optional<std::string>("\x82"));
+  EXPECT_EQ(SauceFieldFromUtf8(""), std::optional<std::string>(""));
+  // Far longer than any field: converted in part, never refused for it.
+  const std::string long_title(5000, 'x');
+  ASSERT_TRUE(SauceFieldFromUtf8(long_title));
+  EXPECT_GE(SauceFieldFromUtf8(long_title)->size(), 35u);
+  std::string long_accents;
+  while (long_accents.size() < 5000) long_accents += "\xC3\xA9";
+  EXPECT_TRUE(SauceFieldFromUtf8("x" + long_accents));
+}
+
+TEST(SauceFieldFromUtf8, RefusedWhenNoReaderCouldTakeIt) {
+  for (const std::string_view bad : {"smile \xF0\x9F\x98\x80", "bad \xC3",
+                                     "tab\there", "\x1b[31m", "del\x7f"}) {
+    EXPECT_FALSE(SauceFieldFromUtf8(bad)) << bad;
+  }
 }
 
 }  // namespace

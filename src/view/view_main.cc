@@ -6,21 +6,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "console/break_signals.h"
 #include "console/console_device.h"
+#include "io/clock.h"
 #include "io/cp437.h"
 #include "io/full_write.h"
 #include "io/host_file.h"
 #include "program/end_program.h"
+#include "program/runtime_failure.h"
+#include "view/ansi_export.h"
 #include "view/display_checker.h"
 #include "view/display_renderer.h"
 #include "view/display_source.h"
@@ -189,6 +194,100 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
   return quillpod::kExitFinished;
 }
 
+// "CCYYMMDD" today, by the local clock, for the SAUCE record.
+std::optional<std::string> Today() {
+  try {
+    const quillpod::LocalTime now =
+        quillpod::ReadLocalTime(quillpod::FailureAddress::kNone);
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", now.year, now.month,
+                  now.day);
+    return std::string(date);
+  } catch (const quillpod::RuntimeFailure&) {
+    return std::nullopt;
+  }
+}
+
+// The SAUCE fields of --ansi, as code page 437; false (after a message)
+// when one cannot be stored.
+bool SauceFields(const ViewCommand& command, quillpod::NewSauce& sauce) {
+  for (const auto& [given, field, option] :
+       {std::tuple{&command.title, &sauce.title, "--title"},
+        std::tuple{&command.author, &sauce.author, "--author"},
+        std::tuple{&command.group, &sauce.group, "--group"}}) {
+    if (!*given) continue;
+    const std::optional<std::string> converted =
+        quillpod::SauceFieldFromUtf8(**given);
+    if (!converted) {
+      Complain(std::string(option) + " \"" + quillpod::ShownName(**given) +
+               "\" holds a control character or one code page 437 lacks");
+      return false;
+    }
+    *field = *converted;
+  }
+  return true;
+}
+
+// The file as an ANSI stream on stdout; for --ansi, ^Z and a SAUCE record
+// after it.
+int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
+               quillpod::NewSauce sauce) {
+  const bool art = command.export_as == ViewCommand::Export::kAnsi;
+  const quillpod::BlinkShown blink =
+      command.ice ? quillpod::BlinkShown::kBrightBackground
+                  : quillpod::BlinkShown::kBlinking;
+  const auto write = [](std::string_view piece) {
+    // Every byte of the stream must arrive.
+    if (const int error = quillpod::WriteAll(1, piece)) {
+      throw OutputFailure{error};
+    }
+  };
+  try {
+    quillpod::AnsiExporter exporter(
+        art ? quillpod::AnsiForm::kCp437Art : quillpod::AnsiForm::kUtf8Terminal,
+        blink, write);
+    quillpod::DisplayLexer lexer;
+    // A pipe's record comes after the display: it is read to its end.
+    const quillpod::StreamResult stream = quillpod::StreamDisplay(
+        source, lexer, exporter,
+        art && !source.regular ? quillpod::AfterDisplay::kReadAll
+                               : quillpod::AfterDisplay::kStop,
+        quillpod::BreakRequested, [&] { exporter.Flush(); });
+    if (stream.end == quillpod::StreamEnd::kStopped) {
+      exporter.Abandon();
+      return quillpod::kExitBroken;
+    }
+    if (stream.end == quillpod::StreamEnd::kReadError) {
+      // What was made stays, without the ^Z and record that would say the
+      // file is whole.
+      exporter.Abandon();
+      Complain(std::string("cannot read the file: ") +
+               std::strerror(stream.error));
+      return quillpod::kExitFailed;
+    }
+    exporter.Finish();
+    if (art) {
+      const std::optional<quillpod::SauceRecord>& own =
+          source.regular ? source.sauce : stream.trailing_sauce;
+      if (own) {
+        if (!command.title) sauce.title = own->title;
+        if (!command.author) sauce.author = own->author;
+        if (!command.group) sauce.group = own->group;
+        sauce.comments = own->comments;
+      }
+      sauce.file_size = exporter.Bytes();
+      sauce.lines = exporter.Lines();
+      sauce.blink = blink;
+      write("\x1a" + quillpod::SauceBytes(sauce));
+    }
+  } catch (const OutputFailure& failure) {
+    Complain(std::string("cannot write standard output: ") +
+             std::strerror(failure.error));
+    return quillpod::kExitFailed;
+  }
+  return quillpod::kExitFinished;
+}
+
 constexpr int kCheckFound = 1;
 constexpr int kCheckTrouble = 2;
 
@@ -255,6 +354,24 @@ int main(int argc, char** argv) {
   // The host calls give up an interrupted call once a break is pending.
   quillpod::host::StopRetryingWhen(quillpod::BreakRequested);
   const bool checking = command.action == ViewCommand::Action::kCheck;
+  quillpod::NewSauce sauce;
+  if (command.export_as == ViewCommand::Export::kAnsi) {
+    // Code page 437 bytes 128-159 are C1 controls to some terminals: ANSI
+    // art goes to a file or a pipe, --utf8 is for terminals.
+    if (::isatty(1) == 1) {
+      Complain(
+          "--ansi writes code page 437 for art tools and boards, not for "
+          "this terminal: redirect it to a file, or use --utf8");
+      return quillpod::kExitFailed;
+    }
+    if (!SauceFields(command, sauce)) return quillpod::kExitFailed;
+    const std::optional<std::string> today = Today();
+    if (!today) {
+      Complain("cannot read the clock for the SAUCE record's date");
+      return quillpod::kExitFailed;
+    }
+    sauce.date = *today;
+  }
   quillpod::OpenedSource opened = quillpod::OpenDisplaySource(command.file);
   if (opened.error) {
     if (quillpod::BreakRequested()) return quillpod::kExitBroken;
@@ -266,6 +383,8 @@ int main(int argc, char** argv) {
   int status = 0;
   if (checking) {
     status = CheckFile(source, command.file);
+  } else if (command.export_as != ViewCommand::Export::kNone) {
+    status = ExportFile(source, command, sauce);
   } else {
     const quillpod::HostDisplay display = quillpod::ChooseHostDisplay(
         ::isatty(1) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));

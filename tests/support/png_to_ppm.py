@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Converts an 8-bit RGB or RGBA PNG (what a browser's screenshot is) into a
-binary PPM, which a test reads without an image library.
+"""Converts an 8-bit RGB or RGBA PNG (what a browser's screenshot is), or a
+palette PNG of 1, 2, 4 or 8 bits (what ansilove writes), into a binary PPM,
+which a test reads without an image library.
 
 usage: png_to_ppm.py IN.png OUT.ppm
 """
@@ -22,6 +23,7 @@ def decode(data):
         raise ValueError("not a PNG file")
     pos, idat = 8, b""
     width = height = depth = colour_type = interlace = None
+    palette = b""
     while pos < len(data):
         (length,) = struct.unpack(">I", data[pos:pos + 4])
         kind = data[pos + 4:pos + 8]
@@ -30,24 +32,32 @@ def decode(data):
         if kind == b"IHDR":
             width, height, depth, colour_type, _, _, interlace = struct.unpack(
                 ">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = body
         elif kind == b"IDAT":
             idat += body
         elif kind == b"IEND":
             break
-    channels = {2: 3, 6: 4}.get(colour_type)
-    if depth != 8 or channels is None or interlace != 0:
+    if colour_type == 3 and depth in (1, 2, 4, 8) and interlace == 0:
+        bits, channels = depth, 1
+    elif colour_type in (2, 6) and depth == 8 and interlace == 0:
+        channels = {2: 3, 6: 4}[colour_type]
+        bits = 8 * channels
+    else:
         raise ValueError("unsupported PNG: depth %s, colour type %s, interlace %s"
                          % (depth, colour_type, interlace))
     raw = zlib.decompress(idat)
-    stride = width * channels
+    stride = (width * bits + 7) // 8
+    # Filters look back one whole pixel, or one byte for pixels smaller.
+    step = max(1, bits // 8)
     rows, previous, pos = [], bytearray(stride), 0
     for _ in range(height):
         kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
         pos += 1 + stride
         for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
+            left = line[i - step] if i >= step else 0
             up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
+            corner = previous[i - step] if i >= step else 0
             if kind == 1:
                 line[i] = (line[i] + left) & 0xFF
             elif kind == 2:
@@ -60,7 +70,14 @@ def decode(data):
         previous = line
     rgb = bytearray()
     for line in rows:
-        if channels == 3:
+        if colour_type == 3:
+            per_byte = 8 // bits
+            for x in range(width):
+                byte = line[x // per_byte]
+                shift = 8 - bits * (x % per_byte + 1)
+                index = (byte >> shift) & ((1 << bits) - 1)
+                rgb += palette[3 * index:3 * index + 3]
+        elif channels == 3:
             rgb += line
         else:
             for i in range(0, stride, 4):

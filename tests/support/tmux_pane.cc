@@ -33,6 +33,8 @@ void ApplySgr(const std::vector<int>& params, PaneCell& pen) {
       pen.foreground = kTerminalColour;
     } else if (p >= 40 && p <= 47) {
       pen.background = DosColour(p - 40);
+    } else if (p >= 100 && p <= 107) {
+      pen.background = DosColour(p - 100) + 8;
     } else if (p == 49) {
       pen.background = kTerminalColour;
     } else if ((p == 38 || p == 48) && k + 2 < params.size()) {

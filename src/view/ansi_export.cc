@@ -1,0 +1,353 @@
+#include "view/ansi_export.h"
+
+#include <utility>
+
+#include "io/cp437.h"
+
+namespace quillpod {
+namespace {
+
+// The ANSI colour digit of each DOS colour 0-7 (DOS counts blue as 1).
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// Handed on once this much is made, and after every block.
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+// The longest "@" code the viewer knows ("@MOREON@") and then some: text
+// further than this from its last "@" cannot end a code.
+constexpr int kCodeReach = 16;
+
+void AddParameter(std::string& params, std::string_view parameter) {
+  if (!params.empty()) params += ';';
+  params += parameter;
+}
+
+std::string Colour(char kind, int dos) {
+  return std::string{kind, kAnsiDigit[dos & 7]};
+}
+
+// Art readers and DOS terminals know only 0, 1, 5 and the colours: bold and
+// blink go off with a reset alone.
+std::string ArtParameters(const Attribute& from, const Attribute& to) {
+  const bool from_bold = from.foreground >= 8;
+  const bool to_bold = to.foreground >= 8;
+  std::string reset = "0";
+  if (to_bold) AddParameter(reset, "1");
+  if (to.blink) AddParameter(reset, "5");
+  if ((to.foreground & 7) != 7) AddParameter(reset, Colour('3', to.foreground));
+  if (to.background != 0) AddParameter(reset, Colour('4', to.background));
+  if ((from_bold && !to_bold) || (from.blink && !to.blink)) return reset;
+  std::string keep;
+  if (to_bold && !from_bold) AddParameter(keep, "1");
+  if (to.blink && !from.blink) AddParameter(keep, "5");
+  if ((to.foreground & 7) != (from.foreground & 7)) {
+    AddParameter(keep, Colour('3', to.foreground));
+  }
+  if (to.background != from.background) {
+    AddParameter(keep, Colour('4', to.background));
+  }
+  return keep.size() <= reset.size() ? keep : reset;
+}
+
+std::string Utf8Foreground(const Attribute& pen) {
+  return Colour(pen.foreground >= 8 ? '9' : '3', pen.foreground);
+}
+
+std::string Utf8Background(const Attribute& pen, BlinkShown blink) {
+  if (pen.blink && blink == BlinkShown::kBrightBackground) {
+    return "10" + std::string(1, kAnsiDigit[pen.background & 7]);
+  }
+  return Colour('4', pen.background);
+}
+
+// A modern terminal's default colours belong to its theme: after a reset
+// both colours are set again, so black and light grey stay what they are.
+std::string Utf8Parameters(const std::optional<Attribute>& from,
+                           const Attribute& to, BlinkShown blink) {
+  const bool shows_blink = blink == BlinkShown::kBlinking;
+  std::string reset = "0";
+  if (to.blink && shows_blink) AddParameter(reset, "5");
+  AddParameter(reset, Utf8Foreground(to));
+  AddParameter(reset, Utf8Background(to, blink));
+  if (!from) return reset;
+  std::string keep;
+  if (shows_blink && from->blink != to.blink) {
+    AddParameter(keep, to.blink ? "5" : "25");
+  }
+  if (Utf8Foreground(*from) != Utf8Foreground(to)) {
+    AddParameter(keep, Utf8Foreground(to));
+  }
+  if (Utf8Background(*from, blink) != Utf8Background(to, blink)) {
+    AddParameter(keep, Utf8Background(to, blink));
+  }
+  return keep.size() <= reset.size() ? keep : reset;
+}
+
+}  // namespace
+
+char ArtByteFor(unsigned char control) {
+  switch (control) {
+    case 0x00:  // shown as a blank; a terminal would drop it
+      return ' ';
+    case 0x0F:  // ☼
+      return '*';
+    case 0x18:  // ↑
+      return '^';
+    case 0x1B:  // ←
+      return '<';
+    case 0x05:  // ENQ asks the terminal for its answerback
+    case 0x08:  // BS moves the cursor back
+    case 0x0B:  // VT and FF move it down
+    case 0x0C:
+    case 0x0E:  // SO and SI switch the character set
+      return '?';
+    default:
+      return static_cast<char>(control);
+  }
+}
+
+AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
+                           std::function<void(std::string_view)> write)
+    : form_(form),
+      blink_(blink),
+      write_(std::move(write)),
+      hooks_{[this](const ScreenRow&) { ++lines_; }, {}, {}, {}},
+      renderer_(screen_, hooks_) {
+  // An art reader starts in light grey on black; a terminal's colours are
+  // not known.
+  if (form_ == AnsiForm::kCp437Art) pen_ = Attribute{};
+}
+
+void AnsiExporter::OnEvent(const DisplayEvent& event) {
+  const std::size_t before = piece_.size();
+  bool rendered = false;
+  switch (event.kind) {
+    case DisplayEventKind::kText:
+      Text(event.text);
+      break;
+    case DisplayEventKind::kControl:
+      Control(event.byte);
+      break;
+    case DisplayEventKind::kLineEnd:
+      LineEnd();
+      break;
+    case DisplayEventKind::kClearScreen:
+      Sync(screen_.Colours());
+      Sequence("2J");
+      Sequence("H");
+      break;
+    case DisplayEventKind::kCsi:
+      Csi(event);
+      rendered = true;  // Csi hands the event to the renderer itself
+      break;
+    case DisplayEventKind::kUnknownCode:
+    case DisplayEventKind::kBadColourCode:
+      // Its bytes follow as text, as they stand.
+      break;
+    case DisplayEventKind::kColour:  // set before the next text needs it
+    case DisplayEventKind::kPause:
+    case DisplayEventKind::kMoreOn:
+    case DisplayEventKind::kOtherSequence:
+    case DisplayEventKind::kEndOfDisplay:
+      break;
+  }
+  const bool text = event.kind == DisplayEventKind::kText ||
+                    event.kind == DisplayEventKind::kUnknownCode ||
+                    event.kind == DisplayEventKind::kBadColourCode;
+  // Whatever wrote nothing (a colour code, a pause, a cursor move that
+  // goes nowhere, BEL, a dropped sequence) stood between texts in the
+  // file: they must not join into a code in the stream.
+  if (!text && piece_.size() == before) dropped_since_text_ = true;
+  if (!rendered) renderer_.OnEvent(event);
+  column_ = 0;
+  if (piece_.size() >= kPieceSize) Flush();
+}
+
+void AnsiExporter::Text(std::string_view bytes) {
+  if (form_ == AnsiForm::kCp437Art) {
+    Sync(screen_.Colours());
+    if (dropped_since_text_) Separate();
+    dropped_since_text_ = false;
+    piece_.append(bytes);
+    const std::size_t at = bytes.rfind('@');
+    if (at != std::string_view::npos) {
+      since_at_ = static_cast<int>(bytes.size() - 1 - at);
+    } else if (since_at_) {
+      since_at_ = *since_at_ + static_cast<int>(bytes.size());
+    }
+    if (since_at_ && *since_at_ >= kCodeReach) since_at_.reset();
+    return;
+  }
+  for (char byte : bytes) Glyph(static_cast<unsigned char>(byte));
+}
+
+// One character in UTF-8, where the viewer draws it.  After column 80 the
+// viewer's screen is at once on the next row, a modern terminal only at
+// the next character: CR LF takes it there, so a line end, cursor move or
+// wider terminal that follows finds it where the viewer has it.
+void AnsiExporter::Glyph(unsigned char byte) {
+  Sync(screen_.Colours());
+  if (dropped_since_text_) Separate();
+  dropped_since_text_ = false;
+  AppendUtf8(Cp437Glyph(byte), piece_);
+  since_at_ = byte == '@' ? std::optional<int>(0)
+              : since_at_ && *since_at_ < kCodeReach
+                  ? std::optional<int>(*since_at_ + 1)
+                  : std::nullopt;
+  // The renderer has not drawn this text yet: count where it goes.
+  column_ = column_ == 0 ? screen_.CursorColumn() : column_;
+  if (column_ == kScreenColumns) {
+    BlackBeforeLineEnd();
+    piece_ += "\r\n";
+    since_at_.reset();
+    column_ = 1;
+  } else {
+    ++column_;
+  }
+}
+
+void AnsiExporter::Control(unsigned char byte) {
+  switch (byte) {
+    case 0x07:  // BEL: the viewer shows nothing
+      return;
+    case '\t':
+      // Every reader moves on to its tab stop, and none draws a tab.
+      piece_ += '\t';
+      since_at_.reset();
+      dropped_since_text_ = false;
+      return;
+    default:
+      break;
+  }
+  if (form_ == AnsiForm::kCp437Art) {
+    const char shown = ArtByteFor(byte);
+    Text(std::string_view(&shown, 1));
+  } else {
+    Glyph(byte);
+  }
+}
+
+void AnsiExporter::LineEnd() {
+  if (form_ == AnsiForm::kUtf8Terminal) BlackBeforeLineEnd();
+  piece_ += "\r\n";
+  since_at_.reset();
+  dropped_since_text_ = false;
+}
+
+void AnsiExporter::Csi(const DisplayEvent& event) {
+  const CsiSequence& csi = *event.csi;
+  const int row = screen_.CursorRow();
+  const int column = screen_.CursorColumn();
+  const Attribute colours = screen_.Colours();
+  renderer_.OnEvent(event);
+  if (csi.private_marker || csi.intermediate) return;
+  const auto move = [&](int by, char forward, char back) {
+    if (by == 0) return;
+    const int n = by > 0 ? by : -by;
+    Sequence((n == 1 ? "" : std::to_string(n)) + (by > 0 ? forward : back));
+  };
+  const auto erase = [&](char final_byte, int max) {
+    const int n = csi.Parameter(0, 0);
+    if (n > max) return;
+    Sync(colours);
+    if (final_byte == 'J' && n == 2) {
+      Sequence("2J");
+      Sequence("H");  // as the viewer and an ANSI-BBS terminal do
+    } else {
+      Sequence((n == 0 ? "" : std::to_string(n)) + final_byte);
+    }
+  };
+  switch (csi.final_byte) {
+    case 'A':
+    case 'B':
+      move(screen_.CursorRow() - row, 'B', 'A');
+      break;
+    case 'C':
+    case 'D':
+      move(screen_.CursorColumn() - column, 'C', 'D');
+      break;
+    case 'H':
+    case 'f': {
+      const int to_row = screen_.CursorRow();
+      const int to_column = screen_.CursorColumn();
+      Sequence(to_column == 1
+                   ? (to_row == 1 ? "H" : std::to_string(to_row) + "H")
+                   : std::to_string(to_row) + ";" + std::to_string(to_column) +
+                         "H");
+      break;
+    }
+    case 's':
+    case 'u':
+      Sequence(std::string(1, csi.final_byte));
+      break;
+    case 'J':
+      erase('J', 2);
+      break;
+    case 'K':
+      erase('K', 2);
+      break;
+    default:  // 'm' and whatever the viewer ignores
+      break;
+  }
+}
+
+void AnsiExporter::Sync(Attribute wanted) {
+  if (pen_ == wanted) return;
+  const std::string params = form_ == AnsiForm::kCp437Art
+                                 ? ArtParameters(*pen_, wanted)
+                                 : Utf8Parameters(pen_, wanted, blink_);
+  pen_ = wanted;
+  Sequence(params + "m");
+}
+
+void AnsiExporter::Sequence(std::string_view body) {
+  piece_ += "\x1b[";
+  piece_ += body;
+  since_at_.reset();
+  dropped_since_text_ = false;
+}
+
+// A terminal fills the row a line end scrolls in with its background
+// colour; the viewer's is blank on black.
+void AnsiExporter::BlackBeforeLineEnd() {
+  if (!pen_) return;
+  Attribute black = *pen_;
+  black.background = 0;
+  if (blink_ == BlinkShown::kBrightBackground) black.blink = false;
+  Sync(black);
+}
+
+// Sets again the colour the reader has: a sequence that changes nothing,
+// between text that would otherwise read as a display code.
+void AnsiExporter::Separate() {
+  if (!since_at_ || !pen_) return;
+  Sequence((form_ == AnsiForm::kCp437Art ? Colour('3', pen_->foreground)
+                                         : Utf8Foreground(*pen_)) +
+           "m");
+}
+
+void AnsiExporter::Flush() {
+  if (piece_.empty()) return;
+  // The one buffer is kept: memory stays flat however long the stream.
+  write_(piece_);
+  bytes_ += piece_.size();
+  piece_.clear();
+}
+
+void AnsiExporter::Abandon() {
+  // A terminal left in the file's colours would keep them for the shell.
+  if (pen_ && form_ == AnsiForm::kUtf8Terminal) Sequence("0m");
+  Flush();
+}
+
+void AnsiExporter::Finish() {
+  renderer_.Finish();
+  // The reader is left as it was found: an art reader in light grey on
+  // black, a terminal in its own colours.
+  if (pen_ && (form_ == AnsiForm::kUtf8Terminal || *pen_ != Attribute{})) {
+    Sequence("0m");
+  }
+  Flush();
+}
+
+}  // namespace quillpod

@@ -1,0 +1,95 @@
+// A display file written out as an ANSI stream that any ANSI art reader or
+// terminal shows as the viewer does: the characters of the file, each
+// colour change as the shortest SGR sequence from the colours the reader
+// already has, "@CLS@" as an erase of the screen and cursor home, the
+// pause codes dropped, CR LF line ends.  Two forms:
+//   kCp437Art      code page 437 bytes, bright foreground as bold (1),
+//                  a high background as blink (5), for .ANS files; a
+//                  reader shows blink as bright backgrounds when the SAUCE
+//                  record's iCE flag says so
+//   kUtf8Terminal  UTF-8 glyphs, control bytes as their pictures, colours
+//                  set explicitly (90-97 bright, 100-107 bright
+//                  backgrounds under iCE), for cat on a modern terminal
+// The file's own ANSI sequences come out in a plain form the viewer and
+// art readers agree on; every other sequence is dropped.  Nothing of the
+// file reaches the output as a control byte a terminal acts on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen_model.h"
+#include "view/display_lexer.h"
+#include "view/display_renderer.h"
+
+namespace quillpod {
+
+enum class AnsiForm { kCp437Art, kUtf8Terminal };
+
+// What kCp437Art writes for a control byte the viewer shows as its picture
+// but a terminal would act on (ENQ, BS, VT, FF, SO, SI, CAN, ESC): a
+// printable look-alike or "?".  NUL becomes a blank, as it is shown; bytes
+// no terminal acts on stay as they are.
+char ArtByteFor(unsigned char control);
+
+class AnsiExporter : public DisplayEventSink {
+ public:
+  // write gets the stream in pieces of bounded size.
+  AnsiExporter(AnsiForm form, BlinkShown blink,
+               std::function<void(std::string_view)> write);
+  AnsiExporter(const AnsiExporter&) = delete;
+  AnsiExporter& operator=(const AnsiExporter&) = delete;
+
+  void OnEvent(const DisplayEvent& event) override;
+  // Hands on what is made so far.
+  void Flush();
+  // The display has ended: colours reset if any were set, the rest handed
+  // on.
+  void Finish();
+  // The display is broken off: a terminal's colours are reset, and what
+  // is made handed on.
+  void Abandon();
+  // Bytes of the stream so far, handed on or not.
+  std::uint64_t Bytes() const { return bytes_ + piece_.size(); }
+  // The rows of the rendered display (as its plain text has them); whole
+  // after Finish.
+  std::uint64_t Lines() const { return lines_; }
+
+ private:
+  void Text(std::string_view bytes);
+  void Glyph(unsigned char byte);
+  void Control(unsigned char byte);
+  void Csi(const DisplayEvent& event);
+  void LineEnd();
+  void Sync(Attribute wanted);
+  void Sequence(std::string_view body);
+  void BlackBeforeLineEnd();
+  void Separate();
+
+  AnsiForm form_;
+  BlinkShown blink_;
+  std::function<void(std::string_view)> write_;
+  std::string piece_;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t lines_ = 0;
+  // The display as the viewer renders it: its colours and cursor say what
+  // each event does.
+  ScreenModel screen_;
+  DisplayHooks hooks_;
+  DisplayRenderer renderer_;
+  // The reader's colours, when known.
+  std::optional<Attribute> pen_;
+  // Text bytes written since the last "@" of the text written last, when
+  // nothing but text followed it; a code the file did not have must never
+  // form across something dropped.
+  std::optional<int> since_at_;
+  bool dropped_since_text_ = false;
+  // Where the next character of a text goes, before the renderer has
+  // drawn the text; 0: where the screen's cursor is.
+  int column_ = 0;
+};
+
+}  // namespace quillpod

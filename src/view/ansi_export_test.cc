@@ -1,0 +1,243 @@
+#include "view/ansi_export.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "view/display_renderer.h"
+
+namespace quillpod {
+namespace {
+
+struct Exported {
+  std::string stream;
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+};
+
+Exported Export(std::string_view file, AnsiForm form,
+                BlinkShown blink = BlinkShown::kBlinking) {
+  Exported out;
+  AnsiExporter exporter(form, blink,
+                        [&](std::string_view piece) { out.stream += piece; });
+  DisplayLexer lexer;
+  // In two blocks, split in the middle: the stream must not depend on it.
+  lexer.Feed(file.substr(0, file.size() / 2), exporter);
+  if (!lexer.Ended()) lexer.Feed(file.substr(file.size() / 2), exporter);
+  if (!lexer.Ended()) lexer.Finish(exporter);
+  exporter.Finish();
+  out.lines = exporter.Lines();
+  out.bytes = exporter.Bytes();
+  return out;
+}
+
+struct StreamCase {
+  const char* name;
+  std::string file;
+  AnsiForm form;
+  BlinkShown blink;
+  std::string stream;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class AnsiStreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(AnsiStreamTest, WritesTheShortestForm) {
+  const StreamCase& c = GetParam();
+  const Exported out = Export(c.file, c.form, c.blink);
+  EXPECT_EQ(out.stream, c.stream);
+  EXPECT_EQ(out.bytes, out.stream.size());
+}
+
+constexpr AnsiForm kArt = AnsiForm::kCp437Art;
+constexpr AnsiForm kUtf8 = AnsiForm::kUtf8Terminal;
+constexpr BlinkShown kBlink = BlinkShown::kBlinking;
+constexpr BlinkShown kIce = BlinkShown::kBrightBackground;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnsiStreamTest,
+    ::testing::Values(
+        // Colours: the fewest bytes from what the reader has.
+        StreamCase{"BrightAsBold", "@X0EHi", kArt, kBlink,
+                   "\x1b[1;33mHi\x1b[0m"},
+        StreamCase{"DefaultColoursNeedNothing", "@X07Hi", kArt, kBlink, "Hi"},
+        StreamCase{"OnlyWhatChanges", "@X0EA@X0FB@X1FC", kArt, kBlink,
+                   "\x1b[1;33mA\x1b[37mB\x1b[44mC\x1b[0m"},
+        StreamCase{"BoldOffTakesAReset", "@X0EA@X06B", kArt, kBlink,
+                   "\x1b[1;33mA\x1b[0;33mB\x1b[0m"},
+        StreamCase{"HighBackgroundAsBlink", "@X1EA@X9EB@X1EC", kArt, kBlink,
+                   "\x1b[1;33;44mA\x1b[5mB\x1b[0;1;33;44mC\x1b[0m"},
+        StreamCase{"IceIsTheSameStream", "@X9EB", kArt, kIce,
+                   "\x1b[1;5;33;44mB\x1b[0m"},
+        StreamCase{"ColoursOnlyWhenUsed", "@X0E@X1F@X07A", kArt, kBlink, "A"},
+        StreamCase{"AnsiColoursOfTheFile", "\x1b[1;31mR\x1b[7mV\x1b[0mN", kArt,
+                   kBlink, "\x1b[1;31mR\x1b[30;41mV\x1b[0mN"},
+        // Codes, line ends, controls.
+        StreamCase{"ClearInTheCurrentColours", "@X1F@CLS@A", kArt, kBlink,
+                   "\x1b[1;44m\x1b[2J\x1b[HA\x1b[0m"},
+        StreamCase{"PausesDropped", "A@PAUSE@B@MOREON@C", kArt, kBlink, "ABC"},
+        StreamCase{"LineEndsAsCrLf", "A\nB\rC\n\rD\r\nE", kArt, kBlink,
+                   "A\r\nB\r\nC\r\nD\r\nE"},
+        StreamCase{"TextThatIsNoCode", "@X1G @cls@ @FOO@", kArt, kBlink,
+                   "@X1G @cls@ @FOO@"},
+        StreamCase{"ControlsThatActReplaced",
+                   std::string("\x01\x05\x07\x08\x0b\x0c\x0e\x0f\x18\x1b\t") +
+                       '\0' + "\x7f\x1f",
+                   kArt, kBlink, "\x01?????*^<\t \x7f\x1f"},
+        StreamCase{"EndsAtTheEofByte", "A\x1a@X0EB", kArt, kBlink, "A"},
+        // No code forms where the file had none.
+        StreamCase{"NoColourCodeAcrossADroppedOne", "@X0@X07F", kArt, kBlink,
+                   "@X0\x1b[37mF"},
+        StreamCase{"NoClearAcrossADroppedString",
+                   "@\x1b]0;title\x07"
+                   "CLS@",
+                   kArt, kBlink, "@\x1b[37mCLS@"},
+        StreamCase{"NoCodeAcrossACursorMoveThatGoesNowhere", "@X\x1b[A1C", kArt,
+                   kBlink, "@X\x1b[37m1C"},
+        StreamCase{"NoCodeAcrossABell", "@PAU\x07SE@", kArt, kBlink,
+                   "@PAU\x1b[37mSE@"},
+        // The file's ANSI sequences in a plain form.
+        StreamCase{"CursorMovesAsFarAsTheyGo",
+                   "\x1b[5CA\x1b[2A\x1b[3B\x1b[99D\x1b[1C", kArt, kBlink,
+                   "\x1b[5CA\x1b[3B\x1b[6D\x1b[C"},
+        StreamCase{"PlacesWithinTheScreen", "\x1b[10;5HA\x1b[99;1fB\x1b[H",
+                   kArt, kBlink, "\x1b[10;5HA\x1b[25HB\x1b[H"},
+        StreamCase{"SaveRestoreAndErase",
+                   "\x1b[s@X1F\x1b[K\x1b[1K\x1b[2K\x1b[J\x1b[1J\x1b[2J\x1b[u"
+                   "\x1b[3J\x1b[5K",
+                   kArt, kBlink,
+                   "\x1b[s\x1b[1;44m\x1b[K\x1b[1K\x1b[2K\x1b[J\x1b[1J"
+                   "\x1b[2J\x1b[H\x1b[u\x1b[0m"},
+        StreamCase{"OtherSequencesDropped",
+                   "\x1b[?25lA\x1b[5nB\x1b(0C\x1bPq\x1b\\D", kArt, kBlink,
+                   "ABCD"},
+        // UTF-8 for a modern terminal.
+        StreamCase{"Utf8ColoursExplicit", "@X0EHi@X07!", kUtf8, kBlink,
+                   "\x1b[0;93;40mHi\x1b[37m!\x1b[0m"},
+        StreamCase{"Utf8Glyphs",
+                   std::string("\x01\x1b\x08\x7f\xcd\xb0") + '\0' + "\x07.",
+                   kUtf8, kBlink, "\x1b[0;37;40m☺←◘⌂═░ .\x1b[0m"},
+        StreamCase{"Utf8Blink", "@X9EA@X1EB", kUtf8, kBlink,
+                   "\x1b[0;5;93;44mA\x1b[25mB\x1b[0m"},
+        StreamCase{"Utf8IceAsBrightBackground", "@X9EA@X1EB", kUtf8, kIce,
+                   "\x1b[0;93;104mA\x1b[44mB\x1b[0m"},
+        StreamCase{"Utf8LineEndOnBlack", "@X1FA\r\nB", kUtf8, kBlink,
+                   "\x1b[0;97;44mA\x1b[40m\r\n\x1b[44mB\x1b[0m"},
+        StreamCase{"Utf8Column80EndsTheRow",
+                   std::string(80, 'x') + "\r\ny" + std::string(80, 'z') + "w",
+                   kUtf8, kBlink,
+                   "\x1b[0;37;40m" + std::string(80, 'x') + "\r\n\r\ny" +
+                       std::string(79, 'z') + "\r\nzw\x1b[0m"},
+        StreamCase{"ArtColumn80AsItStands", std::string(80, 'x') + "\r\ny",
+                   kArt, kBlink, std::string(80, 'x') + "\r\ny"}),
+    [](const ::testing::TestParamInfo<StreamCase>& tested) {
+      return std::string(tested.param.name);
+    });
+
+TEST(AnsiExport, BrokenOffATerminalIsLeftInItsOwnColours) {
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    std::string stream;
+    AnsiExporter exporter(form, kBlink,
+                          [&](std::string_view piece) { stream += piece; });
+    DisplayLexer lexer;
+    lexer.Feed("@X1FA", exporter);
+    exporter.Abandon();
+    EXPECT_EQ(stream, form == kArt ? "\x1b[1;44mA" : "\x1b[0;97;44mA\x1b[0m");
+  }
+}
+
+TEST(AnsiExport, LinesAreTheRowsOfTheRenderedDisplay) {
+  EXPECT_EQ(Export("A\r\nB\r\n", kArt).lines, 2u);
+  EXPECT_EQ(Export("A\r\nB", kArt).lines, 2u);
+  // A line of 80 columns is followed by an empty row.
+  EXPECT_EQ(Export(std::string(80, '=') + "\r\nB\r\n", kArt).lines, 3u);
+  // The rows before a clear count too.
+  EXPECT_EQ(Export("A\r\nB\r\n@CLS@C\r\n", kArt).lines, 3u);
+  EXPECT_EQ(Export("", kArt).lines, 0u);
+}
+
+// --- Round trip: the exported stream read back as a display file ----------
+
+struct Rendering {
+  std::vector<ScreenRow> rows;  // the whole document
+  ScreenModel screen;           // where it ended
+};
+
+Rendering Render(std::string_view file) {
+  Rendering rendering;
+  DisplayHooks hooks;
+  hooks.row = [&](const ScreenRow& row) { rendering.rows.push_back(row); };
+  RenderDisplayFile(file, rendering.screen, hooks);
+  return rendering;
+}
+
+// The characters --ansi writes for control bytes a terminal would act on.
+const std::map<unsigned char, unsigned char> kReplaced = {
+    {0x00, ' '}, {0x05, '?'}, {0x08, '?'}, {0x0B, '?'}, {0x0C, '?'},
+    {0x0E, '?'}, {0x0F, '*'}, {0x18, '^'}, {0x1B, '<'}};
+
+void ExpectSameDisplay(std::string_view file, const char* name) {
+  Rendering expected = Render(file);
+  for (ScreenRow& row : expected.rows) {
+    for (Cell& cell : row) {
+      if (const auto it = kReplaced.find(cell.character);
+          it != kReplaced.end()) {
+        cell.character = it->second;
+      }
+    }
+  }
+  const Rendering back = Render(Export(file, kArt).stream);
+  ASSERT_EQ(back.rows.size(), expected.rows.size()) << name;
+  for (std::size_t i = 0; i < back.rows.size(); ++i) {
+    EXPECT_EQ(back.rows[i], expected.rows[i]) << name << ": row " << i + 1;
+  }
+  EXPECT_EQ(back.screen.CursorRow(), expected.screen.CursorRow()) << name;
+  EXPECT_EQ(back.screen.CursorColumn(), expected.screen.CursorColumn()) << name;
+}
+
+std::string EveryColourCode() {
+  std::string file;
+  const char* hex = "0123456789ABCDEF";
+  for (int b = 0; b < 16; ++b) {
+    for (int f = 0; f < 16; ++f) {
+      file += std::string("@X") + hex[b] + hex[f] + "x";
+    }
+    file += "\r\n";
+  }
+  return file;
+}
+
+std::string EveryByte() {
+  std::string file;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte == 0x1A) continue;
+    file += static_cast<char>(byte);
+    if (byte % 32 == 31) file += "@X1E";
+  }
+  return file;
+}
+
+TEST(AnsiRoundTrip, ReadBackItIsTheSameDisplay) {
+  ExpectSameDisplay(EveryColourCode(), "every @X code");
+  ExpectSameDisplay(EveryByte(), "every byte");
+  ExpectSameDisplay("one\r\n@X1Ftwo@CLS@three\r\n@X9Efour", "@CLS@ mid-file");
+  ExpectSameDisplay(std::string(80, '=') + "\r\n" + std::string(200, 'w') +
+                        "\r\n\tT\r\nab\tT",
+                    "long lines and tabs");
+  std::string scrolling;
+  for (int i = 0; i < 40; ++i) {
+    scrolling += "@X1" + std::string(1, "0123456789ABCDEF"[i % 16]) + "row " +
+                 std::to_string(i) + "\r\n";
+  }
+  ExpectSameDisplay(scrolling, "scrolling in colours");
+  ExpectSameDisplay(
+      "\x1b[2J\x1b[5;10HA\x1b[s\x1b[1;44mB\x1b[3A\x1b[K\x1b[u\x1b[7mC"
+      "\x1b[1JD\x1b[99B\x1b[0;5;32mE\x1b[22;27;25mF@X0@X07G",
+      "ANSI sequences and codes that must not form");
+}
+
+}  // namespace
+}  // namespace quillpod
