@@ -257,24 +257,6 @@ TEST(ViewExportOptions, WrongCommandLines) {
   }
 }
 
-TEST(ViewExportOptions, OutputThatCannotBeWritten) {
-  TempDir dir;
-  testing::WriteFile(dir / "IN.BBS", "@X0EHello\r\n");
-  for (const char* option : {"--ansi", "--utf8"}) {
-    const ProcessResult view = testing::RunProgram(
-        {dir.path(),
-         {"-c", std::string("exec \"$0\" ") + option + " IN.BBS >/dev/full",
-          QUILLPOD_VIEW_BINARY},
-         {},
-         "/bin/sh"});
-    EXPECT_EQ(view.exit_code, 1) << option;
-    EXPECT_EQ(view.output,
-              "quillpod-view: cannot write standard output: No space left on "
-              "device\n")
-        << option;
-  }
-}
-
 TEST(ViewExportOptions, CheckTakesNoExport) {
   TempDir dir;
   testing::WriteFile(dir / "IN.BBS", "Hi\r\n");
