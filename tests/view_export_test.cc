@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/sauce_record.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"
 
@@ -153,18 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The SAUCE record -------------------------------------------------------
 
 std::string SourceRecord() {
-  std::string record = "SAUCE00";
-  for (const auto& [text, size] : {std::pair<std::string, int>{"Old Title", 35},
-                                   {"Old Author", 20},
-                                   {"Old Group", 20},
-                                   {"19991231", 8}}) {
-    std::string field = text;
-    field.resize(static_cast<std::size_t>(size), ' ');
-    record += field;
-  }
-  record.resize(104, '\0');
-  record += '\1';  // one comment line
-  record.resize(128, '\0');
+  std::string record =
+      testing::SauceRecord("Old Title", "Old Author", "Old Group", "19991231");
+  record[104] = '\1';  // one comment line
   std::string comment = "COMNTA comment of the artist";
   comment.resize(5 + 64, ' ');
   return comment + record;

@@ -15,12 +15,14 @@
 
 #include "gtest/gtest.h"
 #include "support/process.h"
+#include "support/sauce_record.h"
 #include "support/temp_dir.h"
 
 namespace quillpod {
 namespace {
 
 using testing::ProcessResult;
+using testing::SauceRecord;
 using testing::TempDir;
 
 ProcessResult View(const std::string& directory,
@@ -36,19 +38,6 @@ ProcessResult ViewThroughShell(const std::string& directory,
       {directory, {"-c", command, QUILLPOD_VIEW_BINARY}, {}, "/bin/sh"});
 }
 
-std::string Sauce(std::string_view title, std::string_view author,
-                  std::string_view group, std::string_view date) {
-  std::string record = "SAUCE00";
-  for (const auto& [text, size] :
-       {std::pair{title, 35}, {author, 20}, {group, 20}, {date, 8}}) {
-    std::string field(text);
-    field.resize(static_cast<std::size_t>(size), ' ');
-    record += field;
-  }
-  record.resize(128, '\0');
-  return record;
-}
-
 TEST(ViewInput, StandardInputIsDash) {
   TempDir dir;
   testing::WriteFile(dir / "IN.BBS",
@@ -62,8 +51,8 @@ TEST(ViewInput, StandardInputIsDash) {
 TEST(ViewSauce, TitleAndHeadOfThePageAndThePlainHeader) {
   TempDir dir;
   testing::WriteFile(dir / "ART.BBS",
-                     "Art<\r\n\x1a" + Sauce("Winter <News>", "Jane & Co",
-                                            "Night Owl", "20261222"));
+                     "Art<\r\n\x1a" + SauceRecord("Winter <News>", "Jane & Co",
+                                                  "Night Owl", "20261222"));
   const ProcessResult html = View(dir.path(), {"--html", "ART.BBS"});
   ASSERT_EQ(html.exit_code, 0) << html.output;
   for (const std::string fragment :
@@ -255,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"Clean",
                   "@X0EHello\r\n\x1b[1;33mWorld\r\n\x1a" +
-                      Sauce("T", "A", "G", "20261222"),
+                      SauceRecord("T", "A", "G", "20261222"),
                   "", 0},
         CheckCase{"Codes", "@X1f ok\r\n@XZ1 @FOO@\r\n",
                   "F:1:1: \"@X1f\" has lower-case hexadecimal digits: the "
@@ -277,12 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"AfterTheEnd",
                   "ab\x1a"
                   "junk" +
-                      Sauce("T", "", "", "2026"),
+                      SauceRecord("T", "", "", "2026"),
                   "F:1:4: 4 bytes after ^Z that are no SAUCE record: callers "
                   "never see them\n"
                   "F:1:4: SAUCE date is not a date as CCYYMMDD\n",
                   1},
-        CheckCase{"SauceWithoutEndOfFileByte", "ab" + Sauce("T", "", "", ""),
+        CheckCase{"SauceWithoutEndOfFileByte",
+                  "ab" + SauceRecord("T", "", "", ""),
                   "F:1:3: no ^Z before the SAUCE record\n", 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -303,7 +293,7 @@ TEST(ViewCheck, StandardInputAndItsSauce) {
   testing::WriteFile(dir / "IN",
                      "ok\x1a"
                      "x" +
-                         Sauce("T", "", "", "2026"));
+                         SauceRecord("T", "", "", "2026"));
   const ProcessResult check =
       ViewThroughShell(dir.path(), "\"$0\" --check - <IN");
   EXPECT_EQ(check.output,
