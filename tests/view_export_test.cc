@@ -61,6 +61,7 @@ std::string PageRows(const std::string& page) {
 struct RoundTripCase {
   const char* name;
   std::string file;
+  bool sound = false;  // a display file the checker finds nothing in
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
@@ -82,8 +83,7 @@ TEST_P(ViewExportRoundTripTest, ReadBackItShowsTheSame) {
     ASSERT_EQ(ansi.exit_code, 0) << ansi.errors;
     EXPECT_EQ(ansi.errors, "");
     testing::WriteFile(dir / "OUT.ANS", ansi.output);
-    if (std::string(GetParam().name) == "ExampleNewsletter" ||
-        std::string(GetParam().name) == "EveryColourCode") {
+    if (GetParam().sound) {
       // A sound display file with a sound record: the checker finds nothing.
       const ProcessResult check = View(dir.path(), {"--check", "OUT.ANS"});
       EXPECT_EQ(check.exit_code, 0) << check.output;
@@ -139,8 +139,8 @@ std::string AllPrintableBytes() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ViewExportRoundTripTest,
-    ::testing::Values(RoundTripCase{"ExampleNewsletter", ""},
-                      RoundTripCase{"EveryColourCode", AllColourCodes()},
+    ::testing::Values(RoundTripCase{"ExampleNewsletter", "", true},
+                      RoundTripCase{"EveryColourCode", AllColourCodes(), true},
                       RoundTripCase{"ClearMidFile",
                                     "@X1Fbefore\r\nmore\r\n@CLS@@X4Eafter\r\n"},
                       RoundTripCase{"LongLines", std::string(80, '=') + "\r\n" +
