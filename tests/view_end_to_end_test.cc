@@ -204,7 +204,7 @@ TEST(ViewFailure, UnreadableFile) {
 TEST(ViewFailure, OutputThatCannotBeWritten) {
   TempDir dir;
   testing::WriteFile(dir / "BBSNEWS.BBS", "@X0EHello\r\n");
-  for (const char* option : {"", "--html "}) {
+  for (const char* option : {"", "--html ", "--ansi ", "--utf8 "}) {
     const ProcessResult view = testing::RunProgram(
         {dir.path(),
          {"-c", std::string("exec \"$0\" ") + option + "BBSNEWS.BBS >/dev/full",

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/sauce_record.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"
 
@@ -60,6 +61,7 @@ std::string PageRows(const std::string& page) {
 struct RoundTripCase {
   const char* name;
   std::string file;
+  bool sound = false;  // a display file the checker finds nothing in
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
@@ -81,8 +83,7 @@ TEST_P(ViewExportRoundTripTest, ReadBackItShowsTheSame) {
     ASSERT_EQ(ansi.exit_code, 0) << ansi.errors;
     EXPECT_EQ(ansi.errors, "");
     testing::WriteFile(dir / "OUT.ANS", ansi.output);
-    if (std::string(GetParam().name) == "ExampleNewsletter" ||
-        std::string(GetParam().name) == "EveryColourCode") {
+    if (GetParam().sound) {
       // A sound display file with a sound record: the checker finds nothing.
       const ProcessResult check = View(dir.path(), {"--check", "OUT.ANS"});
       EXPECT_EQ(check.exit_code, 0) << check.output;
@@ -138,8 +139,8 @@ std::string AllPrintableBytes() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ViewExportRoundTripTest,
-    ::testing::Values(RoundTripCase{"ExampleNewsletter", ""},
-                      RoundTripCase{"EveryColourCode", AllColourCodes()},
+    ::testing::Values(RoundTripCase{"ExampleNewsletter", "", true},
+                      RoundTripCase{"EveryColourCode", AllColourCodes(), true},
                       RoundTripCase{"ClearMidFile",
                                     "@X1Fbefore\r\nmore\r\n@CLS@@X4Eafter\r\n"},
                       RoundTripCase{"LongLines", std::string(80, '=') + "\r\n" +
@@ -153,18 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The SAUCE record -------------------------------------------------------
 
 std::string SourceRecord() {
-  std::string record = "SAUCE00";
-  for (const auto& [text, size] : {std::pair<std::string, int>{"Old Title", 35},
-                                   {"Old Author", 20},
-                                   {"Old Group", 20},
-                                   {"19991231", 8}}) {
-    std::string field = text;
-    field.resize(static_cast<std::size_t>(size), ' ');
-    record += field;
-  }
-  record.resize(104, '\0');
-  record += '\1';  // one comment line
-  record.resize(128, '\0');
+  std::string record =
+      testing::SauceRecord("Old Title", "Old Author", "Old Group", "19991231");
+  record[104] = '\1';  // one comment line
   std::string comment = "COMNTA comment of the artist";
   comment.resize(5 + 64, ' ');
   return comment + record;
@@ -254,24 +246,6 @@ TEST(ViewExportOptions, WrongCommandLines) {
     EXPECT_EQ(view.output, "") << message;
     EXPECT_NE(view.errors.find("quillpod-view: " + message), std::string::npos)
         << view.errors;
-  }
-}
-
-TEST(ViewExportOptions, OutputThatCannotBeWritten) {
-  TempDir dir;
-  testing::WriteFile(dir / "IN.BBS", "@X0EHello\r\n");
-  for (const char* option : {"--ansi", "--utf8"}) {
-    const ProcessResult view = testing::RunProgram(
-        {dir.path(),
-         {"-c", std::string("exec \"$0\" ") + option + " IN.BBS >/dev/full",
-          QUILLPOD_VIEW_BINARY},
-         {},
-         "/bin/sh"});
-    EXPECT_EQ(view.exit_code, 1) << option;
-    EXPECT_EQ(view.output,
-              "quillpod-view: cannot write standard output: No space left on "
-              "device\n")
-        << option;
   }
 }
 

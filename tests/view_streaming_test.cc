@@ -15,12 +15,14 @@
 
 #include "gtest/gtest.h"
 #include "support/process.h"
+#include "support/sauce_record.h"
 #include "support/temp_dir.h"
 
 namespace quillpod {
 namespace {
 
 using testing::ProcessResult;
+using testing::SauceRecord;
 using testing::TempDir;
 
 ProcessResult View(const std::string& directory,
@@ -36,30 +38,11 @@ ProcessResult ViewThroughShell(const std::string& directory,
       {directory, {"-c", command, QUILLPOD_VIEW_BINARY}, {}, "/bin/sh"});
 }
 
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string Sauce(std::string_view title, std::string_view author,
-                  std::string_view group, std::string_view date) {
-  std::string record = "SAUCE00";
-  for (const auto& [text, size] :
-       {std::pair{title, 35}, {author, 20}, {group, 20}, {date, 8}}) {
-    std::string field(text);
-    field.resize(static_cast<std::size_t>(size), ' ');
-    record += field;
-  }
-  record.resize(128, '\0');
-  return record;
-}
-
 TEST(ViewInput, StandardInputIsDash) {
   TempDir dir;
-  Write(dir / "IN.BBS",
-        "@X0EHello\r\nWorld\x1a"
-        "never");
+  testing::WriteFile(dir / "IN.BBS",
+                     "@X0EHello\r\nWorld\x1a"
+                     "never");
   const ProcessResult view = ViewThroughShell(dir.path(), "\"$0\" - <IN.BBS");
   EXPECT_EQ(view.exit_code, 0) << view.output;
   EXPECT_EQ(view.output, "Hello\nWorld\n");
@@ -67,8 +50,9 @@ TEST(ViewInput, StandardInputIsDash) {
 
 TEST(ViewSauce, TitleAndHeadOfThePageAndThePlainHeader) {
   TempDir dir;
-  Write(dir / "ART.BBS", "Art<\r\n\x1a" + Sauce("Winter <News>", "Jane & Co",
-                                                "Night Owl", "20261222"));
+  testing::WriteFile(dir / "ART.BBS",
+                     "Art<\r\n\x1a" + SauceRecord("Winter <News>", "Jane & Co",
+                                                  "Night Owl", "20261222"));
   const ProcessResult html = View(dir.path(), {"--html", "ART.BBS"});
   ASSERT_EQ(html.exit_code, 0) << html.output;
   for (const std::string fragment :
@@ -91,7 +75,7 @@ TEST(ViewSauce, TitleAndHeadOfThePageAndThePlainHeader) {
 
 TEST(ViewIce, BlinkingBackgroundsAsBrightOnes) {
   TempDir dir;
-  Write(dir / "ICE.BBS", "@XC1A\x1b[5;44mB");
+  testing::WriteFile(dir / "ICE.BBS", "@XC1A\x1b[5;44mB");
   const ProcessResult blinking = View(dir.path(), {"--html", "ICE.BBS"});
   EXPECT_NE(blinking.output.find("<span class=\"f1 b4 k\">A</span>"
                                  "<span class=\"f1 b1 k\">B</span>"),
@@ -200,7 +184,8 @@ constexpr int kBigMegabytes = 200;
 
 TEST(ViewStreaming, TwoHundredMegabytesInFlatMemory) {
   TempDir dir;
-  Write(dir / "SMALL.BBS", "@X0EA line in yellow @X1F and white on blue\r\n");
+  testing::WriteFile(dir / "SMALL.BBS",
+                     "@X0EA line in yellow @X1F and white on blue\r\n");
   {
     std::string block;
     while (block.size() < 1024 * 1024) {
@@ -212,8 +197,7 @@ TEST(ViewStreaming, TwoHundredMegabytesInFlatMemory) {
   }
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{}, std::vector<std::string>{"--html"},
-        std::vector<std::string>{"--check"},
-        std::vector<std::string>{"--ansi"},
+        std::vector<std::string>{"--check"}, std::vector<std::string>{"--ansi"},
         std::vector<std::string>{"--utf8"}}) {
     std::vector<std::string> small_args = options;
     small_args.push_back("SMALL.BBS");
@@ -249,7 +233,7 @@ class ViewCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(ViewCheckTest, FindingsAndExitCode) {
   TempDir dir;
-  Write(dir / "F", GetParam().file);
+  testing::WriteFile(dir / "F", GetParam().file);
   const ProcessResult check = View(dir.path(), {"--check", "F"});
   EXPECT_EQ(check.output, GetParam().output);
   EXPECT_EQ(check.exit_code, GetParam().exit_code);
@@ -260,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"Clean",
                   "@X0EHello\r\n\x1b[1;33mWorld\r\n\x1a" +
-                      Sauce("T", "A", "G", "20261222"),
+                      SauceRecord("T", "A", "G", "20261222"),
                   "", 0},
         CheckCase{"Codes", "@X1f ok\r\n@XZ1 @FOO@\r\n",
                   "F:1:1: \"@X1f\" has lower-case hexadecimal digits: the "
@@ -282,12 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"AfterTheEnd",
                   "ab\x1a"
                   "junk" +
-                      Sauce("T", "", "", "2026"),
+                      SauceRecord("T", "", "", "2026"),
                   "F:1:4: 4 bytes after ^Z that are no SAUCE record: callers "
                   "never see them\n"
                   "F:1:4: SAUCE date is not a date as CCYYMMDD\n",
                   1},
-        CheckCase{"SauceWithoutEndOfFileByte", "ab" + Sauce("T", "", "", ""),
+        CheckCase{"SauceWithoutEndOfFileByte",
+                  "ab" + SauceRecord("T", "", "", ""),
                   "F:1:3: no ^Z before the SAUCE record\n", 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -305,10 +290,10 @@ TEST(ViewCheck, UsageErrorsAndUnreadableFilesAre2) {
 
 TEST(ViewCheck, StandardInputAndItsSauce) {
   TempDir dir;
-  Write(dir / "IN",
-        "ok\x1a"
-        "x" +
-            Sauce("T", "", "", "2026"));
+  testing::WriteFile(dir / "IN",
+                     "ok\x1a"
+                     "x" +
+                         SauceRecord("T", "", "", "2026"));
   const ProcessResult check =
       ViewThroughShell(dir.path(), "\"$0\" --check - <IN");
   EXPECT_EQ(check.output,
