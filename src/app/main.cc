@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -80,9 +79,7 @@ bool IsUnknownOption(std::string_view word, const quillpod::DriveMap& drives) {
 // On the terminal the screen was drawn on, stderr's lines start below the
 // finished screen, never inside it.
 std::string LeadBelowScreen(const quillpod::Console& console) {
-  const quillpod::HostDisplay display = quillpod::ChooseHostDisplay(
-      isatty(STDOUT_FILENO) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
-  if (display == quillpod::HostDisplay::kPlainText ||
+  if (quillpod::StdoutHostDisplay() == quillpod::HostDisplay::kPlainText ||
       !quillpod::StderrSharesStdoutTerminal()) {
     return {};
   }

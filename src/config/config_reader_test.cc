@@ -45,6 +45,10 @@ TEST(ConfigReaderTest, Settings) {
     BoardSettings expected;
   };
   const std::string id30(30, 'i');
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string o_umlaut = "\xC3\xB6";  // ö in UTF-8
+  std::string umlauts29;
+  for (int i = 0; i < 29; ++i) umlauts29 += o_umlaut;
   const std::vector<Case> cases = {
       {"the three keys",
        "; newsletter settings\r\nPELGAR=C:\\BOARD\r\nBBSID=The Night "
@@ -67,59 +71,6 @@ TEST(ConfigReaderTest, Settings) {
        "BBSID=" + id30 + "X\r\nSYSOP=" + id30 + "YZ\r\nPELGAR=" + id30 + "P",
        {id30 + "P", id30, id30}},
       {"nothing after the first byte 26", "BBSID=a\x1ASYSOP=b", {"", "a", ""}},
-  };
-  for (const Case& c : cases) {
-    const Outcome got = ReadConfigText(c.text);
-    EXPECT_EQ(got.error, 0) << c.name;
-    EXPECT_EQ(got.settings.BoardDirectory, c.expected.BoardDirectory) << c.name;
-    EXPECT_EQ(got.settings.BoardId, c.expected.BoardId) << c.name;
-    EXPECT_EQ(got.settings.SysopName, c.expected.SysopName) << c.name;
-  }
-}
-
-TEST(ConfigReaderTest, WrapIsKeptAsWritten) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::optional<std::string> wrap;
-  };
-  const std::vector<Case> cases = {
-      {"absent", "PELGAR=B\r\n", std::nullopt},
-      {"a width", "WRAP=79\r\n", "79"},
-      {"lower-case key", "wrap=40", "40"},
-      {"blanks and text stay for the run to judge", "WRAP= 79 x", " 79 x"},
-      {"empty is given, not absent", "WRAP=", ""},
-      {"the last occurrence wins", "WRAP=20\r\nWRAP=81\r\n", "81"},
-      {"a blank before the key makes another key", " WRAP=79", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const Outcome got = ReadConfigText(c.text);
-    EXPECT_EQ(got.error, 0) << c.name;
-    EXPECT_EQ(got.settings.WrapWidth, c.wrap) << c.name;
-  }
-}
-
-TEST(ConfigReaderTest, ALineWithoutEqualsIsError5) {
-  for (const std::string text : {"PELGAR=x\r\nnonsense\r\n", " ", "a\r\n"}) {
-    EXPECT_EQ(ReadConfigText(text).error, 5) << text;
-  }
-}
-
-TEST(ConfigReaderTest, AnOverlongLineIsError15) {
-  EXPECT_EQ(ReadConfigText("BBSID=" + std::string(32750, 'x')).error, 15);
-}
-
-TEST(ConfigReaderTest, CharsetAndByteOrderMark) {
-  struct Case {
-    const char* name;
-    std::string text;
-    BoardSettings expected;
-  };
-  const std::string bom = "\xEF\xBB\xBF";
-  const std::string o_umlaut = "\xC3\xB6";  // ö in UTF-8
-  std::string umlauts29;
-  for (int i = 0; i < 29; ++i) umlauts29 += o_umlaut;
-  const std::vector<Case> cases = {
       {"a byte-order mark before the first key is skipped",
        bom + "PELGAR=B\r\nSYSOP=J" + o_umlaut + "rg",
        {"B", "", "J" + o_umlaut + "rg", TextCharset::kCp437}},
@@ -155,6 +106,38 @@ TEST(ConfigReaderTest, CharsetAndByteOrderMark) {
     EXPECT_EQ(got.settings.Charset, c.expected.Charset) << c.name;
     EXPECT_EQ(got.settings.CharsetFault, "") << c.name;
   }
+}
+
+TEST(ConfigReaderTest, WrapIsKeptAsWritten) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> wrap;
+  };
+  const std::vector<Case> cases = {
+      {"absent", "PELGAR=B\r\n", std::nullopt},
+      {"a width", "WRAP=79\r\n", "79"},
+      {"lower-case key", "wrap=40", "40"},
+      {"blanks and text stay for the run to judge", "WRAP= 79 x", " 79 x"},
+      {"empty is given, not absent", "WRAP=", ""},
+      {"the last occurrence wins", "WRAP=20\r\nWRAP=81\r\n", "81"},
+      {"a blank before the key makes another key", " WRAP=79", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = ReadConfigText(c.text);
+    EXPECT_EQ(got.error, 0) << c.name;
+    EXPECT_EQ(got.settings.WrapWidth, c.wrap) << c.name;
+  }
+}
+
+TEST(ConfigReaderTest, ALineWithoutEqualsIsError5) {
+  for (const std::string text : {"PELGAR=x\r\nnonsense\r\n", " ", "a\r\n"}) {
+    EXPECT_EQ(ReadConfigText(text).error, 5) << text;
+  }
+}
+
+TEST(ConfigReaderTest, AnOverlongLineIsError15) {
+  EXPECT_EQ(ReadConfigText("BBSID=" + std::string(32750, 'x')).error, 15);
 }
 
 TEST(ConfigReaderTest, AnUnknownCharsetIsAFaultToReport) {

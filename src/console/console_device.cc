@@ -27,6 +27,11 @@ HostDisplay ChooseHostDisplay(bool stdout_is_tty, const char* term,
   return HostDisplay::kColourTerminal;
 }
 
+HostDisplay StdoutHostDisplay() {
+  return ChooseHostDisplay(isatty(STDOUT_FILENO) == 1, std::getenv("TERM"),
+                           std::getenv("NO_COLOR"));
+}
+
 namespace {
 
 class HostConsoleDevice final : public ConsoleDevice {
@@ -142,8 +147,7 @@ std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice() {
   // File reads and writes elsewhere go on undisturbed by a break.
   InstallBreakHandlers(InterruptedCalls::kResume);
   HostConsoleSettings settings;
-  settings.display = ChooseHostDisplay(
-      isatty(STDOUT_FILENO) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
+  settings.display = StdoutHostDisplay();
   // Best effort: a closed stdout or a reader gone drops the rest.
   settings.write = [](std::string_view bytes) {
     WriteAll(STDOUT_FILENO, bytes);

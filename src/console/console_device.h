@@ -51,6 +51,8 @@ enum class HostDisplay {
 // "dumb"; NO_COLOR (set and not empty) takes the colours away.
 HostDisplay ChooseHostDisplay(bool stdout_is_tty, const char* term,
                               const char* no_color);
+// The display for this process's stdout and environment.
+HostDisplay StdoutHostDisplay();
 
 struct TerminalSize {
   int rows = 0;  // 0: unknown

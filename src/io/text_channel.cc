@@ -205,11 +205,10 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
     }
     c.device = info.st_dev;
     c.inode = info.st_ino;
-    if (mode != OpenMode::kInput && OpenElsewhere(c)) {
-      RaiseFailure(dos_error::kPermissionDenied, at,
-                   dos_name);  // a sharing violation
-    }
     if (mode != OpenMode::kInput) {
+      if (OpenElsewhere(c)) {  // a sharing violation
+        RaiseFailure(dos_error::kPermissionDenied, at, dos_name);
+      }
       // Before anything is cut or written: a second run on the same board
       // must not interleave its newsletter with this one.
       if (const int r = host::LockFile(fd); r == -EWOULDBLOCK) {

@@ -51,6 +51,15 @@ Lead LeadOf(unsigned char byte) {
   return {};  // a continuation byte alone, C0, C1, F5-FF
 }
 
+// A line of code page 437 longer than a BASIC string holds: error 15, named
+// as the channels name the file.
+void CheckLineLength(std::string_view line, FailureAddress at,
+                     const std::string& file_name) {
+  if (line.size() > kMaxStringLength) {
+    RaiseFailure(dos_error::kStringTooLong, at, UpperCase(file_name));
+  }
+}
+
 std::string Place(const std::string& file, std::int64_t line,
                   std::int64_t column) {
   return file + ":" + std::to_string(line) + ":" + std::to_string(column) +
@@ -101,10 +110,7 @@ std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
                                     FailureAddress at) {
   // A line of nothing but ASCII is its own code page 437 form.
   if (AsciiRun(utf8, 0) == utf8.size()) {
-    if (utf8.size() > kMaxStringLength) {
-      RaiseFailure(dos_error::kStringTooLong, at,
-                   UpperCase(report_.FileName()));
-    }
+    CheckLineLength(utf8, at, report_.FileName());
     return utf8;
   }
   out_.clear();
@@ -154,9 +160,7 @@ std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
   }
   if (due > 0) Invalid();  // cut by the end of the line
   Flush();
-  if (out_.size() > kMaxStringLength) {
-    RaiseFailure(dos_error::kStringTooLong, at, UpperCase(report_.FileName()));
-  }
+  CheckLineLength(out_, at, report_.FileName());
   return out_;
 }
 
@@ -216,10 +220,7 @@ std::string_view TextDecoder::Decode(std::string_view line, FailureAddress at) {
     line.remove_prefix(kByteOrderMark.size());
   }
   if (charset_ == TextCharset::kCp437) {
-    if (line.size() > kMaxStringLength) {
-      RaiseFailure(dos_error::kStringTooLong, at,
-                   UpperCase(report_.FileName()));
-    }
+    CheckLineLength(line, at, report_.FileName());
     return line;
   }
   return utf8_.Convert(line, {line_number_, 1}, at);
