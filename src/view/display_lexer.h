@@ -115,7 +115,10 @@ class DisplayLexer {
   void EndSequence(DisplayEventKind kind, SequenceEnd end,
                    DisplayEventSink& sink);
   void StartSequence(State state);
+  // An event where the next byte stands, or where the pending code, line
+  // end or sequence started.
   DisplayEvent At() const;
+  DisplayEvent AtStart() const;
 
   State state_ = State::kGround;
   // Where the next byte stands, and where the pending code, line end or
