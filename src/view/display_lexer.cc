@@ -145,21 +145,12 @@ void DisplayLexer::Finish(DisplayEventSink& sink) {
       break;
     case State::kCode:
       if (std::string_view(pending_.data(), pending_size_).starts_with("@X")) {
-        DisplayEvent event = AtStart();
-        event.kind = DisplayEventKind::kBadColourCode;
-        event.text = std::string_view(pending_.data(), pending_size_);
-        sink.OnEvent(event);
+        EmitBadColourCode(sink);
       }
       FlushCodeAsText(sink);
       break;
     case State::kEscape:
-      state_ = State::kGround;
-      {
-        DisplayEvent event = AtStart();
-        event.kind = DisplayEventKind::kControl;
-        event.byte = kEscapeByte;
-        sink.OnEvent(event);
-      }
+      EmitLoneEscape(sink);
       break;
     case State::kEscapeIntermediate:
     case State::kCsi:
@@ -228,11 +219,7 @@ void DisplayLexer::Byte(unsigned char byte, DisplayEventSink& sink) {
                     sink);
       } else {
         // No sequence starts so: the ESC stands alone.
-        DisplayEvent event = AtStart();
-        event.kind = DisplayEventKind::kControl;
-        event.byte = kEscapeByte;
-        state_ = State::kGround;
-        sink.OnEvent(event);
+        EmitLoneEscape(sink);
         GroundByte(byte, sink);
       }
       return;
@@ -363,10 +350,7 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
                                start_line_, start_column_));
       return;
     }
-    DisplayEvent event = AtStart();
-    event.kind = DisplayEventKind::kBadColourCode;
-    event.text = code;
-    sink.OnEvent(event);
+    EmitBadColourCode(sink);
     FlushCodeAsText(sink);
     Byte(byte, sink);
     return;
@@ -410,6 +394,21 @@ void DisplayLexer::FlushCodeAsText(DisplayEventSink& sink) {
   sink.OnEvent(event);
   line_ = line;
   column_ = column;
+}
+
+void DisplayLexer::EmitBadColourCode(DisplayEventSink& sink) {
+  DisplayEvent event = AtStart();
+  event.kind = DisplayEventKind::kBadColourCode;
+  event.text = std::string_view(pending_.data(), pending_size_);
+  sink.OnEvent(event);
+}
+
+void DisplayLexer::EmitLoneEscape(DisplayEventSink& sink) {
+  DisplayEvent event = AtStart();
+  event.kind = DisplayEventKind::kControl;
+  event.byte = kEscapeByte;
+  state_ = State::kGround;
+  sink.OnEvent(event);
 }
 
 void DisplayLexer::EmitLineEnd(LineEndForm form, DisplayEventSink& sink) {

@@ -109,6 +109,9 @@ class DisplayLexer {
   void CodeByte(unsigned char byte, DisplayEventSink& sink);
   void GroundByte(unsigned char byte, DisplayEventSink& sink);
   void EmitLineEnd(LineEndForm form, DisplayEventSink& sink);
+  // The pending "@X" lacks its two hex digits (its bytes follow as text).
+  void EmitBadColourCode(DisplayEventSink& sink);
+  void EmitLoneEscape(DisplayEventSink& sink);
   // The pending "@" is no code: it is text, and what followed it is
   // looked at afresh.
   void FlushCodeAsText(DisplayEventSink& sink);
