@@ -46,12 +46,16 @@ void UseColours(ScreenModel& screen, Attribute colours) {
 }  // namespace
 
 DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks)
-    : screen_(screen), hooks_(hooks) {
-  const Attribute colours = screen_.Colours();
-  graphics_.foreground = colours.foreground & 7;
-  graphics_.bold = colours.foreground >= 8;
-  graphics_.blink = colours.blink;
-  graphics_.background = colours.background;
+    : screen_(screen), hooks_(hooks), graphics_(GraphicsOf(screen.Colours())) {}
+
+DisplayRenderer::Graphics DisplayRenderer::GraphicsOf(
+    const Attribute& colours) {
+  Graphics graphics;
+  graphics.foreground = colours.foreground & 7;
+  graphics.bold = colours.foreground >= 8;
+  graphics.blink = colours.blink;
+  graphics.background = colours.background;
+  return graphics;
 }
 
 void DisplayRenderer::OnEvent(const DisplayEvent& event) {
@@ -73,11 +77,7 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       break;
     }
     case DisplayEventKind::kColour:
-      graphics_.foreground = event.colours.foreground & 7;
-      graphics_.bold = event.colours.foreground >= 8;
-      graphics_.blink = event.colours.blink;
-      graphics_.background = event.colours.background;
-      graphics_.reverse = false;
+      graphics_ = GraphicsOf(event.colours);
       UseGraphics();
       return;
     case DisplayEventKind::kClearScreen:
