@@ -128,13 +128,13 @@ void DisplayRenderer::Text(std::string_view bytes) {
       bytes.remove_prefix(fits);
       continue;
     }
-    // A view of the byte where it stands, not a copy in a local: a local
-    // whose address is taken gets the whole function a stack guard.
+    // The byte in column 80, after which the line wraps.  A view of the
+    // byte where it stands, not a copy in a local: a local whose address
+    // is taken gets the whole function a stack guard.
     const std::string_view byte = bytes.substr(0, 1);
     bytes.remove_prefix(1);
-    const bool wraps = screen_.CursorColumn() == kScreenColumns;
-    const bool scrolls = wraps && screen_.CursorRow() == kScreenRows;
-    if (wraps) AdvanceRow();
+    const bool scrolls = screen_.CursorRow() == kScreenRows;
+    AdvanceRow();
     lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
     screen_.Write(byte);
     if (scrolls) BlankScrolledInRow();
