@@ -50,6 +50,13 @@ void Complain(std::string_view message) {
   WriteBestEffort(2, "quillpod-view: " + std::string(message) + "\n");
 }
 
+// For a document or a stream: every byte must arrive.
+void WriteOutput(std::string_view piece) {
+  if (const int error = quillpod::WriteAll(1, piece)) {
+    throw OutputFailure{error};
+  }
+}
+
 // Input without echo while a prompt waits: an echoed line end would move
 // the terminal's cursor, and scroll it on the last row, behind the
 // painter's back.  Set before the prompt is drawn, so that not even an
@@ -156,12 +163,7 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
         format,
         command.ice ? quillpod::BlinkShown::kBrightBackground
                     : quillpod::BlinkShown::kBlinking,
-        title, meta, [](std::string_view piece) {
-          // Every byte of the document must arrive.
-          if (const int error = quillpod::WriteAll(1, piece)) {
-            throw OutputFailure{error};
-          }
-        });
+        title, meta, WriteOutput);
     quillpod::ScreenModel screen;
     quillpod::DisplayHooks hooks;
     hooks.row = [&](const quillpod::ScreenRow& row) { writer.Row(row); };
@@ -236,16 +238,10 @@ int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
   const quillpod::BlinkShown blink =
       command.ice ? quillpod::BlinkShown::kBrightBackground
                   : quillpod::BlinkShown::kBlinking;
-  const auto write = [](std::string_view piece) {
-    // Every byte of the stream must arrive.
-    if (const int error = quillpod::WriteAll(1, piece)) {
-      throw OutputFailure{error};
-    }
-  };
   try {
     quillpod::AnsiExporter exporter(
         art ? quillpod::AnsiForm::kCp437Art : quillpod::AnsiForm::kUtf8Terminal,
-        blink, write);
+        blink, WriteOutput);
     quillpod::DisplayLexer lexer;
     // A pipe's record comes after the display: it is read to its end.
     const quillpod::StreamResult stream = quillpod::StreamDisplay(
@@ -278,7 +274,7 @@ int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
       sauce.file_size = exporter.Bytes();
       sauce.lines = exporter.Lines();
       sauce.blink = blink;
-      write("\x1a" + quillpod::SauceBytes(sauce));
+      WriteOutput("\x1a" + quillpod::SauceBytes(sauce));
     }
   } catch (const OutputFailure& failure) {
     Complain(std::string("cannot write standard output: ") +
