@@ -50,6 +50,12 @@ void Complain(std::string_view message) {
   WriteBestEffort(2, "quillpod-view: " + std::string(message) + "\n");
 }
 
+// --ice: blinking cells as bright backgrounds.
+quillpod::BlinkShown BlinkOf(const ViewCommand& command) {
+  return command.ice ? quillpod::BlinkShown::kBrightBackground
+                     : quillpod::BlinkShown::kBlinking;
+}
+
 // For a document or a stream: every byte must arrive.
 void WriteOutput(std::string_view piece) {
   if (const int error = quillpod::WriteAll(1, piece)) {
@@ -159,11 +165,8 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
     if (!summary.empty()) title = summary;
   }
   try {
-    quillpod::DocumentWriter writer(
-        format,
-        command.ice ? quillpod::BlinkShown::kBrightBackground
-                    : quillpod::BlinkShown::kBlinking,
-        title, meta, WriteOutput);
+    quillpod::DocumentWriter writer(format, BlinkOf(command), title, meta,
+                                    WriteOutput);
     quillpod::ScreenModel screen;
     quillpod::DisplayHooks hooks;
     hooks.row = [&](const quillpod::ScreenRow& row) { writer.Row(row); };
@@ -235,9 +238,7 @@ bool SauceFields(const ViewCommand& command, quillpod::NewSauce& sauce) {
 int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
                quillpod::NewSauce sauce) {
   const bool art = command.export_as == ViewCommand::Export::kAnsi;
-  const quillpod::BlinkShown blink =
-      command.ice ? quillpod::BlinkShown::kBrightBackground
-                  : quillpod::BlinkShown::kBlinking;
+  const quillpod::BlinkShown blink = BlinkOf(command);
   try {
     quillpod::AnsiExporter exporter(
         art ? quillpod::AnsiForm::kCp437Art : quillpod::AnsiForm::kUtf8Terminal,
@@ -385,10 +386,7 @@ int main(int argc, char** argv) {
     const quillpod::HostDisplay display = quillpod::ChooseHostDisplay(
         ::isatty(1) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
     if (!command.html && display != quillpod::HostDisplay::kPlainText) {
-      status =
-          ShowOnTerminal(source, display,
-                         command.ice ? quillpod::BlinkShown::kBrightBackground
-                                     : quillpod::BlinkShown::kBlinking);
+      status = ShowOnTerminal(source, display, BlinkOf(command));
     } else {
       status = WriteDocumentOf(
           source, command,
