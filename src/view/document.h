@@ -38,8 +38,8 @@ enum class DocumentFormat { kPlainText, kHtml };
 // document in memory.
 class DocumentWriter {
  public:
-  // title: code page 437 text for the page's title; head_lines: more
-  // code page 437 lines about the file (its SAUCE record), in the page's
+  // title: code page 437 text for the page's title; meta: (name, content)
+  // pairs about the file (its SAUCE record), code page 437, in the page's
   // head as meta data, and at the top of plain text.
   DocumentWriter(DocumentFormat format, BlinkShown blink,
                  std::string_view title,
