@@ -21,14 +21,13 @@ void AppendHtmlText(std::string_view cp437, std::string& out);
 // A row as runs of spans whose classes name the colours ("f14 b0", and
 // "k" for blinking), ended by "\n": all 80 cells of it, so that every row
 // has the same width and its blanks the colours they have on the screen.
-void AppendHtmlRow(const ScreenRow& row, std::string& out,
-                   BlinkShown blink = BlinkShown::kBlinking);
+void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink);
 
 // The page around the rows: title and meta (name, content) are code page
 // 437 text.
 std::string HtmlPageStart(
     std::string_view title,
-    const std::vector<std::pair<std::string, std::string>>& meta = {});
+    const std::vector<std::pair<std::string, std::string>>& meta);
 std::string_view HtmlPageEnd();
 
 enum class DocumentFormat { kPlainText, kHtml };
