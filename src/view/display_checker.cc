@@ -22,16 +22,13 @@ void DisplayChecker::Report(std::int64_t line, std::int64_t column,
   report_(DisplayFinding{line, column, std::move(message)});
 }
 
-// A cell drawn at the event's byte offset: the first past column 80 is
+// Cells drawn from the event's first byte on: the first past column 80 is
 // where the line wraps on the caller's screen.
-void DisplayChecker::Advance(const DisplayEvent& event, std::int64_t offset,
-                             std::int64_t columns) {
-  // The cell that would stand past column 80 is where the caller's screen
-  // wraps the line.
+void DisplayChecker::Advance(const DisplayEvent& event, std::int64_t columns) {
   if (!reported_wide_ && screen_column_ + columns - 1 > kScreenColumns) {
     reported_wide_ = true;
     Report(event.line,
-           event.column + offset +
+           event.column +
                std::max<std::int64_t>(0, kScreenColumns + 1 - screen_column_),
            "line is wider than 80 columns: it wraps on the caller's screen");
   }
@@ -41,7 +38,7 @@ void DisplayChecker::Advance(const DisplayEvent& event, std::int64_t offset,
 void DisplayChecker::OnEvent(const DisplayEvent& event) {
   switch (event.kind) {
     case DisplayEventKind::kText:
-      Advance(event, 0, static_cast<std::int64_t>(event.text.size()));
+      Advance(event, static_cast<std::int64_t>(event.text.size()));
       return;
     case DisplayEventKind::kColour:
       if (event.digits == DigitCase::kLower) {
@@ -89,12 +86,12 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
         case 0x08:
           Report(event.line, event.column,
                  "BS (^H) moves the caller's cursor back");
-          Advance(event, 0, 1);
+          Advance(event, 1);
           return;
         case 0x1B:
           Report(event.line, event.column,
                  "ESC (^[) that starts no recognised sequence");
-          Advance(event, 0, 1);
+          Advance(event, 1);
           return;
         case '\t':
           screen_column_ = std::min<std::int64_t>(
@@ -102,7 +99,7 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
               (screen_column_ - 1) / kTabStop * kTabStop + kTabStop + 1);
           return;
         default:
-          Advance(event, 0, 1);
+          Advance(event, 1);
           return;
       }
     case DisplayEventKind::kCsi:

@@ -32,8 +32,7 @@ class DisplayChecker : public DisplayEventSink {
 
  private:
   void Report(std::int64_t line, std::int64_t column, std::string message);
-  void Advance(const DisplayEvent& event, std::int64_t offset,
-               std::int64_t columns);
+  void Advance(const DisplayEvent& event, std::int64_t columns);
 
   std::function<void(const DisplayFinding&)> report_;
   std::int64_t screen_column_ = 1;  // where the next cell of the line goes

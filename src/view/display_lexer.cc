@@ -96,6 +96,13 @@ DisplayEvent DisplayLexer::At() const {
   return event;
 }
 
+DisplayEvent DisplayLexer::AtStart() const {
+  DisplayEvent event;
+  event.line = start_line_;
+  event.column = start_column_;
+  return event;
+}
+
 std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
   std::size_t i = 0;
   while (i < block.size() && state_ != State::kEnded) {
@@ -138,25 +145,12 @@ void DisplayLexer::Finish(DisplayEventSink& sink) {
       break;
     case State::kCode:
       if (std::string_view(pending_.data(), pending_size_).starts_with("@X")) {
-        DisplayEvent event = At();
-        event.line = start_line_;
-        event.column = start_column_;
-        event.kind = DisplayEventKind::kBadColourCode;
-        event.text = std::string_view(pending_.data(), pending_size_);
-        sink.OnEvent(event);
+        EmitBadColourCode(sink);
       }
       FlushCodeAsText(sink);
       break;
     case State::kEscape:
-      state_ = State::kGround;
-      {
-        DisplayEvent event = At();
-        event.line = start_line_;
-        event.column = start_column_;
-        event.kind = DisplayEventKind::kControl;
-        event.byte = kEscapeByte;
-        sink.OnEvent(event);
-      }
+      EmitLoneEscape(sink);
       break;
     case State::kEscapeIntermediate:
     case State::kCsi:
@@ -225,13 +219,7 @@ void DisplayLexer::Byte(unsigned char byte, DisplayEventSink& sink) {
                     sink);
       } else {
         // No sequence starts so: the ESC stands alone.
-        DisplayEvent event = At();
-        event.line = start_line_;
-        event.column = start_column_;
-        event.kind = DisplayEventKind::kControl;
-        event.byte = kEscapeByte;
-        state_ = State::kGround;
-        sink.OnEvent(event);
+        EmitLoneEscape(sink);
         GroundByte(byte, sink);
       }
       return;
@@ -362,20 +350,13 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
                                start_line_, start_column_));
       return;
     }
-    DisplayEvent event = At();
-    event.line = start_line_;
-    event.column = start_column_;
-    event.kind = DisplayEventKind::kBadColourCode;
-    event.text = code;
-    sink.OnEvent(event);
+    EmitBadColourCode(sink);
     FlushCodeAsText(sink);
     Byte(byte, sink);
     return;
   }
   if (byte == '@' && code.size() > 1) {
-    DisplayEvent event = At();
-    event.line = start_line_;
-    event.column = start_column_;
+    DisplayEvent event = AtStart();
     pending_[pending_size_] = '@';
     event.text = std::string_view(pending_.data(), pending_size_ + 1);
     for (const NamedCode& named : kNamedCodes) {
@@ -407,9 +388,7 @@ void DisplayLexer::FlushCodeAsText(DisplayEventSink& sink) {
   const std::int64_t line = line_;
   const std::int64_t column = column_;
   state_ = State::kGround;
-  DisplayEvent event;
-  event.line = start_line_;
-  event.column = start_column_;
+  DisplayEvent event = AtStart();
   event.text = std::string_view(pending_.data(), pending_size_);
   pending_size_ = 0;
   sink.OnEvent(event);
@@ -417,10 +396,23 @@ void DisplayLexer::FlushCodeAsText(DisplayEventSink& sink) {
   column_ = column;
 }
 
+void DisplayLexer::EmitBadColourCode(DisplayEventSink& sink) {
+  DisplayEvent event = AtStart();
+  event.kind = DisplayEventKind::kBadColourCode;
+  event.text = std::string_view(pending_.data(), pending_size_);
+  sink.OnEvent(event);
+}
+
+void DisplayLexer::EmitLoneEscape(DisplayEventSink& sink) {
+  DisplayEvent event = AtStart();
+  event.kind = DisplayEventKind::kControl;
+  event.byte = kEscapeByte;
+  state_ = State::kGround;
+  sink.OnEvent(event);
+}
+
 void DisplayLexer::EmitLineEnd(LineEndForm form, DisplayEventSink& sink) {
-  DisplayEvent event = At();
-  event.line = start_line_;
-  event.column = start_column_;
+  DisplayEvent event = AtStart();
   event.kind = DisplayEventKind::kLineEnd;
   event.line_end = form;
   state_ = State::kGround;
@@ -431,9 +423,7 @@ void DisplayLexer::EmitLineEnd(LineEndForm form, DisplayEventSink& sink) {
 
 void DisplayLexer::EndSequence(DisplayEventKind kind, SequenceEnd end,
                                DisplayEventSink& sink) {
-  DisplayEvent event = At();
-  event.line = start_line_;
-  event.column = start_column_;
+  DisplayEvent event = AtStart();
   event.kind = kind;
   event.sequence_end = end;
   event.introducer = introducer_;

@@ -109,13 +109,19 @@ class DisplayLexer {
   void CodeByte(unsigned char byte, DisplayEventSink& sink);
   void GroundByte(unsigned char byte, DisplayEventSink& sink);
   void EmitLineEnd(LineEndForm form, DisplayEventSink& sink);
+  // The pending "@X" lacks its two hex digits (its bytes follow as text).
+  void EmitBadColourCode(DisplayEventSink& sink);
+  void EmitLoneEscape(DisplayEventSink& sink);
   // The pending "@" is no code: it is text, and what followed it is
   // looked at afresh.
   void FlushCodeAsText(DisplayEventSink& sink);
   void EndSequence(DisplayEventKind kind, SequenceEnd end,
                    DisplayEventSink& sink);
   void StartSequence(State state);
+  // An event where the next byte stands, or where the pending code, line
+  // end or sequence started.
   DisplayEvent At() const;
+  DisplayEvent AtStart() const;
 
   State state_ = State::kGround;
   // Where the next byte stands, and where the pending code, line end or

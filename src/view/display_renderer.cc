@@ -46,12 +46,16 @@ void UseColours(ScreenModel& screen, Attribute colours) {
 }  // namespace
 
 DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks)
-    : screen_(screen), hooks_(hooks) {
-  const Attribute colours = screen_.Colours();
-  graphics_.foreground = colours.foreground & 7;
-  graphics_.bold = colours.foreground >= 8;
-  graphics_.blink = colours.blink;
-  graphics_.background = colours.background;
+    : screen_(screen), hooks_(hooks), graphics_(GraphicsOf(screen.Colours())) {}
+
+DisplayRenderer::Graphics DisplayRenderer::GraphicsOf(
+    const Attribute& colours) {
+  Graphics graphics;
+  graphics.foreground = colours.foreground & 7;
+  graphics.bold = colours.foreground >= 8;
+  graphics.blink = colours.blink;
+  graphics.background = colours.background;
+  return graphics;
 }
 
 void DisplayRenderer::OnEvent(const DisplayEvent& event) {
@@ -73,11 +77,7 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       break;
     }
     case DisplayEventKind::kColour:
-      graphics_.foreground = event.colours.foreground & 7;
-      graphics_.bold = event.colours.foreground >= 8;
-      graphics_.blink = event.colours.blink;
-      graphics_.background = event.colours.background;
-      graphics_.reverse = false;
+      graphics_ = GraphicsOf(event.colours);
       UseGraphics();
       return;
     case DisplayEventKind::kClearScreen:
@@ -128,13 +128,13 @@ void DisplayRenderer::Text(std::string_view bytes) {
       bytes.remove_prefix(fits);
       continue;
     }
-    // A view of the byte where it stands, not a copy in a local: a local
-    // whose address is taken gets the whole function a stack guard.
+    // The byte in column 80, after which the line wraps.  A view of the
+    // byte where it stands, not a copy in a local: a local whose address
+    // is taken gets the whole function a stack guard.
     const std::string_view byte = bytes.substr(0, 1);
     bytes.remove_prefix(1);
-    const bool wraps = screen_.CursorColumn() == kScreenColumns;
-    const bool scrolls = wraps && screen_.CursorRow() == kScreenRows;
-    if (wraps) AdvanceRow();
+    const bool scrolls = screen_.CursorRow() == kScreenRows;
+    AdvanceRow();
     lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
     screen_.Write(byte);
     if (scrolls) BlankScrolledInRow();

@@ -57,6 +57,8 @@ class DisplayRenderer : public DisplayEventSink {
     bool blink = false;
     bool reverse = false;
   };
+  // The graphics that draw in colours, reverse off.
+  static Graphics GraphicsOf(const Attribute& colours);
 
   void Text(std::string_view bytes);
   void Control(unsigned char byte);

@@ -21,14 +21,13 @@ void AppendHtmlText(std::string_view cp437, std::string& out);
 // A row as runs of spans whose classes name the colours ("f14 b0", and
 // "k" for blinking), ended by "\n": all 80 cells of it, so that every row
 // has the same width and its blanks the colours they have on the screen.
-void AppendHtmlRow(const ScreenRow& row, std::string& out,
-                   BlinkShown blink = BlinkShown::kBlinking);
+void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink);
 
 // The page around the rows: title and meta (name, content) are code page
 // 437 text.
 std::string HtmlPageStart(
     std::string_view title,
-    const std::vector<std::pair<std::string, std::string>>& meta = {});
+    const std::vector<std::pair<std::string, std::string>>& meta);
 std::string_view HtmlPageEnd();
 
 enum class DocumentFormat { kPlainText, kHtml };
@@ -38,8 +37,8 @@ enum class DocumentFormat { kPlainText, kHtml };
 // document in memory.
 class DocumentWriter {
  public:
-  // title: code page 437 text for the page's title; head_lines: more
-  // code page 437 lines about the file (its SAUCE record), in the page's
+  // title: code page 437 text for the page's title; meta: (name, content)
+  // pairs about the file (its SAUCE record), code page 437, in the page's
   // head as meta data, and at the top of plain text.
   DocumentWriter(DocumentFormat format, BlinkShown blink,
                  std::string_view title,

@@ -120,7 +120,7 @@ std::string SauceSummary(const SauceRecord& record) {
   if (!record.group.empty()) {
     summary += (summary.empty() ? "of " : " of ") + record.group;
   }
-  if (record.date.size() == 8 && ValidDate(record.date)) {
+  if (ValidDate(record.date)) {
     summary += (summary.empty() ? "" : ", ") + record.date.substr(0, 4) + "-" +
                record.date.substr(4, 2) + "-" + record.date.substr(6, 2);
   }

@@ -78,9 +78,7 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       }
     } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
       // "-" alone is standard input.
-      if (command.error.empty()) {
-        command.error = "unknown option " + std::string(arg);
-      }
+      fail("unknown option " + std::string(arg));
     } else {
       if (++files == 1) command.file = arg;
     }
@@ -105,9 +103,7 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   if (sauce_fields && command.export_as != ViewCommand::Export::kAnsi) {
     fail("--title, --author and --group go with --ansi only");
   }
-  if (command.error.empty() && files > 1) {
-    command.error = "one FILE only, not " + std::to_string(files);
-  }
+  if (files > 1) fail("one FILE only, not " + std::to_string(files));
   if (!command.error.empty()) command.action = ViewCommand::Action::kUsageError;
   return command;
 }

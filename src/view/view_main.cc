@@ -50,6 +50,19 @@ void Complain(std::string_view message) {
   WriteBestEffort(2, "quillpod-view: " + std::string(message) + "\n");
 }
 
+// --ice: blinking cells as bright backgrounds.
+quillpod::BlinkShown BlinkOf(const ViewCommand& command) {
+  return command.ice ? quillpod::BlinkShown::kBrightBackground
+                     : quillpod::BlinkShown::kBlinking;
+}
+
+// For a document or a stream: every byte must arrive.
+void WriteOutput(std::string_view piece) {
+  if (const int error = quillpod::WriteAll(1, piece)) {
+    throw OutputFailure{error};
+  }
+}
+
 // Input without echo while a prompt waits: an echoed line end would move
 // the terminal's cursor, and scroll it on the last row, behind the
 // painter's back.  Set before the prompt is drawn, so that not even an
@@ -152,16 +165,8 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
     if (!summary.empty()) title = summary;
   }
   try {
-    quillpod::DocumentWriter writer(
-        format,
-        command.ice ? quillpod::BlinkShown::kBrightBackground
-                    : quillpod::BlinkShown::kBlinking,
-        title, meta, [](std::string_view piece) {
-          // Every byte of the document must arrive.
-          if (const int error = quillpod::WriteAll(1, piece)) {
-            throw OutputFailure{error};
-          }
-        });
+    quillpod::DocumentWriter writer(format, BlinkOf(command), title, meta,
+                                    WriteOutput);
     quillpod::ScreenModel screen;
     quillpod::DisplayHooks hooks;
     hooks.row = [&](const quillpod::ScreenRow& row) { writer.Row(row); };
@@ -233,19 +238,11 @@ bool SauceFields(const ViewCommand& command, quillpod::NewSauce& sauce) {
 int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
                quillpod::NewSauce sauce) {
   const bool art = command.export_as == ViewCommand::Export::kAnsi;
-  const quillpod::BlinkShown blink =
-      command.ice ? quillpod::BlinkShown::kBrightBackground
-                  : quillpod::BlinkShown::kBlinking;
-  const auto write = [](std::string_view piece) {
-    // Every byte of the stream must arrive.
-    if (const int error = quillpod::WriteAll(1, piece)) {
-      throw OutputFailure{error};
-    }
-  };
+  const quillpod::BlinkShown blink = BlinkOf(command);
   try {
     quillpod::AnsiExporter exporter(
         art ? quillpod::AnsiForm::kCp437Art : quillpod::AnsiForm::kUtf8Terminal,
-        blink, write);
+        blink, WriteOutput);
     quillpod::DisplayLexer lexer;
     // A pipe's record comes after the display: it is read to its end.
     const quillpod::StreamResult stream = quillpod::StreamDisplay(
@@ -278,7 +275,7 @@ int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
       sauce.file_size = exporter.Bytes();
       sauce.lines = exporter.Lines();
       sauce.blink = blink;
-      write("\x1a" + quillpod::SauceBytes(sauce));
+      WriteOutput("\x1a" + quillpod::SauceBytes(sauce));
     }
   } catch (const OutputFailure& failure) {
     Complain(std::string("cannot write standard output: ") +
@@ -389,10 +386,7 @@ int main(int argc, char** argv) {
     const quillpod::HostDisplay display = quillpod::ChooseHostDisplay(
         ::isatty(1) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
     if (!command.html && display != quillpod::HostDisplay::kPlainText) {
-      status =
-          ShowOnTerminal(source, display,
-                         command.ice ? quillpod::BlinkShown::kBrightBackground
-                                     : quillpod::BlinkShown::kBlinking);
+      status = ShowOnTerminal(source, display, BlinkOf(command));
     } else {
       status = WriteDocumentOf(
           source, command,
