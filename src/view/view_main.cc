@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -383,8 +382,7 @@ int main(int argc, char** argv) {
   } else if (command.export_as != ViewCommand::Export::kNone) {
     status = ExportFile(source, command, sauce);
   } else {
-    const quillpod::HostDisplay display = quillpod::ChooseHostDisplay(
-        ::isatty(1) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
+    const quillpod::HostDisplay display = quillpod::StdoutHostDisplay();
     if (!command.html && display != quillpod::HostDisplay::kPlainText) {
       status = ShowOnTerminal(source, display, BlinkOf(command));
     } else {
