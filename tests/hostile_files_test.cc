@@ -211,7 +211,12 @@ TEST(HostileFilesTest, TwoRunsAtOnceLeaveOneWholeNewsletter) {
   const ProcessResult run = testing::RunProgram(
       {board.path(),
        {"-c",
-        "\"$0\" FIRST.TXT >/dev/null 2>&1 & a=$!; "
+        // The second run starts once the first has written its header,
+        // so that it holds the lock then: on a busy machine the two
+        // would otherwise not always meet.
+        "\"$0\" FIRST.TXT >/dev/null 2>&1 & a=$!; i=0; "
+        "while [ ! -s BOARD/DISPLAY/BBSNEWS.BBS ] && [ $i -lt 1000000 ]; "
+        "do i=$((i+1)); done; "
         "\"$0\" SECOND.TXT >/dev/null 2>&1; b=$?; wait $a; echo $? $b",
         QUILLPOD_BINARY},
        {},
