@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "config/config_reader.h"
+#include "dos/text_channel.h"
 #include "fuzz_support.h"
-#include "io/cp437.h"
-#include "io/text_channel.h"
-#include "io/upper_case.h"
-#include "io/utf8_text.h"
 #include "program/runtime_failure.h"
+#include "text/cp437.h"
+#include "text/upper_case.h"
+#include "text/utf8_text.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ Expected Model(std::string_view file) {
     return expected;
   }
   expected.settings.BoardDirectory = quillpod::Utf8ToCp437(directory);
-  quillpod::ConversionReport report("QUILLPOD.CFG");
+  quillpod::ConversionReport report("QUILLPOD.CFG", [](std::string_view) {});
   quillpod::Utf8Lines utf8(report);
   try {
     const auto at = quillpod::FailureAddress::kConfigReadLine;

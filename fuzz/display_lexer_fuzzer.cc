@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "console/screen_model.h"
+#include "display/display_lexer.h"
+#include "display/display_renderer.h"
 #include "fuzz_support.h"
 #include "view/display_checker.h"
-#include "view/display_lexer.h"
-#include "view/display_renderer.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_name.h"
 #include "fuzz_support.h"
-#include "io/cp437.h"
-#include "io/dos_name.h"
-#include "io/upper_case.h"
 #include "program/runtime_failure.h"
+#include "text/cp437.h"
+#include "text/upper_case.h"
 
 namespace {
 

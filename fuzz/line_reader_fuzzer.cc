@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dos/text_channel.h"
 #include "fuzz_support.h"
-#include "io/text_channel.h"
 #include "program/runtime_failure.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "display/sauce.h"
 #include "fuzz_support.h"
-#include "view/sauce.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

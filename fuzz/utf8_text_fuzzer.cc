@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "io/utf8_text.h"
 #include "program/runtime_failure.h"
+#include "text/utf8_text.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string Controls(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  quillpod::ConversionReport report("T");
+  quillpod::ConversionReport report("T", [](std::string_view) {});
   quillpod::Utf8Lines lines(report);
   try {
     const std::string_view out =

@@ -19,7 +19,7 @@
 #include "console/console.h"
 #include "console/screen_model.h"
 #include "gtest/gtest.h"
-#include "io/host_file.h"
+#include "host/host_file.h"
 #include "program/failure_address.h"
 #include "support/board.h"
 #include "support/fake_console_device.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "io/cp437.h"
 #include "program/program_texts.h"
 #include "support/board.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"
+#include "text/cp437.h"
 
 namespace quillpod {
 namespace {

@@ -10,11 +10,11 @@
 #include "console/console.h"
 #include "console/console_device.h"
 #include "console/plain_screen.h"
-#include "io/diagnostics.h"
-#include "io/dos_name.h"
-#include "io/full_write.h"
-#include "io/upper_case.h"
+#include "dos/dos_name.h"
+#include "host/diagnostics.h"
+#include "host/full_write.h"
 #include "program/end_program.h"
+#include "text/upper_case.h"
 
 namespace {
 

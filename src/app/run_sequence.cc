@@ -8,15 +8,16 @@
 
 #include "app/console_screens.h"
 #include "config/config_reader.h"
+#include "dos/text_channel.h"
 #include "failure/failure_paths.h"
-#include "io/cp437.h"
-#include "io/text_channel.h"
-#include "io/upper_case.h"
-#include "io/utf8_text.h"
+#include "host/diagnostics.h"
 #include "newsletter/line_wrap.h"
 #include "newsletter/newsletter_file.h"
 #include "program/end_program.h"
 #include "program/runtime_failure.h"
+#include "text/cp437.h"
+#include "text/upper_case.h"
+#include "text/utf8_text.h"
 
 namespace quillpod {
 namespace {
@@ -108,7 +109,8 @@ void RunSteps(std::string_view command_tail, Console& console,
   WriteNewsletterHeader(channels, settings);
 
   // Reports name the text as the sysop typed it.
-  TextDecoder text(settings.Charset, std::string(CommandWord(command_tail)));
+  TextDecoder text(settings.Charset, std::string(CommandWord(command_tail)),
+                   Diagnose);
   // 64 bits: a long text must count on, not wrap at 32767.
   std::int64_t line_count = 0;
   while (!channels.AtEnd(FA::kBodyAtEnd, kIn)) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "io/dos_name.h"
+#include "dos/dos_name.h"
 
 namespace quillpod {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "io/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace quillpod {
 

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "io/cp437.h"
-#include "io/upper_case.h"
+#include "host/diagnostics.h"
 #include "program/runtime_failure.h"
+#include "text/cp437.h"
+#include "text/upper_case.h"
 
 namespace quillpod {
 namespace {
@@ -99,7 +100,7 @@ BoardSettings ConfigReader(TextChannels& channels) {
   } else {
     settings.BoardDirectory = board_directory.Text;
   }
-  ConversionReport report{std::string(kConfigFileName)};
+  ConversionReport report{std::string(kConfigFileName), Diagnose};
   Utf8Lines utf8(report);
   settings.BoardId = Name(board_id, settings.Charset, utf8);
   settings.SysopName = Name(sysop_name, settings.Charset, utf8);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "io/diagnostics.h"
+#include "host/diagnostics.h"
 #include "program/runtime_failure.h"
 #include "support/temp_dir.h"
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/break_signals.h"
 #include "console/plain_screen.h"
 #include "console/terminal_painter.h"
-#include "io/full_write.h"
+#include "host/break_signals.h"
+#include "host/full_write.h"
 
 namespace quillpod {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io/text_channel.h"
+#include "dos/text_channel.h"
 #include "program/runtime_failure.h"
 
 namespace quillpod {

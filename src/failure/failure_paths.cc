@@ -3,9 +3,9 @@
 #include <string>
 
 #include "config/config_reader.h"
+#include "dos/dos_error.h"
 #include "failure/error_log.h"
-#include "io/diagnostics.h"
-#include "io/dos_error.h"
+#include "host/diagnostics.h"
 #include "program/end_program.h"
 
 namespace quillpod {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "io/text_channel.h"
+#include "dos/text_channel.h"
 #include "program/runtime_failure.h"
 
 namespace quillpod {

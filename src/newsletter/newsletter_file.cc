@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "io/clock.h"
+#include "host/clock.h"
 #include "program/program_texts.h"
 
 namespace quillpod {

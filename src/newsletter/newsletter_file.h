@@ -5,7 +5,7 @@
 #pragma once
 
 #include "config/board_settings.h"
-#include "io/text_channel.h"
+#include "dos/text_channel.h"
 
 namespace quillpod {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "io/cp437.h"
+#include "text/cp437.h"
 
 namespace quillpod {
 namespace {

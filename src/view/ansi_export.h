@@ -22,8 +22,8 @@
 #include <string_view>
 
 #include "console/screen_model.h"
-#include "view/display_lexer.h"
-#include "view/display_renderer.h"
+#include "display/display_lexer.h"
+#include "display/display_renderer.h"
 
 namespace quillpod {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "view/display_renderer.h"
+#include "display/display_renderer.h"
 
 namespace quillpod {
 namespace {

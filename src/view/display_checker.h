@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "view/display_lexer.h"
+#include "display/display_lexer.h"
 #include "view/display_source.h"
 
 namespace quillpod {

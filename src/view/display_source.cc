@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-#include "io/host_file.h"
+#include "host/host_file.h"
 
 namespace quillpod {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "view/display_lexer.h"
-#include "view/sauce.h"
+#include "display/display_lexer.h"
+#include "display/sauce.h"
 
 namespace quillpod {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "io/host_file.h"
+#include "host/host_file.h"
 #include "support/temp_dir.h"
 
 namespace quillpod {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "io/cp437.h"
 #include "program/program_texts.h"
+#include "text/cp437.h"
 
 namespace quillpod {
 namespace {

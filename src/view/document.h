@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/plain_screen.h"
-#include "view/display_renderer.h"
+#include "display/display_renderer.h"
 
 namespace quillpod {
 

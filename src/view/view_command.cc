@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "io/cp437.h"
-#include "io/utf8_text.h"
 #include "program/program_texts.h"
 #include "program/runtime_failure.h"
+#include "text/cp437.h"
+#include "text/utf8_text.h"
 
 namespace quillpod {
 namespace {
@@ -177,9 +177,8 @@ std::optional<std::string> SauceFieldFromUtf8(std::string_view utf8) {
     }
     utf8 = utf8.substr(0, cut);
   }
-  // Its warnings are held for stderr but never written: the caller names
-  // the option instead.
-  ConversionReport report("");
+  // Its warnings are dropped: the caller names the option instead.
+  ConversionReport report("", [](std::string_view) {});
   Utf8Lines lines(report);
   std::string field;
   try {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "io/host_file.h"
+#include "host/host_file.h"
 #include "support/temp_dir.h"
 
 namespace quillpod {

@@ -16,17 +16,17 @@
 #include <utility>
 #include <vector>
 
-#include "console/break_signals.h"
 #include "console/console_device.h"
-#include "io/clock.h"
-#include "io/cp437.h"
-#include "io/full_write.h"
-#include "io/host_file.h"
+#include "display/display_renderer.h"
+#include "host/break_signals.h"
+#include "host/clock.h"
+#include "host/full_write.h"
+#include "host/host_file.h"
 #include "program/end_program.h"
 #include "program/runtime_failure.h"
+#include "text/cp437.h"
 #include "view/ansi_export.h"
 #include "view/display_checker.h"
-#include "view/display_renderer.h"
 #include "view/display_source.h"
 #include "view/document.h"
 #include "view/view_command.h"

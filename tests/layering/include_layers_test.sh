@@ -2,14 +2,20 @@
 # Every quoted #include in src/ stays within the parts its folder may use,
 # so that no lower part ever depends on a higher one:
 #
-#   program                              uses nothing else
-#   io                                   program
-#   console                              program, io
-#   config                               program, io
-#   newsletter                           program, io, config
-#   failure                              program, io, console, config
-#   app                                  everything but view
-#   view                                 program, io, console
+#   program     the program's texts, failures  uses nothing else
+#   text        code page 437, UTF-8           program
+#   host        every system call              program, text
+#   dos         DOS names, errors, channels    program, text, host
+#   console     the screen and its devices     program, text, host
+#   display     the display file as a format   program, text, console
+#   config      QUILLPOD.CFG                   program, text, host, dos
+#   newsletter  BBSNEWS.BBS                    program, text, host, dos,
+#                                              config, display
+#   failure     the log and failure paths      program, text, host, dos,
+#                                              console, config
+#   app         quillpod's run                 everything but view
+#   view        quillpod-view                  program, text, host,
+#                                              console, display
 #
 # A folder always uses itself.  Tests beside a unit (*_test.cc) may also
 # include GoogleTest and the shared test support (tests/support).
@@ -21,13 +27,16 @@ root=$1
 allowed() {
   case $1 in
     program) echo "program" ;;
-    io) echo "program io" ;;
-    console) echo "program io console" ;;
-    config) echo "program io config" ;;
-    newsletter) echo "program io config newsletter" ;;
-    failure) echo "program io console config failure" ;;
-    app) echo "program io console config newsletter failure app" ;;
-    view) echo "program io console view" ;;
+    text) echo "program text" ;;
+    host) echo "program text host" ;;
+    dos) echo "program text host dos" ;;
+    console) echo "program text host console" ;;
+    display) echo "program text console display" ;;
+    config) echo "program text host dos config" ;;
+    newsletter) echo "program text host dos config display newsletter" ;;
+    failure) echo "program text host dos console config failure" ;;
+    app) echo "program text host dos console display config newsletter failure app" ;;
+    view) echo "program text host console display view" ;;
     *) return 1 ;;
   esac
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/screen_model.h"
-#include "io/cp437.h"
+#include "text/cp437.h"
 
 namespace quillpod {
 

@@ -1,0 +1,435 @@
+#include "display/display_lexer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace quillpod {
+namespace {
+
+constexpr unsigned char kEscapeByte = 0x1B;
+constexpr unsigned char kEndOfFileByte = 0x1A;  // ^Z
+constexpr unsigned char kBell = 0x07;
+
+constexpr int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The event of a whole "@Xbf" code, whose digits are known to be
+// hexadecimal.
+DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
+                         std::int64_t column) {
+  const int background = HexValue(static_cast<unsigned char>(code[2]));
+  const int foreground = HexValue(static_cast<unsigned char>(code[3]));
+  DisplayEvent event;
+  event.line = line;
+  event.column = column;
+  event.kind = DisplayEventKind::kColour;
+  event.text = code;
+  event.colours.foreground = static_cast<std::uint8_t>(foreground);
+  event.colours.blink = background >= 8;
+  event.colours.background = static_cast<std::uint8_t>(background & 7);
+  if ((code[2] >= 'a' && code[2] <= 'f') ||
+      (code[3] >= 'a' && code[3] <= 'f')) {
+    event.digits = DigitCase::kLower;
+  }
+  return event;
+}
+
+// The bytes a code's name is made of, as the board writes them.
+constexpr bool IsNameByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Bytes drawn as they stand: all but the control bytes, the line ends
+// among them, and the "@" that may start a code.
+constexpr bool IsPlainText(unsigned char c) { return c >= 0x20 && c != '@'; }
+
+// Where the run of plain text that starts at block[from] ends.  Eight
+// bytes at a time where the byte order allows (a word of text between two
+// colour codes is a few bytes, and a byte-by-byte loop mispredicts its end
+// every time); each byte below 0x20 or equal to "@" sets its high bit in
+// the mask, exactly at the first such byte and maybe at later ones.
+std::size_t PlainTextEnd(std::string_view block, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t end = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end + 8 <= block.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, block.data() + end, sizeof word);
+      const std::uint64_t at_signs = word ^ (kOnes * '@');
+      const std::uint64_t special =
+          (((word - kOnes * 0x20) & ~word) | ((at_signs - kOnes) & ~at_signs)) &
+          kHighBits;
+      if (special != 0) return end + std::countr_zero(special) / 8;
+      end += 8;
+    }
+  }
+  while (end < block.size() &&
+         IsPlainText(static_cast<unsigned char>(block[end]))) {
+    ++end;
+  }
+  return end;
+}
+
+struct NamedCode {
+  std::string_view text;
+  DisplayEventKind kind;
+};
+
+constexpr NamedCode kNamedCodes[] = {
+    {"@CLS@", DisplayEventKind::kClearScreen},
+    {"@PAUSE@", DisplayEventKind::kPause},
+    {"@MOREON@", DisplayEventKind::kMoreOn},
+};
+
+}  // namespace
+
+DisplayEvent DisplayLexer::At() const {
+  DisplayEvent event;
+  event.line = line_;
+  event.column = column_;
+  return event;
+}
+
+DisplayEvent DisplayLexer::AtStart() const {
+  DisplayEvent event;
+  event.line = start_line_;
+  event.column = start_column_;
+  return event;
+}
+
+std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
+  std::size_t i = 0;
+  while (i < block.size() && state_ != State::kEnded) {
+    if (state_ == State::kGround && block[i] == '@' && i + 4 <= block.size() &&
+        block[i + 1] == 'X' &&
+        HexValue(static_cast<unsigned char>(block[i + 2])) >= 0 &&
+        HexValue(static_cast<unsigned char>(block[i + 3])) >= 0) {
+      // A whole colour code in the block, the most common code of all:
+      // its event straight from the block, with no state to go through.
+      sink.OnEvent(ColourEvent(block.substr(i, 4), line_, column_));
+      column_ += 4;
+      i += 4;
+      continue;
+    }
+    if (state_ == State::kGround &&
+        IsPlainText(static_cast<unsigned char>(block[i]))) {
+      // A run of text is one event: the common case, kept fast.
+      const std::size_t end = PlainTextEnd(block, i + 1);
+      DisplayEvent event = At();
+      event.text = block.substr(i, end - i);
+      sink.OnEvent(event);
+      column_ += static_cast<std::int64_t>(end - i);
+      i = end;
+      continue;
+    }
+    Byte(static_cast<unsigned char>(block[i]), sink);
+    ++column_;
+    ++i;
+  }
+  return i;
+}
+
+void DisplayLexer::Finish(DisplayEventSink& sink) {
+  switch (state_) {
+    case State::kAfterCr:
+      EmitLineEnd(LineEndForm::kLoneCr, sink);
+      break;
+    case State::kAfterLf:
+      EmitLineEnd(LineEndForm::kLoneLf, sink);
+      break;
+    case State::kCode:
+      if (std::string_view(pending_.data(), pending_size_).starts_with("@X")) {
+        EmitBadColourCode(sink);
+      }
+      FlushCodeAsText(sink);
+      break;
+    case State::kEscape:
+      EmitLoneEscape(sink);
+      break;
+    case State::kEscapeIntermediate:
+    case State::kCsi:
+    case State::kString:
+    case State::kStringEscape:
+      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kUnterminated,
+                  sink);
+      break;
+    case State::kGround:
+    case State::kEnded:
+      break;
+  }
+}
+
+void DisplayLexer::Byte(unsigned char byte, DisplayEventSink& sink) {
+  if (byte == kEndOfFileByte) {
+    // DOS stops the file here, inside a code or a sequence too.
+    Finish(sink);
+    DisplayEvent event = At();
+    event.kind = DisplayEventKind::kEndOfDisplay;
+    sink.OnEvent(event);
+    state_ = State::kEnded;
+    return;
+  }
+  switch (state_) {
+    case State::kGround:
+      GroundByte(byte, sink);
+      return;
+    case State::kAfterCr:
+      if (byte == '\n') {
+        EmitLineEnd(LineEndForm::kCrLf, sink);
+        column_ = 0;  // the next byte starts the next line
+        return;
+      }
+      EmitLineEnd(LineEndForm::kLoneCr, sink);
+      GroundByte(byte, sink);
+      return;
+    case State::kAfterLf:
+      if (byte == '\r') {
+        EmitLineEnd(LineEndForm::kLfCr, sink);
+        column_ = 0;
+        return;
+      }
+      EmitLineEnd(LineEndForm::kLoneLf, sink);
+      GroundByte(byte, sink);
+      return;
+    case State::kCode:
+      CodeByte(byte, sink);
+      return;
+    case State::kEscape:
+      if (byte == '[') {
+        state_ = State::kCsi;
+        csi_ = CsiSequence{};
+        csi_.parameters.fill(-1);
+        csi_in_number_ = false;
+      } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' ||
+                 byte == '_') {
+        state_ = State::kString;
+        introducer_ = static_cast<char>(byte);
+      } else if (byte >= 0x20 && byte <= 0x2F) {
+        state_ = State::kEscapeIntermediate;
+        introducer_ = static_cast<char>(byte);
+      } else if (byte >= 0x30 && byte <= 0x7E) {
+        introducer_ = static_cast<char>(byte);
+        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
+                    sink);
+      } else {
+        // No sequence starts so: the ESC stands alone.
+        EmitLoneEscape(sink);
+        GroundByte(byte, sink);
+      }
+      return;
+    case State::kEscapeIntermediate:
+      if (byte >= 0x20 && byte <= 0x2F) return;
+      if (byte >= 0x30 && byte <= 0x7E) {
+        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
+                    sink);
+        return;
+      }
+      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
+      GroundByte(byte, sink);
+      return;
+    case State::kCsi:
+      if (byte >= '0' && byte <= '9') {
+        // The parameter being written is parameter csi_.count - 1 once a
+        // digit of it was seen; bounded storage, bounded values.
+        if (!csi_in_number_) {
+          csi_in_number_ = true;
+          if (csi_.count == 0) csi_.count = 1;
+        }
+        const int index = csi_.count - 1;
+        if (csi_.too_many_parameters) return;
+        int& value = csi_.parameters[static_cast<std::size_t>(index)];
+        value = std::min(kMaxCsiValue, std::max(value, 0) * 10 + (byte - '0'));
+        return;
+      }
+      if (byte == ';' || byte == ':') {
+        if (csi_.count == 0) csi_.count = 1;
+        if (csi_.count == kMaxCsiParameters) {
+          csi_.too_many_parameters = true;
+        } else if (!csi_.too_many_parameters) {
+          ++csi_.count;
+        }
+        csi_in_number_ = true;
+        return;
+      }
+      if (byte >= 0x3C && byte <= 0x3F) {
+        csi_.private_marker = true;
+        return;
+      }
+      if (byte >= 0x20 && byte <= 0x2F) {
+        csi_.intermediate = true;
+        return;
+      }
+      if (byte >= 0x40 && byte <= 0x7E) {
+        csi_.final_byte = static_cast<char>(byte);
+        EndSequence(DisplayEventKind::kCsi, SequenceEnd::kComplete, sink);
+        return;
+      }
+      introducer_ = '[';
+      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
+      GroundByte(byte, sink);
+      return;
+    case State::kString:
+      if (byte == kEscapeByte) {
+        state_ = State::kStringEscape;
+      } else if (byte == kBell && introducer_ == ']') {
+        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
+                    sink);
+      }
+      return;
+    case State::kStringEscape:
+      if (byte == '\\') {
+        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
+                    sink);
+        return;
+      }
+      // An ESC that is no string terminator ends the string and starts a
+      // sequence of its own.
+      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
+      StartSequence(State::kEscape);
+      start_column_ = column_ - 1;
+      Byte(byte, sink);
+      return;
+    case State::kEnded:
+      return;
+  }
+}
+
+void DisplayLexer::StartSequence(State state) {
+  state_ = state;
+  start_line_ = line_;
+  start_column_ = column_;
+  introducer_ = 0;
+}
+
+void DisplayLexer::GroundByte(unsigned char byte, DisplayEventSink& sink) {
+  switch (byte) {
+    case '\r':
+      StartSequence(State::kAfterCr);
+      return;
+    case '\n':
+      StartSequence(State::kAfterLf);
+      return;
+    case '@':
+      StartSequence(State::kCode);
+      pending_[0] = '@';
+      pending_size_ = 1;
+      return;
+    case kEscapeByte:
+      StartSequence(State::kEscape);
+      return;
+    default:
+      break;
+  }
+  DisplayEvent event = At();
+  if (byte < 0x20) {
+    event.kind = DisplayEventKind::kControl;
+    event.byte = byte;
+  } else {
+    event.text = std::string_view(reinterpret_cast<const char*>(&byte), 1);
+  }
+  sink.OnEvent(event);
+}
+
+void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
+  const std::string_view code(pending_.data(), pending_size_);
+  const auto append = [&] {
+    pending_[pending_size_++] = static_cast<char>(byte);
+  };
+  if (code.starts_with("@X") && code.size() < 4) {
+    if (HexValue(byte) >= 0) {
+      append();
+      if (pending_size_ < 4) return;
+      state_ = State::kGround;
+      sink.OnEvent(ColourEvent(std::string_view(pending_.data(), 4),
+                               start_line_, start_column_));
+      return;
+    }
+    EmitBadColourCode(sink);
+    FlushCodeAsText(sink);
+    Byte(byte, sink);
+    return;
+  }
+  if (byte == '@' && code.size() > 1) {
+    DisplayEvent event = AtStart();
+    pending_[pending_size_] = '@';
+    event.text = std::string_view(pending_.data(), pending_size_ + 1);
+    for (const NamedCode& named : kNamedCodes) {
+      if (event.text == named.text) {
+        event.kind = named.kind;
+        state_ = State::kGround;
+        sink.OnEvent(event);
+        return;
+      }
+    }
+    event.kind = DisplayEventKind::kUnknownCode;
+    sink.OnEvent(event);
+    // Its bytes are text, and its closing "@" may open the next code.
+    FlushCodeAsText(sink);
+    Byte(byte, sink);
+    return;
+  }
+  if (IsNameByte(byte) && pending_size_ < kMaxCodeSize - 1) {
+    append();
+    return;
+  }
+  FlushCodeAsText(sink);
+  Byte(byte, sink);
+}
+
+void DisplayLexer::FlushCodeAsText(DisplayEventSink& sink) {
+  // No pending byte is a line end, a control byte or an "@", so they are
+  // text, each at its own column of the code's line.
+  const std::int64_t line = line_;
+  const std::int64_t column = column_;
+  state_ = State::kGround;
+  DisplayEvent event = AtStart();
+  event.text = std::string_view(pending_.data(), pending_size_);
+  pending_size_ = 0;
+  sink.OnEvent(event);
+  line_ = line;
+  column_ = column;
+}
+
+void DisplayLexer::EmitBadColourCode(DisplayEventSink& sink) {
+  DisplayEvent event = AtStart();
+  event.kind = DisplayEventKind::kBadColourCode;
+  event.text = std::string_view(pending_.data(), pending_size_);
+  sink.OnEvent(event);
+}
+
+void DisplayLexer::EmitLoneEscape(DisplayEventSink& sink) {
+  DisplayEvent event = AtStart();
+  event.kind = DisplayEventKind::kControl;
+  event.byte = kEscapeByte;
+  state_ = State::kGround;
+  sink.OnEvent(event);
+}
+
+void DisplayLexer::EmitLineEnd(LineEndForm form, DisplayEventSink& sink) {
+  DisplayEvent event = AtStart();
+  event.kind = DisplayEventKind::kLineEnd;
+  event.line_end = form;
+  state_ = State::kGround;
+  sink.OnEvent(event);
+  line_ = start_line_ + 1;
+  column_ = 1;
+}
+
+void DisplayLexer::EndSequence(DisplayEventKind kind, SequenceEnd end,
+                               DisplayEventSink& sink) {
+  DisplayEvent event = AtStart();
+  event.kind = kind;
+  event.sequence_end = end;
+  event.introducer = introducer_;
+  event.csi = &csi_;
+  state_ = State::kGround;
+  sink.OnEvent(event);
+}
+
+}  // namespace quillpod

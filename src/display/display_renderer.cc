@@ -1,0 +1,367 @@
+#include "display/display_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace quillpod {
+namespace {
+
+constexpr int kTabStop = 8;
+// The prompts' colours: white on blue stands out on any newsletter.
+constexpr int kPromptForeground = 15;
+constexpr int kPromptBackground = 1;
+
+// ANSI colour numbers (red first) to DOS colour numbers (blue first).
+constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+Attribute PromptColours() {
+  Attribute colours;
+  colours.foreground = kPromptForeground;
+  colours.background = kPromptBackground;
+  return colours;
+}
+
+// Every byte value once, so that one byte can be handed on as a text
+// without taking the address of a local: that would get the event
+// handler, which is called for every event, a stack guard.
+constexpr std::array<char, 256> kEveryByte = [] {
+  std::array<char, 256> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(i);
+  }
+  return bytes;
+}();
+
+std::string_view ByteText(unsigned char byte) {
+  return std::string_view(&kEveryByte[byte], 1);
+}
+
+void UseColours(ScreenModel& screen, Attribute colours) {
+  screen.SetColour(FailureAddress::kNone,
+                   colours.foreground + (colours.blink ? 16 : 0),
+                   colours.background);
+}
+
+}  // namespace
+
+DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks)
+    : screen_(screen), hooks_(hooks), graphics_(GraphicsOf(screen.Colours())) {}
+
+DisplayRenderer::Graphics DisplayRenderer::GraphicsOf(
+    const Attribute& colours) {
+  Graphics graphics;
+  graphics.foreground = colours.foreground & 7;
+  graphics.bold = colours.foreground >= 8;
+  graphics.blink = colours.blink;
+  graphics.background = colours.background;
+  return graphics;
+}
+
+void DisplayRenderer::OnEvent(const DisplayEvent& event) {
+  if (stopped_) return;
+  if (hooks_.break_pending && hooks_.break_pending()) {
+    stopped_ = true;
+    return;
+  }
+  switch (event.kind) {
+    case DisplayEventKind::kText:
+      Text(event.text);
+      break;
+    case DisplayEventKind::kLineEnd: {
+      if (!MoreIfDue()) return;
+      AdvanceRow();
+      // A row that scrolls in is blank as on a fresh screen (see
+      // BlankScrolledInRow), made so at once.
+      screen_.NewLine(Cell{});
+      break;
+    }
+    case DisplayEventKind::kColour:
+      graphics_ = GraphicsOf(event.colours);
+      UseGraphics();
+      return;
+    case DisplayEventKind::kClearScreen:
+      if (!MoreIfDue()) return;
+      ClearScreen();
+      break;
+    case DisplayEventKind::kPause:
+      if (!Prompt(kPausePrompt)) return;
+      break;
+    case DisplayEventKind::kMoreOn:
+      more_ = true;
+      rows_since_pause_ = 0;
+      return;
+    case DisplayEventKind::kControl:
+      Control(event.byte);
+      break;
+    case DisplayEventKind::kCsi:
+      Csi(*event.csi);
+      break;
+    case DisplayEventKind::kUnknownCode:
+    case DisplayEventKind::kBadColourCode:
+    case DisplayEventKind::kOtherSequence:
+    case DisplayEventKind::kEndOfDisplay:
+      return;
+  }
+  if (!stopped_ && hooks_.show) hooks_.show(screen_);
+}
+
+void DisplayRenderer::Finish() {
+  if (!stopped_) ReportReachedRows();
+}
+
+void DisplayRenderer::Text(std::string_view bytes) {
+  // Byte by byte: a terminal wraps a line at column 80 wherever it stands,
+  // never moving a whole text to the next row as Write does with a text
+  // that would fit there; and a long line that wraps over many rows gets
+  // its "more" pauses too.
+  while (!bytes.empty()) {
+    if (!MoreIfDue()) return;
+    const int column = screen_.CursorColumn();
+    if (column < kScreenColumns) {
+      // The part that stays before the last column, at once: it cannot
+      // wrap, so nothing else about it differs from byte by byte.
+      const std::size_t fits = std::min(
+          bytes.size(), static_cast<std::size_t>(kScreenColumns - column));
+      lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
+      screen_.Write(bytes.substr(0, fits));
+      bytes.remove_prefix(fits);
+      continue;
+    }
+    // The byte in column 80, after which the line wraps.  A view of the
+    // byte where it stands, not a copy in a local: a local whose address
+    // is taken gets the whole function a stack guard.
+    const std::string_view byte = bytes.substr(0, 1);
+    bytes.remove_prefix(1);
+    const bool scrolls = screen_.CursorRow() == kScreenRows;
+    AdvanceRow();
+    lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
+    screen_.Write(byte);
+    if (scrolls) BlankScrolledInRow();
+  }
+}
+
+void DisplayRenderer::Control(unsigned char byte) {
+  switch (byte) {
+    case '\t': {
+      // The next tab stop, at most the last column, as on a terminal.
+      const int column = screen_.CursorColumn();
+      const int next = std::min(
+          kScreenColumns, (column - 1) / kTabStop * kTabStop + kTabStop + 1);
+      screen_.Locate(FailureAddress::kNone, screen_.CursorRow(), next);
+      return;
+    }
+    case 0x07:  // BEL rings a bell, and shows nothing.
+      return;
+    default:
+      Text(ByteText(byte));
+  }
+}
+
+void DisplayRenderer::Csi(const CsiSequence& csi) {
+  // Private and extended sequences belong to other terminals.
+  if (csi.private_marker || csi.intermediate) return;
+  const int row = screen_.CursorRow();
+  const int column = screen_.CursorColumn();
+  const int n = std::max(1, csi.Parameter(0, 1));
+  const auto locate = [&](int to_row, int to_column) {
+    screen_.Locate(FailureAddress::kNone, std::clamp(to_row, 1, kScreenRows),
+                   std::clamp(to_column, 1, kScreenColumns));
+  };
+  switch (csi.final_byte) {
+    case 'A':
+      locate(row - n, column);
+      return;
+    case 'B':
+      locate(row + n, column);
+      return;
+    case 'C':
+      locate(row, column + n);
+      return;
+    case 'D':
+      locate(row, column - n);
+      return;
+    case 'H':
+    case 'f':
+      locate(std::max(1, csi.Parameter(0, 1)),
+             std::max(1, csi.Parameter(1, 1)));
+      return;
+    case 's':
+      saved_row_ = row;
+      saved_column_ = column;
+      return;
+    case 'u':
+      locate(saved_row_, saved_column_);
+      return;
+    case 'J':
+      switch (csi.Parameter(0, 0)) {
+        case 0:
+          Erase(row, column, kScreenColumns);
+          for (int r = row + 1; r <= kScreenRows; ++r)
+            Erase(r, 1, kScreenColumns);
+          return;
+        case 1:
+          for (int r = 1; r < row; ++r) Erase(r, 1, kScreenColumns);
+          Erase(row, 1, column);
+          return;
+        case 2:
+          // As on an ANSI-BBS terminal: cleared, and the cursor home.
+          ClearScreen();
+          return;
+        default:
+          return;
+      }
+    case 'K':
+      switch (csi.Parameter(0, 0)) {
+        case 0:
+          Erase(row, column, kScreenColumns);
+          return;
+        case 1:
+          Erase(row, 1, column);
+          return;
+        case 2:
+          Erase(row, 1, kScreenColumns);
+          return;
+        default:
+          return;
+      }
+    case 'm':
+      SelectGraphics(csi);
+      return;
+    default:
+      return;
+  }
+}
+
+void DisplayRenderer::SelectGraphics(const CsiSequence& csi) {
+  const int count = std::max(1, csi.count);
+  for (int i = 0; i < count; ++i) {
+    const int value = csi.Parameter(i, 0);
+    if (value == 0) {
+      graphics_ = Graphics{};
+    } else if (value == 1) {
+      graphics_.bold = true;
+    } else if (value == 5) {
+      graphics_.blink = true;
+    } else if (value == 7) {
+      graphics_.reverse = true;
+    } else if (value == 22) {
+      graphics_.bold = false;
+    } else if (value == 25) {
+      graphics_.blink = false;
+    } else if (value == 27) {
+      graphics_.reverse = false;
+    } else if (value >= 30 && value <= 37) {
+      graphics_.foreground = kAnsiToDos[value - 30];
+    } else if (value == 39) {
+      graphics_.foreground = 7;
+    } else if (value >= 40 && value <= 47) {
+      graphics_.background = kAnsiToDos[value - 40];
+    } else if (value == 49) {
+      graphics_.background = 0;
+    }
+    // 23, 24 and 26 (italic, underline, proportional off) change nothing
+    // on a colour text screen; nor does anything else.
+  }
+  UseGraphics();
+}
+
+void DisplayRenderer::UseGraphics() {
+  int foreground = graphics_.foreground;
+  int background = graphics_.background;
+  if (graphics_.reverse) std::swap(foreground, background);
+  // Bold is the bright foreground, blink the high background bit.
+  screen_.SetColour(
+      FailureAddress::kNone,
+      foreground + (graphics_.bold ? 8 : 0) + (graphics_.blink ? 16 : 0),
+      background);
+}
+
+void DisplayRenderer::Erase(int row, int first_column, int last_column) {
+  lowest_drawn_row_ = std::max(lowest_drawn_row_, row);
+  screen_.Erase(row, first_column, last_column);
+}
+
+// The row a scroll brings in is blank as on a fresh screen, whatever the
+// colours: the cells after the end of a line look the same on every row.
+void DisplayRenderer::BlankScrolledInRow() {
+  const Attribute colours = screen_.Colours();
+  UseColours(screen_, Attribute{});
+  screen_.Erase(kScreenRows, 1, kScreenColumns);
+  UseColours(screen_, colours);
+}
+
+void DisplayRenderer::ClearScreen() {
+  ReportReachedRows();
+  screen_.ClearScreen();
+  lowest_drawn_row_ = 0;
+  rows_since_pause_ = 0;
+}
+
+// Called just before the cursor moves on to the next row: from row 25 the
+// screen scrolls, and its top row leaves the screen for good.
+void DisplayRenderer::AdvanceRow() {
+  if (screen_.CursorRow() == kScreenRows) {
+    ReportRow(1);
+    // What was drawn moves up with the scroll.
+    lowest_drawn_row_ = std::max(0, lowest_drawn_row_ - 1);
+  }
+  ++rows_since_pause_;
+}
+
+bool DisplayRenderer::MorePrompt() { return Prompt(kMorePrompt); }
+
+// Writes the prompt at the cursor, cut to what fits before column 80 so
+// that it never wraps or scrolls, waits, then puts back the cells, the
+// cursor and the colours it covered.
+bool DisplayRenderer::Prompt(std::string_view prompt) {
+  rows_since_pause_ = 0;
+  if (!hooks_.wait_for_enter) return true;
+  const int row = screen_.CursorRow();
+  const int column = screen_.CursorColumn();
+  const Attribute colours = screen_.Colours();
+  const auto room = static_cast<std::size_t>(kScreenColumns - column);
+  prompt = prompt.substr(0, std::min(room, prompt.size()));
+  std::vector<Cell> covered;
+  for (std::size_t i = 0; i < prompt.size(); ++i) {
+    covered.push_back(screen_.At(row, column + static_cast<int>(i)));
+  }
+  UseColours(screen_, PromptColours());
+  screen_.Write(prompt);
+  const bool go_on = hooks_.wait_for_enter(screen_);
+  screen_.Locate(FailureAddress::kNone, row, column);
+  for (const Cell& cell : covered) {
+    UseColours(screen_, cell.colours);
+    screen_.Write(
+        std::string_view(reinterpret_cast<const char*>(&cell.character), 1));
+  }
+  screen_.Locate(FailureAddress::kNone, row, column);
+  UseColours(screen_, colours);
+  if (!go_on) stopped_ = true;
+  return go_on;
+}
+
+// The rows the rendering has reached: every row down to the lowest one
+// drawn on, and those above the cursor.  Rows below both are untouched.
+void DisplayRenderer::ReportReachedRows() {
+  const int reached =
+      std::max(lowest_drawn_row_,
+               screen_.CursorRow() - (screen_.CursorColumn() == 1 ? 1 : 0));
+  for (int row = 1; row <= reached; ++row) ReportRow(row);
+}
+
+void DisplayRenderer::ReportRow(int row) {
+  if (hooks_.row) hooks_.row(screen_.Row(row));
+}
+
+bool RenderDisplayFile(std::string_view file, ScreenModel& screen,
+                       const DisplayHooks& hooks) {
+  DisplayLexer lexer;
+  DisplayRenderer renderer(screen, hooks);
+  lexer.Feed(file, renderer);
+  if (!lexer.Ended()) lexer.Finish(renderer);
+  renderer.Finish();
+  return !renderer.Stopped();
+}
+
+}  // namespace quillpod

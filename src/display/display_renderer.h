@@ -1,0 +1,105 @@
+// A board display file (BBSNEWS.BBS and its kind) rendered on the model
+// screen as a caller's 80-column colour ANSI-BBS terminal shows it:
+//   @Xbf      b and f hexadecimal digits: background b (8-F also blinking),
+//             foreground f, in DOS colour numbers
+//   @CLS@     clears the screen
+//   @PAUSE@   waits for Enter (interactive terminal only)
+//   @MOREON@  a "more" pause after every 24 rows (interactive terminal only)
+//   CR LF, LF CR, CR and LF each end a line; TAB moves to the next multiple
+//   of 8 columns; BEL shows nothing; ^Z ends the display
+//   ESC [ ... m (SGR 0 1 5 7 22-27 30-37 39 40-47 49), A B C D H f s u J K:
+//   colours, cursor moves and erasing within the 80 x 25 screen; every
+//   other escape sequence or string is dropped
+// Every other byte, and any "@" text that is not a code, is drawn as its
+// code page 437 glyph.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "console/screen_model.h"
+#include "display/display_lexer.h"
+
+namespace quillpod {
+
+// Every hook may be left empty.
+struct DisplayHooks {
+  // Each row of the document exactly once, top to bottom, when the
+  // rendering has left it: as it scrolls off the top, when the screen is
+  // cleared, and at the end of the file.  Together they are the whole
+  // rendered document, however much of it scrolled by.
+  std::function<void(const ScreenRow& row)> row;
+  // After each change of the screen.
+  std::function<void(const ScreenModel& screen)> show;
+  // Only for an interactive terminal: the screen, with a prompt on it, is
+  // to be shown and Enter waited for.  False ends the rendering.  When
+  // empty, @PAUSE@ and @MOREON@ do nothing.
+  std::function<bool(const ScreenModel& screen)> wait_for_enter;
+  // Asked before each event; true ends the rendering (a break).
+  std::function<bool()> break_pending;
+};
+
+// Draws the lexer's events onto screen, which should be fresh.
+class DisplayRenderer : public DisplayEventSink {
+ public:
+  DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks);
+  void OnEvent(const DisplayEvent& event) override;
+  // The display has ended: the rows not yet reported are reported.
+  void Finish();
+  // A hook ended the rendering; later events change nothing.
+  bool Stopped() const { return stopped_; }
+
+ private:
+  struct Graphics {
+    int foreground = 7;  // 0-7
+    int background = 0;  // 0-7
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+  };
+  // The graphics that draw in colours, reverse off.
+  static Graphics GraphicsOf(const Attribute& colours);
+
+  void Text(std::string_view bytes);
+  void Control(unsigned char byte);
+  void Csi(const CsiSequence& csi);
+  void SelectGraphics(const CsiSequence& csi);
+  void Erase(int row, int first_column, int last_column);
+  void ClearScreen();
+  void BlankScrolledInRow();
+  void UseGraphics();
+  void AdvanceRow();
+  // Inline: asked before every run of text, and a "more" pause is rare.
+  bool MoreIfDue() {
+    return !more_ || rows_since_pause_ < kMoreRows || MorePrompt();
+  }
+  bool MorePrompt();
+  static constexpr int kMoreRows = 24;
+  bool Prompt(std::string_view prompt);
+  void ReportReachedRows();
+  void ReportRow(int row);
+
+  ScreenModel& screen_;
+  const DisplayHooks& hooks_;
+  Graphics graphics_;
+  bool more_ = false;
+  bool stopped_ = false;
+  int rows_since_pause_ = 0;
+  // The lowest row anything was drawn on since the last clear.
+  int lowest_drawn_row_ = 0;
+  int saved_row_ = 1;
+  int saved_column_ = 1;
+};
+
+// Renders a whole file held in memory onto screen.  Returns false when a
+// hook ended the rendering early; the rows not yet reported are then never
+// reported.
+bool RenderDisplayFile(std::string_view file, ScreenModel& screen,
+                       const DisplayHooks& hooks);
+
+// The prompts written over the screen while waiting for Enter, and
+// removed again afterwards.
+inline constexpr std::string_view kPausePrompt = "Press Enter to continue";
+inline constexpr std::string_view kMorePrompt = "-- More -- Press Enter";
+
+}  // namespace quillpod

@@ -1,0 +1,594 @@
+#include "display/display_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/screen_text.h"
+
+namespace quillpod {
+namespace {
+
+using testing::RowBytes;
+
+Attribute Colours(int foreground, int background = 0, bool blink = false) {
+  Attribute colours;
+  colours.foreground = static_cast<std::uint8_t>(foreground);
+  colours.background = static_cast<std::uint8_t>(background);
+  colours.blink = blink;
+  return colours;
+}
+
+const Attribute kGrey = Colours(7);
+const Attribute kYellow = Colours(14);
+
+// text stands from (row, column) on, every byte in colours.
+struct Expected {
+  int row;
+  int column;
+  std::string text;
+  Attribute colours;
+};
+
+struct ScreenCase {
+  const char* name;
+  std::string file;
+  std::vector<Expected> cells;
+  int cursor_row;
+  int cursor_column;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewRenderScreenTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ViewRenderScreenTest, CellsAndCursor) {
+  const ScreenCase& c = GetParam();
+  ScreenModel screen;
+  ASSERT_TRUE(RenderDisplayFile(c.file, screen, {}));
+  for (const Expected& expected : c.cells) {
+    for (std::size_t i = 0; i < expected.text.size(); ++i) {
+      const int column = expected.column + static_cast<int>(i);
+      const Cell& cell = screen.At(expected.row, column);
+      EXPECT_EQ(cell.character, static_cast<unsigned char>(expected.text[i]))
+          << "row " << expected.row << ", column " << column;
+      EXPECT_EQ(cell.colours, expected.colours)
+          << "row " << expected.row << ", column " << column << ": "
+          << int{cell.colours.foreground} << "/" << int{cell.colours.background}
+          << (cell.colours.blink ? " blinking" : "");
+    }
+  }
+  EXPECT_EQ(screen.CursorRow(), c.cursor_row);
+  EXPECT_EQ(screen.CursorColumn(), c.cursor_column);
+}
+
+const std::string kBlanks(10, ' ');
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ViewRenderScreenTest,
+    ::testing::Values(
+        ScreenCase{
+            "PlainTextInLightGrey", "Hello", {{1, 1, "Hello ", kGrey}}, 1, 6},
+        ScreenCase{
+            "ColourCode", "@X0EYellow", {{1, 1, "Yellow", kYellow}}, 1, 7},
+        ScreenCase{"BackgroundDigitBelow8",
+                   "@X1FWhite on blue",
+                   {{1, 1, "White on blue", Colours(15, 1)}},
+                   1,
+                   14},
+        ScreenCase{"BackgroundDigit8UpBlinks",
+                   "@X9Fa@XF0b@X8Ec",
+                   {{1, 1, "a", Colours(15, 1, true)},
+                    {1, 2, "b", Colours(0, 7, true)},
+                    {1, 3, "c", Colours(14, 0, true)}},
+                   1,
+                   4},
+        ScreenCase{"LowerCaseHexDigits",
+                   "@X1fa@X0eb",
+                   {{1, 1, "a", Colours(15, 1)}, {1, 2, "b", kYellow}},
+                   1,
+                   3},
+        ScreenCase{
+            "LaterCodeWins", "@X0E@X1C@X0Ax", {{1, 1, "x", Colours(10)}}, 1, 2},
+        ScreenCase{"ColourGoesOnOverLineEnds",
+                   "@X0EA\r\nB",
+                   {{1, 1, "A", kYellow}, {2, 1, "B", kYellow}},
+                   2,
+                   2},
+        ScreenCase{"CodeBetweenLettersTakesNoCell",
+                   "A@X0EB",
+                   {{1, 1, "A", kGrey}, {1, 2, "B", kYellow}},
+                   1,
+                   3},
+        ScreenCase{"InvalidHexDigitIsText",
+                   "@XG1@X0Z@X-1",
+                   {{1, 1, "@XG1@X0Z@X-1", kGrey}},
+                   1,
+                   13},
+        ScreenCase{"UnterminatedColourCodeIsText",
+                   "@X0",
+                   {{1, 1, "@X0 ", kGrey}},
+                   1,
+                   4},
+        ScreenCase{
+            "ColourCodeCutByLineEnd",
+            "@X\r\n@X0\nB",
+            {{1, 1, "@X ", kGrey}, {2, 1, "@X0 ", kGrey}, {3, 1, "B", kGrey}},
+            3,
+            2},
+        ScreenCase{"LowerCaseXIsText", "@x0Ea", {{1, 1, "@x0Ea", kGrey}}, 1, 6},
+        ScreenCase{"OtherAtTextIsText",
+                   "@FOO@ mail@example.org @cls@ @CLS",
+                   {{1, 1, "@FOO@ mail@example.org @cls@ @CLS ", kGrey}},
+                   1,
+                   34},
+        ScreenCase{"AtBeforeCode",
+                   "@@X0EA@",
+                   {{1, 1, "@", kGrey}, {1, 2, "A@", kYellow}},
+                   1,
+                   4},
+        ScreenCase{"LineEnds",
+                   "A\r\nB\rC\nD\n\rE\r\r\nF",
+                   {{1, 1, "A ", kGrey},
+                    {2, 1, "B ", kGrey},
+                    {3, 1, "C ", kGrey},
+                    {4, 1, "D ", kGrey},
+                    {5, 1, "E ", kGrey},
+                    {6, 1, kBlanks, kGrey},
+                    {7, 1, "F ", kGrey}},
+                   7,
+                   2},
+        ScreenCase{"WrapsAtColumn80",
+                   std::string(79, '-') + "ab",
+                   {{1, 80, "a", kGrey}, {2, 1, "b ", kGrey}},
+                   2,
+                   2},
+        // As on a DOS screen, the 80th character already moves the cursor
+        // on, so the line end after it leaves an empty row.
+        ScreenCase{
+            "LineOf80ThenLineEnd",
+            std::string(80, '-') + "\r\nB",
+            {{1, 80, "-", kGrey}, {2, 1, kBlanks, kGrey}, {3, 1, "B", kGrey}},
+            3,
+            2},
+        ScreenCase{"ClearScreenInCurrentColours",
+                   "Old\r\nOld\r\n@X1F@CLS@New",
+                   {{1, 1, "New" + kBlanks, Colours(15, 1)},
+                    {2, 1, kBlanks, Colours(15, 1)},
+                    {25, 71, kBlanks, Colours(15, 1)}},
+                   1,
+                   4},
+        // ESC [ 2 J clears, BEL shows nothing, TAB goes to column 9; the
+        // other control bytes are their pictures.
+        ScreenCase{"ControlBytesAsOnACallersTerminal",
+                   std::string("ab\x1b[2J\x07\x08\t\x00\x7f", 11) + "x",
+                   {{1, 1, "\x08       ", kGrey},
+                    {1, 9, std::string("\x00\x7fx ", 4), kGrey}},
+                   1,
+                   12},
+        ScreenCase{"Cp437BytesAsTheyStand",
+                   "\xC9\xCD\xBB\xFF",
+                   {{1, 1, "\xC9\xCD\xBB\xFF", kGrey}},
+                   1,
+                   5},
+        // Without an interactive terminal the pauses do nothing.
+        ScreenCase{"PausesIgnored",
+                   "A@PAUSE@B@MOREON@C",
+                   {{1, 1, "ABC ", kGrey}},
+                   1,
+                   4}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+std::string NumberedLines(int first, int last) {
+  std::string text;
+  for (int n = first; n <= last; ++n) {
+    text += "L" + std::to_string(n) + "\r\n";
+  }
+  return text;
+}
+
+// A SAUCE record as an art tool appends it, after the ^Z.
+std::string SauceRecord() {
+  std::string record = "SAUCE00" + std::string("Title") + std::string(30, ' ');
+  record.resize(128, ' ');
+  return record;
+}
+
+std::string Esc(std::string_view sequence) {
+  return "\x1b[" + std::string(sequence);
+}
+
+// Each rule of a caller's ANSI-BBS terminal, on the model screen.
+INSTANTIATE_TEST_SUITE_P(
+    CallersTerminal, ViewRenderScreenTest,
+    ::testing::Values(
+        ScreenCase{"TabFromColumn1", "\ta", {{1, 9, "a", kGrey}}, 1, 10},
+        ScreenCase{"TabFromColumn8", "1234567\ta", {{1, 9, "a", kGrey}}, 1, 10},
+        ScreenCase{"TabFromColumn9",
+                   "12345678\ta",
+                   {{1, 9, "        a", kGrey}},
+                   1,
+                   18},
+        ScreenCase{"TabNeverPastColumn80",
+                   std::string(75, '-') + "\t\ta",
+                   {{1, 80, "a", kGrey}, {2, 1, " ", kGrey}},
+                   2,
+                   1},
+        ScreenCase{"BellShowsNothing",
+                   "a\x07"
+                   "b",
+                   {{1, 1, "ab ", kGrey}},
+                   1,
+                   3},
+        ScreenCase{
+            "BackspaceIsItsPicture", "a\x08", {{1, 1, "a\x08", kGrey}}, 1, 3},
+        ScreenCase{"LfCrIsOneLineEnd",
+                   "a\n\rb\n\n\rc",
+                   {{1, 1, "a", kGrey},
+                    {2, 1, "b", kGrey},
+                    {3, 1, " ", kGrey},
+                    {4, 1, "c", kGrey}},
+                   4,
+                   2},
+        ScreenCase{"EndOfFileByteEndsTheDisplay",
+                   "ab\x1a"
+                   "cd\r\nef",
+                   {{1, 1, "ab  ", kGrey}, {2, 1, "  ", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"SauceAfterTheEndIsNeverShown",
+                   "ab\x1a" + SauceRecord(),
+                   {{1, 1, "ab  ", kGrey}, {2, 1, "    ", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"SgrColours",
+                   Esc("31ma") + Esc("44;32mb") + Esc("mc"),
+                   {{1, 1, "a", Colours(4)},
+                    {1, 2, "b", Colours(2, 1)},
+                    {1, 3, "c", kGrey}},
+                   1,
+                   4},
+        ScreenCase{"SgrBoldIsBright",
+                   Esc("1;34ma") + Esc("22mb"),
+                   {{1, 1, "a", Colours(9)}, {1, 2, "b", Colours(1)}},
+                   1,
+                   3},
+        ScreenCase{
+            "SgrBlinkIsTheHighBackground",
+            Esc("5;41ma") + Esc("25mb"),
+            {{1, 1, "a", Colours(7, 4, true)}, {1, 2, "b", Colours(7, 4)}},
+            1,
+            3},
+        ScreenCase{"SgrReverse",
+                   Esc("1;33;44;7ma") + Esc("27mb"),
+                   {{1, 1, "a", Colours(9, 6)}, {1, 2, "b", Colours(14, 1)}},
+                   1,
+                   3},
+        ScreenCase{"SgrDefaults",
+                   Esc("33;45ma") + Esc("39mb") + Esc("49mc"),
+                   {{1, 1, "a", Colours(6, 5)},
+                    {1, 2, "b", Colours(7, 5)},
+                    {1, 3, "c", Colours(7)}},
+                   1,
+                   4},
+        ScreenCase{"SgrOthersChangeNothing",
+                   Esc("32m") + Esc("3;4;23;24;26;38;99ma"),
+                   {{1, 1, "a", Colours(2)}},
+                   1,
+                   2},
+        ScreenCase{"SgrAfterAColourCode",
+                   "@X1E" + Esc("31ma"),
+                   {{1, 1, "a", Colours(12, 1)}},
+                   1,
+                   2},
+        ScreenCase{
+            "CursorPosition",
+            Esc("5;10Ha") + Esc("3fb") + Esc("Hc"),
+            {{5, 10, "a", kGrey}, {3, 1, "b", kGrey}, {1, 1, "c", kGrey}},
+            1,
+            2},
+        ScreenCase{
+            "CursorMoves",
+            Esc("10;10H") + Esc("2Aa") + Esc("3Bb") + Esc("Cc") + Esc("5Dd"),
+            {{8, 10, "a", kGrey},
+             {11, 11, "b", kGrey},
+             {11, 13, "c", kGrey},
+             {11, 9, "d", kGrey}},
+            11,
+            10},
+        ScreenCase{"CursorMovesStayOnTheScreen",
+                   // The last cell of row 25 scrolls, as any text there.
+                   Esc("99;999Ha") + Esc("9999A") + Esc("9999Cb") +
+                       Esc("9999D") + Esc("0;0Hd"),
+                   {{25, 80, " ", kGrey},
+                    {24, 80, "a", kGrey},
+                    {1, 80, "b", kGrey},
+                    {1, 1, "d", kGrey}},
+                   1,
+                   2},
+        ScreenCase{"CursorDownNeverScrolls",
+                   "top" + Esc("99B") + Esc("99Bx"),
+                   {{1, 1, "top", kGrey}, {25, 4, "x", kGrey}},
+                   25,
+                   5},
+        ScreenCase{"SaveAndRestore",
+                   "ab" + Esc("s") + Esc("5;5Hx") + Esc("u") + "c",
+                   {{1, 1, "abc", kGrey}, {5, 5, "x", kGrey}},
+                   1,
+                   4},
+        ScreenCase{"EraseLine",
+                   "abcdef" + Esc("3D") + Esc("K") + "\r\nabcdef" + Esc("3D") +
+                       Esc("1K") + "\r\nabcdef" + Esc("2K"),
+                   {{1, 1, "abc   ", kGrey},
+                    {2, 1, "    ef", kGrey},
+                    {3, 1, "      ", kGrey}},
+                   3,
+                   7},
+        ScreenCase{"EraseInCurrentColours",
+                   "abc" + Esc("D") + Esc("44m") + Esc("K"),
+                   {{1, 1, "ab", kGrey}, {1, 3, "   ", Colours(7, 1)}},
+                   1,
+                   3},
+        ScreenCase{
+            "EraseDisplayDown",
+            "a\r\nbcd\r\ne" + Esc("2;2H") + Esc("J"),
+            {{1, 1, "a", kGrey}, {2, 1, "b  ", kGrey}, {3, 1, " ", kGrey}},
+            2,
+            2},
+        ScreenCase{
+            "EraseDisplayUp",
+            "a\r\nbcd\r\ne" + Esc("2;2H") + Esc("1J"),
+            {{1, 1, " ", kGrey}, {2, 1, "  d", kGrey}, {3, 1, "e", kGrey}},
+            2,
+            2},
+        ScreenCase{"EraseDisplayAllHomes",
+                   "abc" + Esc("41m") + Esc("2J") + "x",
+                   {{1, 1, "x  ", Colours(7, 4)}, {25, 80, " ", Colours(7, 4)}},
+                   1,
+                   2},
+        ScreenCase{"OtherSequencesDropped",
+                   "a" + Esc("?25l") + Esc("1 q") + "\x1b]0;title\x07" +
+                       "\x1bP1;2|data\x1b\\" +
+                       "\x1b"
+                       "7\x1b(Bb" +
+                       Esc("5n"),
+                   {{1, 1, "ab ", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"C1BytesAreTheirGlyphs",
+                   "\x9b"
+                   "31m\x9d",
+                   {{1, 1,
+                     "\x9b"
+                     "31m\x9d",
+                     kGrey}},
+                   1,
+                   6},
+        ScreenCase{"LoneEscIsItsPicture",
+                   "\x1b\x01",
+                   {{1, 1, "\x1b\x01", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"ScrolledInRowsBlankOnBlack",
+                   "@X1F" + NumberedLines(1, 30),
+                   {{24, 1, "L30", Colours(15, 1)},
+                    {24, 4, "  ", kGrey},
+                    {25, 1, "    ", kGrey}},
+                   25,
+                   1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// --- The whole document through the row hook ---------------------------
+
+std::vector<std::string> DocumentRows(std::string_view file,
+                                      DisplayHooks hooks = {}) {
+  std::vector<std::string> rows;
+  hooks.row = [&](const ScreenRow& row) {
+    std::string text = RowBytes(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  };
+  ScreenModel screen;
+  RenderDisplayFile(file, screen, hooks);
+  return rows;
+}
+
+std::vector<std::string> Labels(int first, int last) {
+  std::vector<std::string> labels;
+  for (int n = first; n <= last; ++n) labels.push_back("L" + std::to_string(n));
+  return labels;
+}
+
+template <typename... Parts>
+std::vector<std::string> Concat(Parts... parts) {
+  std::vector<std::string> all;
+  (all.insert(all.end(), parts.begin(), parts.end()), ...);
+  return all;
+}
+
+struct DocumentCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> rows;
+};
+
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewRenderDocumentTest : public ::testing::TestWithParam<DocumentCase> {};
+
+TEST_P(ViewRenderDocumentTest, EveryRowOnceInOrder) {
+  EXPECT_EQ(DocumentRows(GetParam().file), GetParam().rows);
+}
+
+const std::string k80(80, '=');
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ViewRenderDocumentTest,
+    ::testing::Values(
+        DocumentCase{"Empty", "", {}},
+        DocumentCase{"NoFinalLineEnd", "A\r\nB", {"A", "B"}},
+        DocumentCase{"EmptyLinesKept", "\r\n\r\nA\r\n\r\n", {"", "", "A", ""}},
+        DocumentCase{"ScrolledOffRowsKept", NumberedLines(1, 60),
+                     Labels(1, 60)},
+        DocumentCase{
+            "ClearKeepsWhatWasShown",
+            NumberedLines(1, 3) + "@CLS@" + NumberedLines(4, 5) + "x@CLS@",
+            Concat(Labels(1, 5), std::vector<std::string>{"x"})},
+        DocumentCase{"ClearOfABlankScreenAddsNothing", "@CLS@@CLS@A", {"A"}},
+        DocumentCase{
+            "WrappedRows",
+            std::string(170, 'w'),
+            {std::string(80, 'w'), std::string(80, 'w'), std::string(10, 'w')}},
+        // The last cell of row 25 scrolls the screen at once: the row
+        // that leaves must be the one above, and nothing may be lost.
+        DocumentCase{
+            "LastCellOfTheScreen",
+            NumberedLines(1, 24) + k80 + "\r\n" + NumberedLines(25, 27),
+            Concat(Labels(1, 24), std::vector<std::string>{k80, ""},
+                   Labels(25, 27))},
+        DocumentCase{"LongLineOverManyScreens",
+                     "a" + std::string(80 * 40, 'x') + "b\r\nz",
+                     [] {
+                       std::vector<std::string> rows{"a" +
+                                                     std::string(79, 'x')};
+                       for (int i = 0; i < 39; ++i) {
+                         rows.push_back(std::string(80, 'x'));
+                       }
+                       rows.push_back("xb");
+                       rows.push_back("z");
+                       return rows;
+                     }()}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// --- Pauses on an interactive terminal ---------------------------------
+
+// What each wait saw, as the screen's rows.
+struct Waits {
+  std::vector<ScreenModel> screens;
+  int answer_false_at = -1;  // the wait (from 0) that answers a break
+
+  DisplayHooks Hooks() {
+    DisplayHooks hooks;
+    hooks.wait_for_enter = [this](const ScreenModel& screen) {
+      screens.push_back(screen);
+      return static_cast<int>(screens.size()) - 1 != answer_false_at;
+    };
+    return hooks;
+  }
+};
+
+const Attribute kPromptColours = Colours(15, 1);
+
+TEST(ViewRenderPause, PromptAtTheCursorThenPutBack) {
+  Waits waits;
+  ScreenModel screen;
+  ASSERT_TRUE(RenderDisplayFile("@X0EAB@PAUSE@CD\r\n", screen, waits.Hooks()));
+  ASSERT_EQ(waits.screens.size(), 1u);
+  const ScreenModel& shown = waits.screens[0];
+  EXPECT_EQ(RowBytes(shown, 1, 1, 2), "AB");
+  EXPECT_EQ(RowBytes(shown, 1, 3, 2 + kPausePrompt.size()), kPausePrompt);
+  EXPECT_EQ(shown.At(1, 3).colours, kPromptColours);
+  EXPECT_EQ(RowBytes(screen, 1), "ABCD" + std::string(76, ' '));
+  for (int column = 1; column <= 4; ++column) {
+    EXPECT_EQ(screen.At(1, column).colours, kYellow) << column;
+  }
+  EXPECT_EQ(screen.At(1, 5).colours, kGrey);
+  EXPECT_EQ(screen.Colours(), kYellow);
+}
+
+TEST(ViewRenderPause, PromptNeverWrapsPastColumn79) {
+  Waits waits;
+  ScreenModel screen;
+  ASSERT_TRUE(RenderDisplayFile(std::string(69, '-') + "@PAUSE@", screen,
+                                waits.Hooks()));
+  ASSERT_EQ(waits.screens.size(), 1u);
+  const ScreenModel& shown = waits.screens[0];
+  EXPECT_EQ(RowBytes(shown, 1, 70),
+            std::string(kPausePrompt.substr(0, 10)) + " ");
+  EXPECT_EQ(RowBytes(shown, 2), std::string(80, ' '));
+  EXPECT_EQ(shown.CursorRow(), 1);
+  EXPECT_EQ(RowBytes(screen, 1), std::string(69, '-') + std::string(11, ' '));
+  EXPECT_EQ(screen.CursorColumn(), 70);
+}
+
+TEST(ViewRenderPause, BreakDuringAWaitEndsTheRendering) {
+  Waits waits;
+  waits.answer_false_at = 0;
+  ScreenModel screen;
+  EXPECT_FALSE(RenderDisplayFile("A@PAUSE@B", screen, waits.Hooks()));
+  EXPECT_EQ(RowBytes(screen, 1, 1, 2), "A ");
+}
+
+TEST(ViewRenderPause, BreakPendingEndsTheRendering) {
+  DisplayHooks hooks;
+  int polls = 0;
+  hooks.break_pending = [&] { return ++polls > 2; };
+  ScreenModel screen;
+  EXPECT_FALSE(RenderDisplayFile("A\r\nB\r\nC\r\n", screen, hooks));
+  EXPECT_EQ(RowBytes(screen, 1, 1, 1), "A");
+  EXPECT_EQ(RowBytes(screen, 2, 1, 1), " ");
+}
+
+TEST(ViewRenderMore, PausesAfterEvery24Rows) {
+  Waits waits;
+  const std::vector<std::string> rows =
+      DocumentRows("@MOREON@" + NumberedLines(1, 60), waits.Hooks());
+  EXPECT_EQ(rows, Labels(1, 60));  // no prompt is left in the document
+  ASSERT_EQ(waits.screens.size(), 2u);
+  for (int wait = 0; wait < 2; ++wait) {
+    const ScreenModel& shown = waits.screens[wait];
+    for (int row = 1; row <= 24; ++row) {
+      EXPECT_EQ(RowBytes(shown, row, 1, 4),
+                "L" + std::to_string(24 * wait + row) +
+                    std::string(row + 24 * wait < 10 ? 2 : 1, ' '))
+          << "wait " << wait << ", row " << row;
+    }
+    EXPECT_EQ(RowBytes(shown, 25, 1, kMorePrompt.size()), kMorePrompt);
+    EXPECT_EQ(shown.At(25, 1).colours, kPromptColours);
+  }
+}
+
+struct MoreCase {
+  const char* name;
+  std::string file;
+  int waits;
+};
+
+void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewRenderMoreTest : public ::testing::TestWithParam<MoreCase> {};
+
+TEST_P(ViewRenderMoreTest, Waits) {
+  Waits waits;
+  ScreenModel screen;
+  ASSERT_TRUE(RenderDisplayFile(GetParam().file, screen, waits.Hooks()));
+  EXPECT_EQ(static_cast<int>(waits.screens.size()), GetParam().waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewRenderMoreTest,
+    ::testing::Values(
+        MoreCase{"OffByDefault", NumberedLines(1, 60), 0},
+        MoreCase{"NoPromptAtTheEnd", "@MOREON@" + NumberedLines(1, 48), 1},
+        MoreCase{
+            "OnlyFrom@MOREON@On",
+            NumberedLines(1, 20) + "@MOREON@" + NumberedLines(21, 44) + "x", 1},
+        MoreCase{
+            "ClearStartsAFreshPage",
+            "@MOREON@" + NumberedLines(1, 20) + "@CLS@" + NumberedLines(21, 40),
+            0},
+        MoreCase{"PauseStartsAFreshPage",
+                 "@MOREON@" + NumberedLines(1, 20) + "@PAUSE@" +
+                     NumberedLines(21, 40),
+                 1},
+        MoreCase{"WrappedRowsCount", "@MOREON@" + std::string(80 * 24 + 1, 'x'),
+                 1}),
+    [](const auto& test) {
+      std::string name = test.param.name;
+      std::erase(name, '@');
+      return name;
+    });
+
+}  // namespace
+}  // namespace quillpod

@@ -1,0 +1,115 @@
+// Numbered text channels: the program reaches files only through them.
+// Channel 1 serves, one after the other, the existence tests, the
+// configuration, the input text and the error log; channel 2 the newsletter.
+//
+// Output is unbuffered: every item is one write to the file and a line end
+// one write of CR LF, so whatever was written before a failure stays in the
+// file.  Every failure raises a RuntimeFailure with its DOS error number,
+// the failure address the caller gave and the DOS name of the file involved;
+// nothing returns an error code.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/dos_name.h"
+#include "program/failure_address.h"
+#include "program/runtime_failure.h"
+
+namespace quillpod {
+
+enum class OpenMode { kInput, kOutput, kAppend };
+
+class TextChannels {
+ public:
+  static constexpr int kChannels = 2;
+
+  explicit TextChannels(DriveMap drives);
+  TextChannels(const TextChannels&) = delete;
+  TextChannels& operator=(const TextChannels&) = delete;
+  ~TextChannels();  // closes what is still open, quietly
+
+  // The name is upper-cased and used whole; empty or holding "*" or "?",
+  // or too long for the host, is error 64.  Input: a missing file is 53.
+  // Output: created or truncated; a file another channel holds open, or
+  // another run has locked, is error 70 and stays as it was.  Append:
+  // created, or written from the first byte 26 among its last 256 bytes,
+  // else from its end.  Output and append write only regular files: a
+  // FIFO, a device or a symbolic link of another user is error 75, and
+  // neither it nor what it names is touched.  An open that fails leaves no
+  // file it created.
+  void Open(FailureAddress at, int channel, std::string_view name,
+            OpenMode mode);
+
+  // True when the file holds no further byte, or the next is 26 (the end of
+  // the text: nothing after the first byte 26 is ever read).
+  bool AtEnd(FailureAddress at, int channel);
+
+  // The next line without its line end.  CR, CR LF and a lone LF end a
+  // line; a byte 26 or the end of the data ends the last line unconsumed.
+  // A line over max_length bytes (32750 unless a UTF-8 text asks for its
+  // longer form) is error 15.  The text is a view of the block the line
+  // lies in, or of a copy where the line runs across blocks: either way it
+  // stays valid only until the next call on that channel (AtEnd and Close
+  // included).
+  std::string_view ReadLine(FailureAddress at, int channel,
+                            std::size_t max_length = kMaxStringLength);
+
+  void WriteItem(FailureAddress at, int channel, std::string_view text);
+  // Blanks up to column n (TAB(n)); past it, CR LF and n - 1 blanks.
+  void WriteTab(FailureAddress at, int channel, int n);
+  // A sign character (blank or "-"), the digits and one trailing blank.
+  void WriteNumber(FailureAddress at, int channel, std::int32_t value);
+  void EndLine(FailureAddress at, int channel);
+
+  // A channel that is not open is ignored.
+  void Close(FailureAddress at, int channel);
+  // Closes every channel, then raises the first failure, if any.
+  void CloseAll(FailureAddress at);
+
+  // True when the name is an existing, non-empty regular file.  Nothing is
+  // created or deleted: a missing or empty file, a device, a FIFO or a
+  // socket is simply absent.  Bad names and paths fail as Open would; a
+  // directory is 75.
+  bool ExistenceTest(FailureAddress at, std::string_view name);
+
+ private:
+  struct Channel {
+    int fd = -1;
+    std::string name;  // the DOS name it was opened with, for failures
+    OpenMode mode = OpenMode::kInput;
+    std::int64_t column = 0;
+    std::vector<char> buffer;  // Input: the block being read
+    std::size_t position = 0;
+    std::size_t filled = 0;
+    bool end_of_data = false;
+    std::string line;  // Input: the line last read, where it spans blocks
+    dev_t device = 0;  // the file's identity, to find it on two channels
+    ino_t inode = 0;
+  };
+
+  // What a call does with an open channel; the wrong one for its mode is
+  // error 54.
+  enum class ChannelUse { kReading, kWriting };
+
+  Channel& Used(FailureAddress at, int channel);
+  Channel& UsedFor(FailureAddress at, int channel, ChannelUse use);
+  // The host path of a DOS name (upper-cased), or the failure the name is.
+  std::string HostPathOf(FailureAddress at, const std::string& dos_name) const;
+  void Write(FailureAddress at, Channel& c, std::string_view bytes);
+  // False at the end of the data.
+  bool Fill(FailureAddress at, Channel& c);
+  // True when another open channel holds the same file.
+  bool OpenElsewhere(const Channel& c) const;
+  int CloseChannel(Channel& c);  // 0 or the DOS error
+
+  DriveMap drives_;
+  std::array<Channel, kChannels> channels_;
+};
+
+}  // namespace quillpod
