@@ -84,6 +84,58 @@ TEST(CharsetTest, AUtf8TextAndNamesByteForByte) {
   }
 }
 
+// Every UTF-8 input of both programs goes through the one decoder: a cut
+// sequence is one "?" in PELGAR, BBSID, SYSOP, the text, quillpod's command
+// line and the previewer's file name alike.
+TEST(CharsetTest, EveryInputReadsACutSequenceAsOneQuestionMark) {
+  struct Case {
+    std::string utf8;
+    std::string cp437;
+    std::string upper;  // as a DOS path names it
+  };
+  const std::vector<Case> cases = {{"M\xE2\x80x", "M?x", "M?X"},
+                                   {"\xF0\x9F\x98x", "?x", "?X"}};
+  for (const Case& c : cases) {
+    Board board(c.utf8 + "\r\n");
+    board.WriteConfig("PELGAR=BOARD\r\nBBSID=" + c.utf8 +
+                      "\r\nSYSOP=" + c.utf8 + "\r\nCHARSET=UTF-8\r\n");
+    const ProcessResult names = board.Run();
+    ASSERT_EQ(names.exit_code, 0) << c.cp437 << names.output;
+    EXPECT_EQ(MaskDateAndTime(board.Newsletter()),
+              Newsletter(c.cp437, c.cp437, {c.cp437}));
+
+    // A name that holds "?" is refused; the message shows it as read.
+    board.WriteConfig("PELGAR=" + c.utf8 +
+                      "\r\nBBSID=B\r\nSYSOP=S\r\nCHARSET=UTF-8\r\n");
+    const ProcessResult pelgar = board.Run();
+    EXPECT_EQ(pelgar.exit_code, 1);
+    EXPECT_EQ(Warnings(pelgar.errors),
+              std::vector<std::string>{
+                  "quillpod: " + c.upper +
+                  "\\DISPLAY\\BBSNEWS.BBS: bad file name (error 64 at "
+                  "address 107)"})
+        << pelgar.errors;
+
+    const ProcessResult command = board.Run({c.utf8});
+    EXPECT_EQ(command.exit_code, 1);
+    EXPECT_EQ(Warnings(command.errors),
+              std::vector<std::string>{"quillpod: " + c.upper +
+                                       ": bad file name (error 64 at "
+                                       "address 102)"})
+        << command.errors;
+
+    const ProcessResult view =
+        testing::RunProgram({board.path(),
+                             {c.utf8},
+                             {},
+                             QUILLPOD_VIEW_BINARY,
+                             testing::StderrCapture::kApart});
+    EXPECT_EQ(view.exit_code, 1);
+    EXPECT_EQ(view.errors, "quillpod-view: cannot read " + c.cp437 +
+                               ": No such file or directory\n");
+  }
+}
+
 TEST(CharsetTest, TheReportNamesTheFileAsTypedAndCountsPastTen) {
   std::string text;
   for (int i = 0; i < 14; ++i) text += "x \xF0\x9F\x98\x80\r\n";

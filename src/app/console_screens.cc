@@ -7,6 +7,8 @@
 namespace quillpod {
 namespace {
 
+using FA = FailureAddress;
+
 constexpr int kBlack = 0;
 constexpr int kLightGrey = 7;
 constexpr int kLightCyan = 11;
@@ -50,46 +52,46 @@ void Frame(Console& console, int top_row, FrameAddresses at) {
 }  // namespace
 
 void TitleScreen(Console& console) {
-  using enum FailureAddress;
-  console.SetColour(kTitleScreenColour, kLightCyan, kBlack);
+  console.SetColour(FA::kTitleScreenColour, kLightCyan, kBlack);
   console.ClearScreen();
   Frame(console, 1,
-        {kTitleFrameTop, kTitleFrameLeft, kTitleFrameRight, kTitleFrameBottom});
-  console.Locate(kTitleTextPlace, 2, 13);
-  console.SetColour(kTitleTextColour, kYellow, kBlack);
+        {FA::kTitleFrameTop, FA::kTitleFrameLeft, FA::kTitleFrameRight,
+         FA::kTitleFrameBottom});
+  console.Locate(FA::kTitleTextPlace, 2, 13);
+  console.SetColour(FA::kTitleTextColour, kYellow, kBlack);
   console.Write(ProgramTitle);
   console.Write(" - v");
   console.Write(ProgramVersion);
-  console.SetColour(kLabelColour, kYellow, kBlack);
-  console.Locate(kLabelPlace, 5, 27);
+  console.SetColour(FA::kLabelColour, kYellow, kBlack);
+  console.Locate(FA::kLabelPlace, 5, 27);
   console.Write("Reading Text Line No:");
 }
 
 void ProgressCounter(Console& console, std::int64_t line_count) {
-  console.Locate(FailureAddress::kCounterPlace, 5, 49);
+  console.Locate(FA::kCounterPlace, 5, 49);
   console.WriteNumberUsing("####", line_count);
   console.NewLine();
 }
 
 void OutputLine(Console& console, std::string_view output_path,
                 int writing_column) {
-  console.SetColour(FailureAddress::kOutputLineColour, kYellow, kBlack);
-  console.Locate(FailureAddress::kOutputLinePlace, 6, writing_column);
+  console.SetColour(FA::kOutputLineColour, kYellow, kBlack);
+  console.Locate(FA::kOutputLinePlace, 6, writing_column);
   console.Write("Writing ");
   console.Write(output_path);
   console.NewLine();
 }
 
 void ClosingBox(Console& console) {
-  using enum FailureAddress;
-  console.SetColour(kClosingBoxColour, kLightCyan);
+  console.SetColour(FA::kClosingBoxColour, kLightCyan);
   Frame(console, 9,
-        {kClosingBoxTop, kClosingBoxLeft, kClosingBoxRight, kClosingBoxBottom});
-  console.Locate(kClosingBoxRightsPlace, 10, 11);
+        {FA::kClosingBoxTop, FA::kClosingBoxLeft, FA::kClosingBoxRight,
+         FA::kClosingBoxBottom});
+  console.Locate(FA::kClosingBoxRightsPlace, 10, 11);
   console.Write(RightsLine);
-  console.Locate(kClosingBoxCursorPlace, 13, 1);
+  console.Locate(FA::kClosingBoxCursorPlace, 13, 1);
   // The short pause that belongs here shows nothing and takes no code.
-  console.SetColour(kClosingBoxResetColour, kLightGrey, kBlack);
+  console.SetColour(FA::kClosingBoxResetColour, kLightGrey, kBlack);
 }
 
 }  // namespace quillpod

@@ -14,6 +14,7 @@
 #include "host/diagnostics.h"
 #include "host/full_write.h"
 #include "program/end_program.h"
+#include "program/program_texts.h"
 #include "text/upper_case.h"
 
 namespace {
@@ -52,8 +53,6 @@ constexpr std::string_view kUsage =
     "  -h, -?, /?, --help  show this text\n"
     "  -V, --version       show the version\n"
     "A TEXTFILE whose name starts with \"-\" is read when it exists.\n";
-
-constexpr std::string_view kVersion = "quillpod 1.00\n";
 
 // Best effort: a closed stdout does not change the answer.
 void Print(std::string_view text) { quillpod::WriteAll(STDOUT_FILENO, text); }
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
     return quillpod::kExitFinished;
   }
   if (AsksForVersion(word)) {
-    Print(kVersion);
+    Print("quillpod " + std::string(quillpod::ProgramVersion) + "\n");
     return quillpod::kExitFinished;
   }
   const quillpod::DriveMap drives = quillpod::DriveMap::FromEnvironment();

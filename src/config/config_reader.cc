@@ -12,6 +12,8 @@
 namespace quillpod {
 namespace {
 
+using FA = FailureAddress;
+
 constexpr std::size_t kMaxBoardOrSysopNameLength = 30;
 // The longest CHARSET value a message quotes: the message stands on one
 // screen row of 80.
@@ -38,7 +40,7 @@ std::string CharsetFault(std::string_view value) {
 std::string Name(const RawValue& value, TextCharset charset, Utf8Lines& utf8) {
   std::string_view text = value.Text;
   if (charset == TextCharset::kUtf8) {
-    text = utf8.Convert(text, value.Place, FailureAddress::kConfigReadLine);
+    text = utf8.Convert(text, value.Place, FA::kConfigReadLine);
   }
   return std::string(text.substr(0, kMaxBoardOrSysopNameLength));
 }
@@ -48,12 +50,10 @@ std::string Name(const RawValue& value, TextCharset charset, Utf8Lines& utf8) {
 BoardSettings ConfigReader(TextChannels& channels) {
   BoardSettings settings;
   RawValue board_directory, board_id, sysop_name;
-  channels.Open(FailureAddress::kOpenConfig, 1, kConfigFileName,
-                OpenMode::kInput);
+  channels.Open(FA::kOpenConfig, 1, kConfigFileName, OpenMode::kInput);
   std::int64_t line_number = 0;
-  while (!channels.AtEnd(FailureAddress::kConfigAtEnd, 1)) {
-    std::string_view line =
-        channels.ReadLine(FailureAddress::kConfigReadLine, 1);
+  while (!channels.AtEnd(FA::kConfigAtEnd, 1)) {
+    std::string_view line = channels.ReadLine(FA::kConfigReadLine, 1);
     ++line_number;
     if (line_number == 1 && line.starts_with(kByteOrderMark)) {
       line.remove_prefix(kByteOrderMark.size());
@@ -63,7 +63,7 @@ BoardSettings ConfigReader(TextChannels& channels) {
     // Taking the characters before a "=" that is not there asks for a
     // negative count.
     if (equals == std::string_view::npos) {
-      RaiseFailure(dos_error::kIllegalFunctionCall, FailureAddress::kConfigKey,
+      RaiseFailure(dos_error::kIllegalFunctionCall, FA::kConfigKey,
                    std::string(kConfigFileName));
     }
     const std::string key = UpperCase(line.substr(0, equals));
@@ -92,7 +92,7 @@ BoardSettings ConfigReader(TextChannels& channels) {
       settings.WrapWidth = std::string(value);
     }
   }
-  channels.Close(FailureAddress::kCloseConfig, 1);
+  channels.Close(FA::kCloseConfig, 1);
 
   // The values follow CHARSET wherever it stands in the file.
   if (settings.Charset == TextCharset::kUtf8) {

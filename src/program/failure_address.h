@@ -4,7 +4,8 @@
 // call.  Numbers are grouped by the part of the program they stand in:
 //   1xx run sequence     2xx configuration reader   3xx newsletter blocks
 //   4xx console screens  5xx failure paths and error log
-// Never renumber an entry: old logs refer to it.
+// Never renumber an entry: old logs refer to it.  A file that names many
+// addresses writes `using FA = FailureAddress;` and then FA::kBodyText.
 #pragma once
 
 #include <cstdint>

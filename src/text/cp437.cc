@@ -30,55 +30,13 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 };
 // clang-format on
 
-// Decodes one UTF-8 character at text[i]; advances i.  Returns nothing for
-// a malformed sequence (i then skips one byte).
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return std::nullopt;
-  }
-  if (i + extra >= text.size()) {
-    ++i;
-    return std::nullopt;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return std::nullopt;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return std::nullopt;
-  }
-  i += extra + 1;
-  return cp;
-}
-
-// The byte that stands for a decoded character in a name: ASCII as it is,
-// others as the byte 128-255 that shows them; nothing for a character the
-// code page lacks or a malformed sequence.
-std::optional<char> Cp437ByteFor(std::optional<char32_t> cp) {
-  if (!cp) return std::nullopt;
-  if (*cp < 0x80) return static_cast<char>(*cp);
+// The byte that stands for a character in a name: ASCII as it is, others
+// as the byte 128-255 that shows them; nothing for a character the code
+// page lacks.
+std::optional<char> Cp437ByteFor(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<char>(code_point);
   for (int b = 0x80; b <= 0xFF; ++b) {
-    if (kGlyphs[b] == *cp) return static_cast<char>(b);
+    if (kGlyphs[b] == code_point) return static_cast<char>(b);
   }
   return std::nullopt;
 }
@@ -86,24 +44,6 @@ std::optional<char> Cp437ByteFor(std::optional<char32_t> cp) {
 }  // namespace
 
 char32_t Cp437Glyph(unsigned char byte) { return kGlyphs[byte]; }
-
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 std::string Cp437ToScreenUtf8(std::string_view cp437) {
   std::string out;
@@ -130,18 +70,23 @@ std::string Cp437ToHostUtf8(std::string_view cp437) {
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size())
-    out += Cp437ByteFor(DecodeUtf8(utf8, i)).value_or('?');
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Character character = Utf8Step(utf8, i);
+    i += character.Length;
+    out +=
+        character.Valid ? Cp437ByteFor(character.CodePoint).value_or('?') : '?';
+  }
   return out;
 }
 
 std::optional<std::string> HostUtf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const std::optional<char> byte = Cp437ByteFor(DecodeUtf8(utf8, i));
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Character character = Utf8Step(utf8, i);
+    i += character.Length;
+    if (!character.Valid) return std::nullopt;
+    const std::optional<char> byte = Cp437ByteFor(character.CodePoint);
     if (!byte) return std::nullopt;
     out += *byte;
   }

@@ -9,15 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
+
 namespace quillpod {
 
 // The Unicode character a code page 437 byte shows on a PC screen.  Control
 // bytes 1-31 and 127 map to their pictures (☺ ... ▼, ⌂), byte 0 to a blank,
 // so a byte never acts on a terminal.
 char32_t Cp437Glyph(unsigned char byte);
-
-// Appends the UTF-8 form of a code point to out.
-void AppendUtf8(char32_t code_point, std::string& out);
 
 // Code page 437 text as UTF-8 glyphs for the screen: every byte as its
 // picture, controls included.
@@ -27,9 +26,10 @@ std::string Cp437ToScreenUtf8(std::string_view cp437);
 // the others become their UTF-8 characters.
 std::string Cp437ToHostUtf8(std::string_view cp437);
 
-// UTF-8 text (a command line) as code page 437.  Characters the code page
-// lacks, and bytes that are not valid UTF-8, become "?", which no file name
-// may hold, so such a name is refused instead of silently meaning another.
+// UTF-8 text (a command line, PELGAR) as code page 437.  A character the
+// code page lacks becomes "?", and so does each invalid piece (utf8.h), as
+// in the text: no file name may hold "?", so such a name is refused
+// instead of silently meaning another.
 std::string Utf8ToCp437(std::string_view utf8);
 
 // A host file name as code page 437, or nothing when it holds a character

@@ -7,12 +7,14 @@
 #include "program/runtime_failure.h"
 #include "text/cp437_fallbacks.h"
 #include "text/upper_case.h"
+#include "text/utf8.h"
 
 namespace quillpod {
 namespace {
 
-// The bytes from `from` that are all below 128: most of a sysop's text,
-// checked eight at a time.
+// How many bytes from `from` on are below 128 (most of a sysop's text):
+// counted eight at a time while a whole word of eight is ASCII, then byte
+// by byte up to the first byte of 128 or more.
 std::size_t AsciiRun(std::string_view text, std::size_t from) {
   std::size_t i = from;
   while (i + 8 <= text.size()) {
@@ -27,27 +29,6 @@ std::size_t AsciiRun(std::string_view text, std::size_t from) {
 
 bool IsCombiningAccent(char32_t code_point) {
   return code_point >= 0x0300 && code_point <= 0x036F;
-}
-
-// How a lead byte starts a sequence: the bytes that follow it and the range
-// the first of them must lie in, which rules out overlong forms (E0 80),
-// surrogates (ED A0) and code points past U+10FFFF (F4 90) at the byte
-// where they go wrong.
-struct Lead {
-  int Following = 0;  // 0: not a lead byte
-  unsigned char Low = 0x80;
-  unsigned char High = 0xBF;
-};
-
-Lead LeadOf(unsigned char byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return {1};
-  if (byte == 0xE0) return {2, 0xA0, 0xBF};
-  if (byte == 0xED) return {2, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return {2};
-  if (byte == 0xF0) return {3, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return {3};
-  if (byte == 0xF4) return {3, 0x80, 0x8F};
-  return {};  // a continuation byte alone, C0, C1, F5-FF
 }
 
 // A line of code page 437 longer than a BASIC string holds: error 15, named
@@ -117,26 +98,9 @@ std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
   line_ = place.Line;
   column_ = place.FirstColumn;
   has_pending_ = false;
-  // The decoder's state: how many continuation bytes are still due, the
-  // range the next one must lie in, the code point so far.
-  int due = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  char32_t code_point = 0;
   std::size_t i = 0;
   while (i < utf8.size()) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (due > 0) {
-      if (byte < low || byte > high) {
-        Invalid();  // the sequence so far; this byte starts afresh
-        due = 0;
-        continue;
-      }
-      code_point = (code_point << 6) | (byte & 0x3F);
-      low = 0x80, high = 0xBF;
-      ++i;
-      if (--due == 0) Character(code_point);
-      continue;
-    }
     if (byte < 0x80) {
       const std::size_t run = AsciiRun(utf8, i);
       Flush();
@@ -147,18 +111,14 @@ std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
       i += run;
       continue;
     }
-    const Lead lead = LeadOf(byte);
-    lead_ = byte;
-    ++i;
-    if (lead.Following == 0) {
-      Invalid();
-      continue;
+    const Utf8Character character = Utf8Step(utf8, i);
+    i += character.Length;
+    if (character.Valid) {
+      Character(character.CodePoint);
+    } else {
+      Invalid(byte);
     }
-    due = lead.Following;
-    low = lead.Low, high = lead.High;
-    code_point = byte & (0x3F >> lead.Following);
   }
-  if (due > 0) Invalid();  // cut by the end of the line
   Flush();
   CheckLineLength(out_, at, report_.FileName());
   return out_;
@@ -181,10 +141,10 @@ void Utf8Lines::Character(char32_t code_point) {
   ++column_;
 }
 
-void Utf8Lines::Invalid() {
+void Utf8Lines::Invalid(unsigned char first_byte) {
   Flush();
   out_ += '?';
-  report_.InvalidByte(line_, column_, lead_);
+  report_.InvalidByte(line_, column_, first_byte);
   ++column_;
 }
 

@@ -1,12 +1,13 @@
 // Texts written in UTF-8, as code page 437.
 //
 // The sysop's Linux editor writes UTF-8; the newsletter is code page 437.
-// Utf8Lines converts one line at a time with an explicit state machine over
-// the bytes, so that a sequence cut by the line end is one bad character,
-// never a part of the next line.  Every byte below 128 passes unchanged (a
-// tab stays a tab); a letter followed by combining accents becomes the
-// precomposed letter; other characters get their form from Cp437Form.
-// What has no form (😀, Chinese, bytes that are not UTF-8) is written as
+// Utf8Lines converts one line at a time with the one decoder (utf8.h), so
+// that a sequence cut by the line end is one bad character, never a part
+// of the next line, and each maximal invalid piece is one "?".  Every byte
+// below 128 passes unchanged (a tab stays a tab); a letter followed by
+// combining accents becomes the precomposed letter; other characters get their
+// form from Cp437Form. What has no form (😀, Chinese, bytes that are not UTF-8)
+// is written as
 // "?" and reported.
 #pragma once
 
@@ -73,7 +74,8 @@ class Utf8Lines {
 
  private:
   void Character(char32_t code_point);
-  void Invalid();
+  // One "?" for an invalid piece (utf8.h), reported by its first byte.
+  void Invalid(unsigned char first_byte);
   void Flush();
 
   ConversionReport& report_;
@@ -83,7 +85,6 @@ class Utf8Lines {
   char32_t pending_ = 0;     // the letter accents may still follow
   std::int64_t pending_column_ = 0;
   bool has_pending_ = false;
-  unsigned char lead_ = 0;  // first byte of the sequence being decoded
 };
 
 // The body of the text, line by line, as code page 437.  With kCp437 the

@@ -1,0 +1,74 @@
+// UTF-8: the one codec of both programs.  Every UTF-8 input (the text,
+// the values of QUILLPOD.CFG, the command lines, host file names) is
+// decoded with Utf8Step, every UTF-8 output encoded with AppendUtf8.
+//
+// A byte that cannot continue the sequence it stands in ends that sequence
+// there: the bytes so far are one invalid piece (written as one "?"), and
+// that byte starts afresh.  So "M\xE2\x80x" is M, one invalid piece, x; a
+// lead byte of a 4-byte form cut after two continuation bytes is one piece
+// too.  Overlong forms (C0, C1, E0 80), surrogates (ED A0) and code points
+// past U+10FFFF (F4 90, F5-FF) go wrong at the byte that makes them so.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quillpod {
+
+// One character decoded, or one maximal invalid piece: `Length` bytes
+// (at least one) either way.
+struct Utf8Character {
+  char32_t CodePoint = 0;  // 0 for an invalid piece
+  std::size_t Length = 1;
+  bool Valid = false;
+};
+
+namespace utf8_detail {
+
+// How a lead byte starts a sequence: the bytes that follow it and the range
+// the first of them must lie in.
+struct Lead {
+  int Following = 0;  // 0: not a lead byte
+  unsigned char Low = 0x80;
+  unsigned char High = 0xBF;
+};
+
+constexpr Lead LeadOf(unsigned char byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return {1};
+  if (byte == 0xE0) return {2, 0xA0, 0xBF};
+  if (byte == 0xED) return {2, 0x80, 0x9F};
+  if (byte >= 0xE1 && byte <= 0xEF) return {2};
+  if (byte == 0xF0) return {3, 0x90, 0xBF};
+  if (byte >= 0xF1 && byte <= 0xF3) return {3};
+  if (byte == 0xF4) return {3, 0x80, 0x8F};
+  return {};  // a continuation byte alone, C0, C1, F5-FF
+}
+
+}  // namespace utf8_detail
+
+// The character (or invalid piece) that starts at text[at], at < size.
+// Inline: the text converter calls it for every character above ASCII.
+inline Utf8Character Utf8Step(std::string_view text, std::size_t at) {
+  const auto first = static_cast<unsigned char>(text[at]);
+  if (first < 0x80) return {first, 1, true};
+  const utf8_detail::Lead lead = utf8_detail::LeadOf(first);
+  if (lead.Following == 0) return {};
+  char32_t code_point = first & (0x3F >> lead.Following);
+  unsigned char low = lead.Low, high = lead.High;
+  std::size_t length = 1;
+  for (int k = 0; k < lead.Following; ++k) {
+    if (at + length >= text.size()) return {0, length, false};
+    const auto byte = static_cast<unsigned char>(text[at + length]);
+    if (byte < low || byte > high) return {0, length, false};
+    code_point = (code_point << 6) | (byte & 0x3F);
+    low = 0x80, high = 0xBF;
+    ++length;
+  }
+  return {code_point, length, true};
+}
+
+// Appends the UTF-8 form of a code point to out.
+void AppendUtf8(char32_t code_point, std::string& out);
+
+}  // namespace quillpod
