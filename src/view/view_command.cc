@@ -1,10 +1,12 @@
 #include "view/view_command.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "program/program_texts.h"
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
+#include "text/printable.h"
 #include "text/utf8_text.h"
 
 namespace quillpod {
@@ -188,10 +190,7 @@ std::optional<std::string> SauceFieldFromUtf8(std::string_view utf8) {
     return std::nullopt;
   }
   if (report.Problems() > 0) return std::nullopt;
-  for (char c : field) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
-  }
+  if (std::ranges::any_of(field, IsControlByte)) return std::nullopt;
   return field;
 }
 
