@@ -133,26 +133,26 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
   }
 }
 
-void DisplayChecker::AfterDisplay(const StreamResult& stream,
+void DisplayChecker::AfterDisplay(const DisplayExtent& extent,
                                   const std::optional<SauceRecord>& sauce,
                                   std::int64_t line, std::int64_t column) {
-  if (stream.bytes_after_display > 0) {
+  if (extent.bytes_after_display > 0) {
     Report(line, column,
-           std::to_string(stream.bytes_after_display) +
+           std::to_string(extent.bytes_after_display) +
                " bytes after ^Z that are no SAUCE record: callers never see "
                "them");
   }
   if (!sauce) return;
-  if (!stream.ended_by_eof_byte) {
+  if (!extent.ended_by_eof_byte) {
     Report(line, column, "no ^Z before the SAUCE record");
   }
   for (const std::string& problem : sauce->problems) {
     Report(line, column, problem);
   }
-  if (sauce->file_size != 0 && sauce->file_size != stream.display_bytes) {
+  if (sauce->file_size != 0 && sauce->file_size != extent.display_bytes) {
     Report(line, column,
            "SAUCE file size " + std::to_string(sauce->file_size) +
-               " is not the display's " + std::to_string(stream.display_bytes) +
+               " is not the display's " + std::to_string(extent.display_bytes) +
                " bytes");
   }
 }
