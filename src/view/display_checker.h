@@ -36,6 +36,10 @@ class DisplayChecker : public DisplayEventSink {
  private:
   void Report(std::int64_t line, std::int64_t column, std::string message);
   void Advance(const DisplayEvent& event, std::int64_t columns);
+  void LineEnd(const DisplayEvent& event);
+  void Control(const DisplayEvent& event);
+  void Csi(const DisplayEvent& event);
+  void OtherSequence(const DisplayEvent& event);
 
   std::function<void(const DisplayFinding&)> report_;
   std::int64_t screen_column_ = 1;  // where the next cell of the line goes
