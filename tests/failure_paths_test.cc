@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -42,13 +43,19 @@ const char kFatal1[] = "QUILLPOD has exited with an error.";
 const char kFatal2[] =
     "Please check your setup or contact the author for help.";
 
-TEST(FailurePathsTest, MissingFilesBlinkWaitAndLogNothing) {
-  struct Case {
-    const char* name;
-    std::function<void(Board&)> setup;
-    std::string message;
-    std::string errors;
-  };
+// Each run waits 3.4 seconds: each case is a test of its own, so that they
+// run side by side.
+struct MissingFileCase {
+  const char* name;
+  std::function<void(Board&)> setup;
+  std::string message;
+  std::string errors;
+  bool text_stays;  // the empty text is left where it was, not deleted
+};
+
+void PrintTo(const MissingFileCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<MissingFileCase> MissingFileCases() {
   const std::string no_input =
       "Cannot generate BBSNEWS.BBS without input file!";
   const std::string no_config =
@@ -59,40 +66,46 @@ TEST(FailurePathsTest, MissingFilesBlinkWaitAndLogNothing) {
   const std::string no_config_errors =
       "quillpod: QUILLPOD.CFG: cannot generate BBSNEWS.BBS without the "
       "configuration file (missing, empty or not a plain file)\n";
-  const std::vector<Case> cases = {
-      {"missing text", [](Board& b) { std::remove((b / "NEWS.TXT").c_str()); },
-       no_input, no_input_errors},
-      {"empty text", [](Board& b) { WriteFile(b / "NEWS.TXT", ""); }, no_input,
-       no_input_errors},
-      {"missing QUILLPOD.CFG",
+  return {
+      {"MissingText", [](Board& b) { std::remove((b / "NEWS.TXT").c_str()); },
+       no_input, no_input_errors, false},
+      {"EmptyText", [](Board& b) { WriteFile(b / "NEWS.TXT", ""); }, no_input,
+       no_input_errors, true},
+      {"MissingConfig",
        [](Board& b) { std::remove((b / "QUILLPOD.CFG").c_str()); }, no_config,
-       no_config_errors},
-      {"empty QUILLPOD.CFG", [](Board& b) { b.WriteConfig(""); }, no_config,
-       no_config_errors},
+       no_config_errors, false},
+      {"EmptyConfig", [](Board& b) { b.WriteConfig(""); }, no_config,
+       no_config_errors, false},
   };
-  for (const Case& c : cases) {
-    Board board;
-    c.setup(board);
-    const auto start = std::chrono::steady_clock::now();
-    const ProcessResult run = board.Run();
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(run.exit_code, 1) << c.name;
-    EXPECT_EQ(ScreenRow(run.output, 5), std::string(6, ' ') + c.message)
-        << c.name;
-    EXPECT_EQ(ScreenRow(run.output, 6), "") << c.name;
-    EXPECT_EQ(run.errors, c.errors) << c.name;
-    // The beep (about 0.44 s) and the 3-second wait.
-    EXPECT_GE(took, std::chrono::milliseconds(3400)) << c.name;
-    EXPECT_FALSE(testing::Exists(board / "QUILLPOD.ERR")) << c.name;
-    EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"))
-        << c.name;
-  }
-  // The empty text is left where it was, not deleted.
-  Board board;
-  WriteFile(board / "NEWS.TXT", "");
-  board.Run();
-  EXPECT_TRUE(testing::Exists(board / "NEWS.TXT"));
 }
+
+class MissingFileTest : public ::testing::TestWithParam<MissingFileCase> {};
+
+TEST_P(MissingFileTest, BlinksWaitsAndLogsNothing) {
+  const MissingFileCase& c = GetParam();
+  Board board;
+  c.setup(board);
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult run = board.Run();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(ScreenRow(run.output, 5), std::string(6, ' ') + c.message);
+  EXPECT_EQ(ScreenRow(run.output, 6), "");
+  EXPECT_EQ(run.errors, c.errors);
+  // The beep (about 0.44 s) and the 3-second wait.
+  EXPECT_GE(took, std::chrono::milliseconds(3400));
+  EXPECT_FALSE(testing::Exists(board / "QUILLPOD.ERR"));
+  EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));
+  if (c.text_stays) {
+    EXPECT_TRUE(testing::Exists(board / "NEWS.TXT"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FailurePathsTest, MissingFileTest,
+                         ::testing::ValuesIn(MissingFileCases()),
+                         [](const auto& test) {
+                           return std::string(test.param.name);
+                         });
 
 TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
   struct Case {

@@ -322,15 +322,8 @@ class ViewChild {
   // Waits until the previewer waits in an open (of a FIFO without a
   // writer), as its system call shows; false when it ended first.
   bool WaitUntilInOpen() {
-    const std::string syscall = "/proc/" + std::to_string(pid_) + "/syscall";
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Wait(0ms) >= 0) return false;
-      const std::string call = testing::ReadFile(syscall);
-      if (call.starts_with("257 ") || call.starts_with("2 ")) return true;
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
+    return testing::WaitUntilInSystemCall(
+        pid_, {testing::kOpenatCall, testing::kOpenCall});
   }
 
   // Bytes the previewer has read of file so far: the position of its

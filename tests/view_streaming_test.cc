@@ -3,6 +3,7 @@
 // the checker, with its findings and exit codes.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,7 +155,15 @@ TEST(ViewStreaming, BreakWhileTheWriterIsSilent) {
     const std::string line(60'000, 'x');
     ASSERT_EQ(::write(writer, line.data(), line.size()),
               static_cast<ssize_t>(line.size()));
-    ::usleep(300'000);
+    // The signal must find the viewer waiting in its read of the silent
+    // FIFO, all that was written taken.
+    ASSERT_TRUE(testing::WaitUntilInSystemCall(
+        child, {testing::kReadCall},
+        [&] {
+          int unread = -1;
+          return ::ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
+        }))
+        << "signal " << signal;
     ::kill(child, signal);
     int status = 0;
     pid_t done = 0;

@@ -7,6 +7,7 @@
 #include "host/diagnostics.h"
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
+#include "text/printable.h"
 #include "text/upper_case.h"
 
 namespace quillpod {
@@ -26,12 +27,8 @@ struct RawValue {
 };
 
 std::string CharsetFault(std::string_view value) {
-  std::string shown(value.substr(0, kMaxQuotedValue));
   // The message goes to the error log too: no control byte in it.
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
+  std::string shown = ControlsAsQuestionMarks(value.substr(0, kMaxQuotedValue));
   if (value.size() > kMaxQuotedValue) shown += "...";
   return "CHARSET=" + shown + " is not known in " +
          std::string(kConfigFileName) + " (CP437 or UTF-8)";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/printable.h"
+
 namespace quillpod {
 namespace {
 
@@ -133,10 +135,7 @@ namespace {
 void AppendField(std::string_view text, std::size_t size, char pad,
                  std::string& out) {
   text = text.substr(0, std::min(text.size(), size));
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += byte < 0x20 || byte == 0x7F ? '?' : c;
-  }
+  out += ControlsAsQuestionMarks(text);
   out.append(size - text.size(), pad);
 }
 

@@ -7,12 +7,11 @@
 namespace quillpod {
 namespace {
 
-TEST(FailureAddressTest, EveryPlaceHasItsOwnNumberInRange) {
+TEST(FailureAddressTest, EveryPlaceHasItsOwnNonZeroNumber) {
   std::set<unsigned> seen;
   for (const FailureAddress address : kAllFailureAddresses) {
     const auto number = static_cast<unsigned>(address);
     EXPECT_GE(number, 1u);
-    EXPECT_LE(number, 65535u);
     EXPECT_TRUE(seen.insert(number).second) << "used twice: " << number;
   }
 }

@@ -66,93 +66,114 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
     case DisplayEventKind::kEndOfDisplay:
       return;
     case DisplayEventKind::kLineEnd:
-      if (event.line_end == LineEndForm::kLoneCr) {
-        Report(event.line, event.column,
-               "lone CR line end: the caller's cursor goes back to the start "
-               "of the same line (CR LF expected)");
-      } else if (event.line_end == LineEndForm::kLoneLf) {
-        Report(event.line, event.column,
-               "lone LF line end: the caller's cursor goes down without going "
-               "back to the start of the line (CR LF expected)");
-      }
-      screen_column_ = 1;
-      reported_wide_ = false;
+      LineEnd(event);
       return;
     case DisplayEventKind::kControl:
-      switch (event.byte) {
-        case 0x07:
-          Report(event.line, event.column, "BEL (^G) rings the caller's bell");
-          return;
-        case 0x08:
-          Report(event.line, event.column,
-                 "BS (^H) moves the caller's cursor back");
-          Advance(event, 1);
-          return;
-        case 0x1B:
-          Report(event.line, event.column,
-                 "ESC (^[) that starts no recognised sequence");
-          Advance(event, 1);
-          return;
-        case '\t':
-          screen_column_ = std::min<std::int64_t>(
-              kScreenColumns,
-              (screen_column_ - 1) / kTabStop * kTabStop + kTabStop + 1);
-          return;
-        default:
-          Advance(event, 1);
-          return;
-      }
+      Control(event);
+      return;
     case DisplayEventKind::kCsi:
-      switch (event.csi->final_byte) {
-        case 'C':
-          screen_column_ = std::min<std::int64_t>(
-              kScreenColumns,
-              screen_column_ + std::max(1, event.csi->Parameter(0, 1)));
-          return;
-        case 'D':
-          screen_column_ = std::max<std::int64_t>(
-              1, screen_column_ - std::max(1, event.csi->Parameter(0, 1)));
-          return;
-        case 'H':
-        case 'f':
-          screen_column_ =
-              std::clamp(event.csi->Parameter(1, 1), 1, kScreenColumns);
-          return;
-        default:
-          return;
-      }
+      Csi(event);
+      return;
     case DisplayEventKind::kOtherSequence:
-      if (event.sequence_end == SequenceEnd::kCut) {
-        Report(event.line, event.column,
-               "ESC (^[) sequence cut short by a byte that cannot stand in it");
-      } else if (event.sequence_end == SequenceEnd::kUnterminated) {
-        Report(event.line, event.column,
-               "ESC (^[) sequence not ended before the end of the display");
-      }
+      OtherSequence(event);
       return;
   }
 }
 
-void DisplayChecker::AfterDisplay(const StreamResult& stream,
+void DisplayChecker::LineEnd(const DisplayEvent& event) {
+  if (event.line_end == LineEndForm::kLoneCr) {
+    Report(event.line, event.column,
+           "lone CR line end: the caller's cursor goes back to the start "
+           "of the same line (CR LF expected)");
+  } else if (event.line_end == LineEndForm::kLoneLf) {
+    Report(event.line, event.column,
+           "lone LF line end: the caller's cursor goes down without going "
+           "back to the start of the line (CR LF expected)");
+  }
+  screen_column_ = 1;
+  reported_wide_ = false;
+}
+
+// A control byte: those a caller's terminal acts on are findings; the
+// others take a cell, as their pictures do.
+void DisplayChecker::Control(const DisplayEvent& event) {
+  switch (event.byte) {
+    case 0x07:
+      Report(event.line, event.column, "BEL (^G) rings the caller's bell");
+      return;
+    case 0x08:
+      Report(event.line, event.column,
+             "BS (^H) moves the caller's cursor back");
+      Advance(event, 1);
+      return;
+    case 0x1B:
+      Report(event.line, event.column,
+             "ESC (^[) that starts no recognised sequence");
+      Advance(event, 1);
+      return;
+    case '\t':
+      screen_column_ = std::min<std::int64_t>(
+          kScreenColumns,
+          (screen_column_ - 1) / kTabStop * kTabStop + kTabStop + 1);
+      return;
+    default:
+      Advance(event, 1);
+      return;
+  }
+}
+
+// The cursor moves of an ANSI sequence, for where the line's next cell is.
+void DisplayChecker::Csi(const DisplayEvent& event) {
+  switch (event.csi->final_byte) {
+    case 'C':
+      screen_column_ = std::min<std::int64_t>(
+          kScreenColumns,
+          screen_column_ + std::max(1, event.csi->Parameter(0, 1)));
+      return;
+    case 'D':
+      screen_column_ = std::max<std::int64_t>(
+          1, screen_column_ - std::max(1, event.csi->Parameter(0, 1)));
+      return;
+    case 'H':
+    case 'f':
+      screen_column_ =
+          std::clamp(event.csi->Parameter(1, 1), 1, kScreenColumns);
+      return;
+    default:
+      return;
+  }
+}
+
+void DisplayChecker::OtherSequence(const DisplayEvent& event) {
+  if (event.sequence_end == SequenceEnd::kCut) {
+    Report(event.line, event.column,
+           "ESC (^[) sequence cut short by a byte that cannot stand in it");
+  } else if (event.sequence_end == SequenceEnd::kUnterminated) {
+    Report(event.line, event.column,
+           "ESC (^[) sequence not ended before the end of the display");
+  }
+}
+
+void DisplayChecker::AfterDisplay(const DisplayExtent& extent,
                                   const std::optional<SauceRecord>& sauce,
                                   std::int64_t line, std::int64_t column) {
-  if (stream.bytes_after_display > 0) {
+  if (extent.bytes_after_display > 0) {
     Report(line, column,
-           std::to_string(stream.bytes_after_display) +
+           std::to_string(extent.bytes_after_display) +
                " bytes after ^Z that are no SAUCE record: callers never see "
                "them");
   }
   if (!sauce) return;
-  if (!stream.ended_by_eof_byte) {
+  if (!extent.ended_by_eof_byte) {
     Report(line, column, "no ^Z before the SAUCE record");
   }
   for (const std::string& problem : sauce->problems) {
     Report(line, column, problem);
   }
-  if (sauce->file_size != 0 && sauce->file_size != stream.display_bytes) {
+  if (sauce->file_size != 0 && sauce->file_size != extent.display_bytes) {
     Report(line, column,
            "SAUCE file size " + std::to_string(sauce->file_size) +
-               " is not the display's " + std::to_string(stream.display_bytes) +
+               " is not the display's " + std::to_string(extent.display_bytes) +
                " bytes");
   }
 }

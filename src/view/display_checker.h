@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "display/display_lexer.h"
-#include "view/display_source.h"
+#include "display/sauce.h"
+#include "view/display_extent.h"
 
 namespace quillpod {
 
@@ -26,13 +29,17 @@ class DisplayChecker : public DisplayEventSink {
   void OnEvent(const DisplayEvent& event) override;
   // After the stream: what follows the display.  line and column are where
   // the display ended (just after its ^Z).
-  void AfterDisplay(const StreamResult& stream,
+  void AfterDisplay(const DisplayExtent& extent,
                     const std::optional<SauceRecord>& sauce, std::int64_t line,
                     std::int64_t column);
 
  private:
   void Report(std::int64_t line, std::int64_t column, std::string message);
   void Advance(const DisplayEvent& event, std::int64_t columns);
+  void LineEnd(const DisplayEvent& event);
+  void Control(const DisplayEvent& event);
+  void Csi(const DisplayEvent& event);
+  void OtherSequence(const DisplayEvent& event);
 
   std::function<void(const DisplayFinding&)> report_;
   std::int64_t screen_column_ = 1;  // where the next cell of the line goes

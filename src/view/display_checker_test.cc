@@ -16,16 +16,16 @@ std::vector<std::string> Findings(std::string_view file) {
   });
   DisplayLexer lexer;
   const std::size_t used = lexer.Feed(file, checker);
-  StreamResult stream;
+  DisplayExtent extent;
   if (lexer.Ended()) {
-    stream.ended_by_eof_byte = true;
-    stream.display_bytes = used - 1;
-    stream.bytes_after_display = file.size() - used;
+    extent.ended_by_eof_byte = true;
+    extent.display_bytes = used - 1;
+    extent.bytes_after_display = file.size() - used;
   } else {
     lexer.Finish(checker);
-    stream.display_bytes = used;
+    extent.display_bytes = used;
   }
-  checker.AfterDisplay(stream, std::nullopt, lexer.Line(), lexer.Column());
+  checker.AfterDisplay(extent, std::nullopt, lexer.Line(), lexer.Column());
   for (std::string& line : found) line.pop_back();  // its "\n"
   return found;
 }
@@ -109,10 +109,10 @@ TEST(DisplayChecker, SauceProblemsAndItsFileSize) {
   SauceRecord sauce;
   sauce.file_size = 10;
   sauce.problems = {"SAUCE version is not 00"};
-  StreamResult stream;
-  stream.display_bytes = 4;
-  stream.ended_by_eof_byte = false;
-  checker.AfterDisplay(stream, sauce, 3, 5);
+  DisplayExtent extent;
+  extent.display_bytes = 4;
+  extent.ended_by_eof_byte = false;
+  checker.AfterDisplay(extent, sauce, 3, 5);
   EXPECT_EQ(found, (std::vector<std::string>{
                        "NEWS.BBS:3:5: no ^Z before the SAUCE record\n",
                        "NEWS.BBS:3:5: SAUCE version is not 00\n",

@@ -10,6 +10,7 @@
 
 #include "display/display_lexer.h"
 #include "display/sauce.h"
+#include "view/display_extent.h"
 
 namespace quillpod {
 
@@ -39,14 +40,10 @@ enum class AfterDisplay {
 
 enum class StreamEnd { kFinished, kStopped, kReadError };
 
-struct StreamResult {
+// How the reading ended, and the display's extent as far as it was read.
+struct StreamResult : DisplayExtent {
   StreamEnd end = StreamEnd::kFinished;
-  int error = 0;                          // kReadError: the errno
-  std::uint64_t display_bytes = 0;        // before the ^Z or the record
-  bool ended_by_eof_byte = false;         // a ^Z ended the display
-  std::uint64_t bytes_after_display = 0;  // after the ^Z, record left out
-  // The record after the ^Z of a pipe, which has no end to read first.
-  std::optional<SauceRecord> trailing_sauce;
+  int error = 0;  // kReadError: the errno
 };
 
 // Feeds source to lexer and sink until the display ends.  after_block runs

@@ -72,13 +72,16 @@ std::string PaletteRules() {
   return rules;
 }
 
-}  // namespace
-
+// Code page 437 text as HTML text: every byte as its glyph, with "<", ">",
+// "&" and both quotes as character references, so that nothing in it can
+// be markup.
 void AppendHtmlText(std::string_view cp437, std::string& out) {
   for (char byte : cp437)
     AppendHtmlGlyph(static_cast<unsigned char>(byte), out);
 }
 
+// A row as runs of spans whose classes name the colours ("f14 b0", and
+// "k" for blinking), ended by "\n".
 void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink) {
   // All 80 cells, as the caller's screen has them: every row is as wide
   // as every other, whatever colours its blanks have.
@@ -97,6 +100,8 @@ void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink) {
   out += '\n';
 }
 
+// The page around the rows: title and meta (name, content) are code page
+// 437 text.
 std::string HtmlPageStart(
     std::string_view title,
     const std::vector<std::pair<std::string, std::string>>& meta) {
@@ -149,6 +154,8 @@ std::string_view HtmlPageEnd() {
          "</html>\n";
 }
 
+}  // namespace
+
 DocumentWriter::DocumentWriter(
     DocumentFormat format, BlinkShown blink, std::string_view title,
     const std::vector<std::pair<std::string, std::string>>& meta,
@@ -182,17 +189,6 @@ void DocumentWriter::Flush() {
 void DocumentWriter::End() {
   if (format_ == DocumentFormat::kHtml) piece_ += HtmlPageEnd();
   Flush();
-}
-
-void WriteDocument(std::string_view file, DocumentFormat format,
-                   std::string_view title,
-                   const std::function<void(std::string_view)>& write) {
-  DocumentWriter writer(format, BlinkShown::kBlinking, title, {}, write);
-  DisplayHooks hooks;
-  hooks.row = [&](const ScreenRow& row) { writer.Row(row); };
-  ScreenModel screen;
-  RenderDisplayFile(file, screen, hooks);
-  writer.End();
 }
 
 }  // namespace quillpod

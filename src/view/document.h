@@ -13,23 +13,6 @@
 
 namespace quillpod {
 
-// Code page 437 text as HTML text: every byte as its glyph, with "<", ">",
-// "&" and both quotes as character references, so that nothing in it can
-// be markup.
-void AppendHtmlText(std::string_view cp437, std::string& out);
-
-// A row as runs of spans whose classes name the colours ("f14 b0", and
-// "k" for blinking), ended by "\n": all 80 cells of it, so that every row
-// has the same width and its blanks the colours they have on the screen.
-void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink);
-
-// The page around the rows: title and meta (name, content) are code page
-// 437 text.
-std::string HtmlPageStart(
-    std::string_view title,
-    const std::vector<std::pair<std::string, std::string>>& meta);
-std::string_view HtmlPageEnd();
-
 enum class DocumentFormat { kPlainText, kHtml };
 
 // The rows of a rendering made into a document and handed to write in
@@ -56,10 +39,5 @@ class DocumentWriter {
   std::function<void(std::string_view)> write_;
   std::string piece_;
 };
-
-// Renders file and hands the document to write in pieces of bounded size.
-void WriteDocument(std::string_view file, DocumentFormat format,
-                   std::string_view title,
-                   const std::function<void(std::string_view)>& write);
 
 }  // namespace quillpod

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,18 @@ using testing::HtmlPageFaults;
 using testing::HtmlPageText;
 using testing::TrimLines;
 using namespace std::string_view_literals;
+
+// Renders file whole, as the viewer does, and hands the document to write.
+void WriteDocument(std::string_view file, DocumentFormat format,
+                   std::string_view title,
+                   const std::function<void(std::string_view)>& write) {
+  DocumentWriter writer(format, BlinkShown::kBlinking, title, {}, write);
+  DisplayHooks hooks;
+  hooks.row = [&](const ScreenRow& row) { writer.Row(row); };
+  ScreenModel screen;
+  RenderDisplayFile(file, screen, hooks);
+  writer.End();
+}
 
 std::string Document(std::string_view file, DocumentFormat format,
                      std::string_view title = "T.BBS") {

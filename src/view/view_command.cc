@@ -1,10 +1,12 @@
 #include "view/view_command.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "program/program_texts.h"
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
+#include "text/printable.h"
 #include "text/utf8_text.h"
 
 namespace quillpod {
@@ -21,15 +23,71 @@ std::optional<std::string>* SauceOption(std::string_view arg,
   return nullptr;
 }
 
+// The first fault found is the one the message names.
+void Fail(ViewCommand& command, std::string error) {
+  if (command.error.empty()) command.error = std::move(error);
+}
+
+// An option that takes no value, as "--html"; false for any other argument.
+bool TakeFlag(std::string_view arg, ViewCommand& command) {
+  if (arg == "--html") {
+    command.html = true;
+  } else if (arg == "--check") {
+    command.action = ViewCommand::Action::kCheck;
+  } else if (arg == "--ice") {
+    command.ice = true;
+  } else if (arg == "--sauce") {
+    command.sauce = true;
+  } else if (arg == "--ansi" || arg == "--utf8") {
+    const auto form = arg == "--ansi" ? ViewCommand::Export::kAnsi
+                                      : ViewCommand::Export::kUtf8;
+    if (command.export_as != ViewCommand::Export::kNone &&
+        command.export_as != form) {
+      Fail(command, "--ansi and --utf8 cannot be used together");
+    }
+    command.export_as = form;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The options that cannot go together, and the one FILE.
+void CheckCombination(ViewCommand& command, int files) {
+  if (files == 0) Fail(command, "no FILE given");
+  const bool exporting = command.export_as != ViewCommand::Export::kNone;
+  const bool sauce_fields = command.title || command.author || command.group;
+  if (command.action == ViewCommand::Action::kCheck &&
+      (command.html || command.ice || command.sauce || exporting ||
+       sauce_fields)) {
+    Fail(command, "--check takes no other option");
+  }
+  const char* form =
+      command.export_as == ViewCommand::Export::kAnsi ? "--ansi" : "--utf8";
+  if (exporting && command.html) {
+    Fail(command, std::string("--html cannot be used with ") + form);
+  }
+  if (exporting && command.sauce) {
+    Fail(command, std::string("--sauce cannot be used with ") + form);
+  }
+  if (sauce_fields && command.export_as != ViewCommand::Export::kAnsi) {
+    Fail(command, "--title, --author and --group go with --ansi only");
+  }
+  if (files > 1) Fail(command, "one FILE only, not " + std::to_string(files));
+}
+
+ViewCommand OnlyAction(ViewCommand::Action action) {
+  ViewCommand command;
+  command.action = action;
+  return command;
+}
+
 }  // namespace
 
 ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   ViewCommand command;
   int files = 0;
   bool options_end = false;
-  const auto fail = [&](std::string error) {
-    if (command.error.empty()) command.error = std::move(error);
-  };
   // The option whose value the next argument is.
   std::optional<std::string>* value_for = nullptr;
   std::string_view value_option;
@@ -39,71 +97,36 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       value_for = nullptr;
       continue;
     }
-    if (!options_end && arg == "--help") {
-      ViewCommand help;
-      help.action = ViewCommand::Action::kHelp;
-      return help;
-    }
-    if (!options_end && arg == "--version") {
-      ViewCommand version;
-      version.action = ViewCommand::Action::kVersion;
-      return version;
-    }
-    if (!options_end && arg == "--") {
-      options_end = true;
-    } else if (!options_end && arg == "--html") {
-      command.html = true;
-    } else if (!options_end && arg == "--check") {
-      command.action = ViewCommand::Action::kCheck;
-    } else if (!options_end && arg == "--ice") {
-      command.ice = true;
-    } else if (!options_end && arg == "--sauce") {
-      command.sauce = true;
-    } else if (!options_end && (arg == "--ansi" || arg == "--utf8")) {
-      const auto form = arg == "--ansi" ? ViewCommand::Export::kAnsi
-                                        : ViewCommand::Export::kUtf8;
-      if (command.export_as != ViewCommand::Export::kNone &&
-          command.export_as != form) {
-        fail("--ansi and --utf8 cannot be used together");
+    if (!options_end) {
+      if (arg == "--help") return OnlyAction(ViewCommand::Action::kHelp);
+      if (arg == "--version") return OnlyAction(ViewCommand::Action::kVersion);
+      if (arg == "--") {
+        options_end = true;
+        continue;
       }
-      command.export_as = form;
-    } else if (!options_end && SauceOption(arg, command) != nullptr) {
-      std::optional<std::string>* field = SauceOption(arg, command);
-      const std::size_t equals = arg.find('=');
-      if (equals != std::string_view::npos) {
-        *field = std::string(arg.substr(equals + 1));
-      } else {
-        value_for = field;
-        value_option = arg;
+      if (TakeFlag(arg, command)) continue;
+      if (std::optional<std::string>* field = SauceOption(arg, command)) {
+        const std::size_t equals = arg.find('=');
+        if (equals != std::string_view::npos) {
+          *field = std::string(arg.substr(equals + 1));
+        } else {
+          value_for = field;
+          value_option = arg;
+        }
+        continue;
       }
-    } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
       // "-" alone is standard input.
-      fail("unknown option " + std::string(arg));
-    } else {
-      if (++files == 1) command.file = arg;
+      if (arg.size() > 1 && arg.front() == '-') {
+        Fail(command, "unknown option " + std::string(arg));
+        continue;
+      }
     }
+    if (++files == 1) command.file = arg;
   }
-  if (value_for != nullptr) fail(std::string(value_option) + " needs a value");
-  if (files == 0) fail("no FILE given");
-  const bool exporting = command.export_as != ViewCommand::Export::kNone;
-  const bool sauce_fields = command.title || command.author || command.group;
-  if (command.action == ViewCommand::Action::kCheck &&
-      (command.html || command.ice || command.sauce || exporting ||
-       sauce_fields)) {
-    fail("--check takes no other option");
+  if (value_for != nullptr) {
+    Fail(command, std::string(value_option) + " needs a value");
   }
-  const char* form =
-      command.export_as == ViewCommand::Export::kAnsi ? "--ansi" : "--utf8";
-  if (exporting && command.html) {
-    fail(std::string("--html cannot be used with ") + form);
-  }
-  if (exporting && command.sauce) {
-    fail(std::string("--sauce cannot be used with ") + form);
-  }
-  if (sauce_fields && command.export_as != ViewCommand::Export::kAnsi) {
-    fail("--title, --author and --group go with --ansi only");
-  }
-  if (files > 1) fail("one FILE only, not " + std::to_string(files));
+  CheckCombination(command, files);
   if (!command.error.empty()) command.action = ViewCommand::Action::kUsageError;
   return command;
 }
@@ -188,10 +211,7 @@ std::optional<std::string> SauceFieldFromUtf8(std::string_view utf8) {
     return std::nullopt;
   }
   if (report.Problems() > 0) return std::nullopt;
-  for (char c : field) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
-  }
+  if (std::ranges::any_of(field, IsControlByte)) return std::nullopt;
   return field;
 }
 

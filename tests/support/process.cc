@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace quillpod::testing {
 
@@ -127,6 +131,42 @@ MeasuredRun RunMeasured(const std::string& directory,
   }
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   return measured;
+}
+
+namespace {
+
+// The number of the system call pid waits in; -1 while it runs.
+int SystemCallOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string first;
+  if (!(in >> first)) return -1;
+  char* end = nullptr;
+  const long call = std::strtol(first.c_str(), &end, 10);
+  return end != first.c_str() && *end == '\0' ? static_cast<int>(call) : -1;
+}
+
+// Whether pid has ended, without reaping it.
+bool Ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info,
+                  WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         info.si_pid == pid;
+}
+
+}  // namespace
+
+bool WaitUntilInSystemCall(pid_t pid, std::initializer_list<int> calls,
+                           const std::function<bool()>& also,
+                           std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Ended(pid)) return false;
+    if (std::ranges::find(calls, SystemCallOf(pid)) != calls.end() && also()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 }  // namespace quillpod::testing

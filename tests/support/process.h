@@ -1,6 +1,11 @@
 // Runs the real quillpod binary as a child process, the way a sysop would.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -47,5 +52,18 @@ struct MeasuredRun {
 MeasuredRun RunMeasured(const std::string& directory,
                         const std::string& program,
                         const std::vector<std::string>& args);
+
+// System calls as /proc/PID/syscall numbers them (x86-64).
+inline constexpr int kReadCall = 0;
+inline constexpr int kOpenCall = 2;
+inline constexpr int kOpenatCall = 257;
+
+// Waits until the child pid waits inside one of calls and also() holds
+// (the moment a test acts on it: a signal that must find it there); false
+// when the child ended first (it is left to be reaped) or after limit.
+bool WaitUntilInSystemCall(
+    pid_t pid, std::initializer_list<int> calls,
+    const std::function<bool()>& also = [] { return true; },
+    std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 }  // namespace quillpod::testing

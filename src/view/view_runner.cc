@@ -1,0 +1,417 @@
+#include "view/view_runner.h"
+
+#include <errno.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "console/console_device.h"
+#include "display/display_renderer.h"
+#include "host/break_signals.h"
+#include "host/clock.h"
+#include "host/full_write.h"
+#include "host/host_file.h"
+#include "program/runtime_failure.h"
+#include "text/cp437.h"
+#include "view/ansi_export.h"
+#include "view/display_checker.h"
+#include "view/display_source.h"
+#include "view/document.h"
+#include "view/view_exit.h"
+
+namespace quillpod {
+namespace {
+
+struct OutputFailure {
+  int error;
+};
+
+// For messages and the terminal: a stdout or stderr that cannot be written
+// changes nothing.
+void WriteBestEffort(int fd, std::string_view bytes) { WriteAll(fd, bytes); }
+
+void Complain(std::string_view message) {
+  WriteBestEffort(2, "quillpod-view: " + std::string(message) + "\n");
+}
+
+// For a document or a stream: every byte must arrive.
+void WriteOutput(std::string_view piece) {
+  if (const int error = WriteAll(1, piece)) throw OutputFailure{error};
+}
+
+// --ice: blinking cells as bright backgrounds.
+BlinkShown BlinkOf(const ViewCommand& command) {
+  return command.ice ? BlinkShown::kBrightBackground : BlinkShown::kBlinking;
+}
+
+// What one mode puts between the lexer and the output, and how it ends.
+struct ViewMode {
+  DisplayEventSink* sink = nullptr;
+  AfterDisplay after = AfterDisplay::kStop;
+  // The mode's own end before the file's (the renderer's pause broken off).
+  std::function<bool()> stopped = [] { return false; };
+  // After each block: hands on what the block made.
+  std::function<void()> after_block = [] {};
+  // The display broken off or a read failed: what was made so far goes
+  // out, without what would say the output is whole.
+  std::function<void()> cut_short = [] {};
+  // The display read whole: the exit code.  The lexer says where the
+  // display ended.
+  std::function<int(const StreamResult&, const DisplayLexer&)> finish;
+  // A read that fails: the file as its message names it, and the exit code.
+  std::string read_subject = "the file";
+  int read_failed = kViewFailed;
+};
+
+// The one path of every mode: lexer → sink → output, then its end.
+int RunMode(DisplaySource& source, const ViewMode& mode) {
+  try {
+    DisplayLexer lexer;
+    const StreamResult stream = StreamDisplay(
+        source, lexer, *mode.sink, mode.after,
+        [&] { return mode.stopped() || BreakRequested(); }, mode.after_block);
+    if (stream.end == StreamEnd::kStopped || mode.stopped()) {
+      mode.cut_short();
+      return kViewBroken;
+    }
+    if (stream.end == StreamEnd::kReadError) {
+      mode.cut_short();
+      Complain("cannot read " + mode.read_subject + ": " +
+               std::strerror(stream.error));
+      return mode.read_failed;
+    }
+    return mode.finish(stream, lexer);
+  } catch (const OutputFailure& failure) {
+    Complain(std::string("cannot write standard output: ") +
+             std::strerror(failure.error));
+    return kViewFailed;
+  }
+}
+
+// Input without echo while a prompt waits: an echoed line end would move
+// the terminal's cursor, and scroll it on the last row, behind the
+// painter's back.  Set before the prompt is drawn, so that not even an
+// early Enter is echoed.
+class QuietInput {
+ public:
+  QuietInput() : quiet_(::tcgetattr(0, &saved_) == 0) {
+    if (!quiet_) return;
+    termios silent = saved_;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    ::tcsetattr(0, TCSANOW, &silent);
+  }
+  ~QuietInput() {
+    if (quiet_) ::tcsetattr(0, TCSANOW, &saved_);
+  }
+  QuietInput(const QuietInput&) = delete;
+  QuietInput& operator=(const QuietInput&) = delete;
+
+ private:
+  termios saved_{};
+  bool quiet_;
+};
+
+// Reads up to Enter; false, at once, on a break.
+bool WaitForEnter() {
+  for (;;) {
+    if (BreakRequested()) return false;
+    char byte = 0;
+    const ssize_t n = ::read(0, &byte, 1);
+    if (n == 1 && byte != '\n' && byte != '\r') continue;
+    if (n < 0 && errno == EINTR) continue;
+    // Enter; or the end of the input, which has no more to wait for.
+    return true;
+  }
+}
+
+std::unique_ptr<ConsoleDevice> TerminalOf(HostDisplay display,
+                                          BlinkShown blink) {
+  HostConsoleSettings settings;
+  settings.display = display;
+  settings.blink = blink;
+  settings.write = [](std::string_view bytes) { WriteBestEffort(1, bytes); };
+  settings.break_pending = BreakRequested;
+  settings.terminal_size = StdoutTerminalSize;
+  return MakeHostConsoleDevice(std::move(settings));
+}
+
+// The renderer draws on the terminal as the file is read.
+int ShowOnTerminal(DisplaySource& source, HostDisplay display,
+                   BlinkShown blink) {
+  const std::unique_ptr<ConsoleDevice> device = TerminalOf(display, blink);
+  ScreenModel screen;
+  DisplayHooks hooks;
+  hooks.show = [&](const ScreenModel& shown) { device->Show(shown); };
+  hooks.break_pending = BreakRequested;
+  if (::isatty(0) == 1) {
+    hooks.wait_for_enter = [&](const ScreenModel& shown) {
+      const QuietInput quiet;
+      device->Show(shown);
+      device->Sleep(std::chrono::nanoseconds::zero());  // draws it now
+      return WaitForEnter();
+    };
+  }
+  DisplayRenderer renderer(screen, hooks);
+  // The screen is left as far as it was drawn, however the run ends.
+  const auto leave_screen = [&] {
+    renderer.Finish();
+    device->Finish(screen);
+  };
+  ViewMode mode;
+  mode.sink = &renderer;
+  mode.stopped = [&] { return renderer.Stopped(); };
+  mode.cut_short = leave_screen;
+  mode.finish = [&](const StreamResult&, const DisplayLexer&) {
+    leave_screen();
+    return kViewFinished;
+  };
+  return RunMode(source, mode);
+}
+
+// The SAUCE fields worth showing, as (name, content).
+std::vector<std::pair<std::string, std::string>> SauceMeta(
+    const std::optional<SauceRecord>& sauce) {
+  std::vector<std::pair<std::string, std::string>> meta;
+  if (!sauce) return meta;
+  if (!sauce->title.empty()) meta.emplace_back("title", sauce->title);
+  if (!sauce->author.empty()) meta.emplace_back("author", sauce->author);
+  if (!sauce->group.empty()) meta.emplace_back("group", sauce->group);
+  if (!sauce->date.empty()) meta.emplace_back("date", sauce->date);
+  return meta;
+}
+
+// The rendered rows as plain text or an HTML page on stdout; name is the
+// page's title unless the SAUCE record gives one.
+int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
+                    std::string_view name) {
+  const DocumentFormat format =
+      command.html ? DocumentFormat::kHtml : DocumentFormat::kPlainText;
+  std::string title(name);
+  std::vector<std::pair<std::string, std::string>> meta;
+  if (command.html || command.sauce) meta = SauceMeta(source.sauce);
+  if (command.html && source.sauce) {
+    const std::string summary = SauceSummary(*source.sauce);
+    if (!summary.empty()) title = summary;
+  }
+  DocumentWriter writer(format, BlinkOf(command), title, meta, WriteOutput);
+  ScreenModel screen;
+  DisplayHooks hooks;
+  hooks.row = [&](const ScreenRow& row) { writer.Row(row); };
+  hooks.break_pending = BreakRequested;
+  DisplayRenderer renderer(screen, hooks);
+  ViewMode mode;
+  mode.sink = &renderer;
+  mode.stopped = [&] { return renderer.Stopped(); };
+  mode.after_block = [&] { writer.Flush(); };
+  // What was rendered stays, but the page is left unfinished: no reader
+  // may take it for the whole file.
+  mode.cut_short = [&] { writer.Flush(); };
+  mode.finish = [&](const StreamResult&, const DisplayLexer&) {
+    renderer.Finish();
+    writer.End();
+    return kViewFinished;
+  };
+  return RunMode(source, mode);
+}
+
+// "CCYYMMDD" today, by the local clock, for the SAUCE record.
+std::optional<std::string> Today() {
+  try {
+    const LocalTime now = ReadLocalTime(FailureAddress::kNone);
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", now.year, now.month,
+                  now.day);
+    return std::string(date);
+  } catch (const RuntimeFailure&) {
+    return std::nullopt;
+  }
+}
+
+// The SAUCE fields of --ansi, as code page 437; false (after a message)
+// when one cannot be stored.
+bool SauceFields(const ViewCommand& command, NewSauce& sauce) {
+  for (const auto& [given, field, option] :
+       {std::tuple{&command.title, &sauce.title, "--title"},
+        std::tuple{&command.author, &sauce.author, "--author"},
+        std::tuple{&command.group, &sauce.group, "--group"}}) {
+    if (!*given) continue;
+    const std::optional<std::string> converted = SauceFieldFromUtf8(**given);
+    if (!converted) {
+      Complain(std::string(option) + " \"" + ShownName(**given) +
+               "\" holds a control character or one code page 437 lacks");
+      return false;
+    }
+    *field = *converted;
+  }
+  return true;
+}
+
+// The record written after the art's ^Z: the command's fields, else the
+// file's own record's.
+void WriteArtSauce(const ViewCommand& command,
+                   const std::optional<SauceRecord>& own,
+                   const AnsiExporter& exporter, NewSauce sauce) {
+  if (own) {
+    if (!command.title) sauce.title = own->title;
+    if (!command.author) sauce.author = own->author;
+    if (!command.group) sauce.group = own->group;
+    sauce.comments = own->comments;
+  }
+  sauce.file_size = exporter.Bytes();
+  sauce.lines = exporter.Lines();
+  sauce.blink = BlinkOf(command);
+  WriteOutput("\x1a" + SauceBytes(sauce));
+}
+
+// The file as an ANSI stream on stdout; for --ansi, ^Z and a SAUCE record
+// after it.
+int ExportFile(DisplaySource& source, const ViewCommand& command,
+               const NewSauce& sauce) {
+  const bool art = command.export_as == ViewCommand::Export::kAnsi;
+  AnsiExporter exporter(art ? AnsiForm::kCp437Art : AnsiForm::kUtf8Terminal,
+                        BlinkOf(command), WriteOutput);
+  ViewMode mode;
+  mode.sink = &exporter;
+  // A pipe's record comes after the display: it is read to its end.
+  mode.after =
+      art && !source.regular ? AfterDisplay::kReadAll : AfterDisplay::kStop;
+  mode.after_block = [&] { exporter.Flush(); };
+  // What was made stays, without the ^Z and record that would say the
+  // file is whole.
+  mode.cut_short = [&] { exporter.Abandon(); };
+  mode.finish = [&](const StreamResult& stream, const DisplayLexer&) {
+    exporter.Finish();
+    if (art) {
+      WriteArtSauce(command,
+                    source.regular ? source.sauce : stream.trailing_sauce,
+                    exporter, sauce);
+    }
+    return kViewFinished;
+  };
+  return RunMode(source, mode);
+}
+
+// Each finding as a line on stdout: exit 1 when there is any.
+int CheckFile(DisplaySource& source, const std::string& name) {
+  const std::string shown = ShownName(name);
+  bool found = false;
+  DisplayChecker checker([&](const DisplayFinding& finding) {
+    found = true;
+    DisplayFinding safe = finding;
+    safe.message = Cp437ToScreenUtf8(finding.message);
+    WriteBestEffort(1, FindingLine(shown, safe));
+  });
+  ViewMode mode;
+  mode.sink = &checker;
+  mode.after = AfterDisplay::kReadAll;
+  mode.read_subject = shown;
+  mode.read_failed = kCheckTrouble;
+  mode.finish = [&](const StreamResult& stream, const DisplayLexer& lexer) {
+    checker.AfterDisplay(stream,
+                         source.regular ? source.sauce : stream.trailing_sauce,
+                         lexer.Line(), lexer.Column());
+    return found ? kCheckFound : kViewFinished;
+  };
+  return RunMode(source, mode);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file as the command asks: checked, exported, or shown on the
+// terminal or as a document.
+int RunOn(DisplaySource& source, const ViewCommand& command,
+          const NewSauce& sauce) {
+  if (command.action == ViewCommand::Action::kCheck) {
+    return CheckFile(source, command.file);
+  }
+  if (command.export_as != ViewCommand::Export::kNone) {
+    return ExportFile(source, command, sauce);
+  }
+  const HostDisplay display = StdoutHostDisplay();
+  if (!command.html && display != HostDisplay::kPlainText) {
+    return ShowOnTerminal(source, display, BlinkOf(command));
+  }
+  return WriteDocumentOf(
+      source, command,
+      Utf8ToCp437(command.file == "-" ? "standard input"
+                                      : BaseName(command.file)));
+}
+
+// --ansi: the record's fields and date, known before the file is opened;
+// false (after a message) when they cannot be.
+bool PrepareArt(const ViewCommand& command, NewSauce& sauce) {
+  // Code page 437 bytes 128-159 are C1 controls to some terminals: ANSI
+  // art goes to a file or a pipe, --utf8 is for terminals.
+  if (::isatty(1) == 1) {
+    Complain(
+        "--ansi writes code page 437 for art tools and boards, not for "
+        "this terminal: redirect it to a file, or use --utf8");
+    return false;
+  }
+  if (!SauceFields(command, sauce)) return false;
+  const std::optional<std::string> today = Today();
+  if (!today) {
+    Complain("cannot read the clock for the SAUCE record's date");
+    return false;
+  }
+  sauce.date = *today;
+  return true;
+}
+
+}  // namespace
+
+int RunView(const ViewCommand& command) {
+  // Not restarted: a read from a pipe, a FIFO's open or a wait for Enter
+  // must return at once on a break.
+  InstallBreakHandlers(InterruptedCalls::kReturn);
+  // The host calls give up an interrupted call once a break is pending.
+  host::StopRetryingWhen(BreakRequested);
+  NewSauce sauce;
+  if (command.export_as == ViewCommand::Export::kAnsi &&
+      !PrepareArt(command, sauce)) {
+    return kViewFailed;
+  }
+  OpenedSource opened = OpenDisplaySource(command.file);
+  if (opened.error) {
+    if (BreakRequested()) return kViewBroken;
+    Complain("cannot read " + ShownName(command.file) + ": " +
+             std::strerror(*opened.error));
+    return command.action == ViewCommand::Action::kCheck ? kCheckTrouble
+                                                         : kViewFailed;
+  }
+  const int status = RunOn(opened.source, command, sauce);
+  CloseDisplaySource(opened.source);
+  return status;
+}
+
+int AnswerView(const ViewCommand& command,
+               std::span<const std::string_view> args) {
+  if (command.action == ViewCommand::Action::kHelp) {
+    WriteBestEffort(1, ViewUsage());
+    return kViewFinished;
+  }
+  if (command.action == ViewCommand::Action::kVersion) {
+    WriteBestEffort(1, ViewVersion());
+    return kViewFinished;
+  }
+  Complain(ShownName(command.error) + "\nTry 'quillpod-view --help'.");
+  return std::find(args.begin(), args.end(), "--check") != args.end()
+             ? kCheckTrouble
+             : kViewFailed;
+}
+
+}  // namespace quillpod
