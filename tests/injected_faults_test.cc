@@ -19,10 +19,10 @@
 #include "console/console.h"
 #include "console/screen_model.h"
 #include "gtest/gtest.h"
-#include "host/host_file.h"
 #include "program/failure_address.h"
 #include "support/board.h"
 #include "support/fake_console_device.h"
+#include "support/fault_plan.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 
@@ -104,17 +104,6 @@ const Scenario kScenarios[] = {
      1, 8},
 };
 
-// Sets a fault plan for one run and leaves none behind for other tests.
-class FaultPlan {
- public:
-  explicit FaultPlan(std::vector<host::InjectedFault> faults) {
-    host::SetInjectedFaults(std::move(faults));
-  }
-  ~FaultPlan() { host::SetInjectedFault(std::nullopt); }
-  FaultPlan(const FaultPlan&) = delete;
-  FaultPlan& operator=(const FaultPlan&) = delete;
-};
-
 int OpenDescriptors() {
   int count = 0;
   for ([[maybe_unused]] const auto& entry :
@@ -144,7 +133,7 @@ struct Outcome {
 };
 
 Outcome RunOnFreshBoard(const Scenario& scenario,
-                        std::vector<host::InjectedFault> faults) {
+                        std::vector<testing::InjectedFault> faults) {
   Board board(News(20));
   scenario.setup(board);
   testing::WriteFile(board / "QUILLPOD.ERR", kOldLog);
@@ -154,9 +143,9 @@ Outcome RunOnFreshBoard(const Scenario& scenario,
     const testing::CurrentDirectory cwd(board.path());
     const int descriptors_before = OpenDescriptors();
     Console console(device);
-    const FaultPlan plan(std::move(faults));
+    const testing::FaultPlan plan(std::move(faults));
     outcome.exit_code = RunSequence("NEWS.TXT", DriveMap{}, console);
-    outcome.host_calls = host::HostCallCount();
+    outcome.host_calls = plan.CallCount();
     outcome.descriptors_left_open = OpenDescriptors() - descriptors_before;
   }
   EXPECT_EQ(device.finishes(), 1);
@@ -307,7 +296,7 @@ TEST_P(InjectedFaultsTest, ShortWritesLoseNothing) {
     SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(calls) +
                  " a short write");
     const Outcome run =
-        RunOnFreshBoard(scenario, {{k, 0, host::FaultKind::kShortWrite}});
+        RunOnFreshBoard(scenario, {{k, 0, testing::FaultKind::kShortWrite}});
     EXPECT_TRUE(run.SameAs(clean)) << (run.newsletter ? *run.newsletter : "");
     EXPECT_EQ(run.descriptors_left_open, 0);
     // A write cut short takes one more call for its rest.
@@ -329,7 +318,7 @@ TEST_P(InjectedFaultsTest, ShortWritesLoseNothing) {
     SCOPED_TRACE("call " + std::to_string(k) +
                  " a short write, the next failing with ENOSPC");
     const Outcome run = RunOnFreshBoard(
-        scenario, {{k, 0, host::FaultKind::kShortWrite}, {k + 1, ENOSPC}});
+        scenario, {{k, 0, testing::FaultKind::kShortWrite}, {k + 1, ENOSPC}});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.descriptors_left_open, 0);
     const std::string last_row =

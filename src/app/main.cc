@@ -13,6 +13,7 @@
 #include "dos/dos_name.h"
 #include "host/diagnostics.h"
 #include "host/full_write.h"
+#include "host/host_file.h"
 #include "program/end_program.h"
 #include "program/program_texts.h"
 #include "text/upper_case.h"
@@ -72,7 +73,8 @@ bool IsUnknownOption(std::string_view word, const quillpod::DriveMap& drives) {
   const quillpod::HostPath host =
       quillpod::MapDosName(quillpod::UpperCase(word), drives);
   struct stat info {};
-  return host.dos_error != 0 || lstat(host.path.c_str(), &info) != 0;
+  return host.dos_error != 0 ||
+         quillpod::host::direct::StatLink(host.path, &info) != 0;
 }
 
 // On the terminal the screen was drawn on, stderr's lines start below the

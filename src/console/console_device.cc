@@ -1,17 +1,16 @@
 #include "console/console_device.h"
 
-#include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "console/plain_screen.h"
 #include "console/terminal_painter.h"
 #include "host/break_signals.h"
 #include "host/full_write.h"
+#include "host/process.h"
+#include "host/terminal.h"
 
 namespace quillpod {
 
@@ -28,8 +27,9 @@ HostDisplay ChooseHostDisplay(bool stdout_is_tty, const char* term,
 }
 
 HostDisplay StdoutHostDisplay() {
-  return ChooseHostDisplay(isatty(STDOUT_FILENO) == 1, std::getenv("TERM"),
-                           std::getenv("NO_COLOR"));
+  return ChooseHostDisplay(host::IsTerminal(STDOUT_FILENO),
+                           host::EnvironmentValue("TERM"),
+                           host::EnvironmentValue("NO_COLOR"));
 }
 
 namespace {
@@ -76,9 +76,7 @@ class HostConsoleDevice final : public ConsoleDevice {
       // still ends the wait soon.
       const auto slice = std::min<std::chrono::nanoseconds>(
           left, std::chrono::milliseconds(50));
-      const timespec request{static_cast<time_t>(slice.count() / 1'000'000'000),
-                             static_cast<long>(slice.count() % 1'000'000'000)};
-      nanosleep(&request, nullptr);
+      host::Pause(slice);
     }
   }
 
@@ -133,9 +131,7 @@ class HostConsoleDevice final : public ConsoleDevice {
 }  // namespace
 
 TerminalSize StdoutTerminalSize() {
-  winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
-  return {size.ws_row, size.ws_col};
+  return host::TerminalSizeOf(STDOUT_FILENO);
 }
 
 std::unique_ptr<ConsoleDevice> MakeHostConsoleDevice(

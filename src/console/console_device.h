@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/screen_model.h"
+#include "host/terminal.h"
 
 namespace quillpod {
 
@@ -53,11 +54,6 @@ HostDisplay ChooseHostDisplay(bool stdout_is_tty, const char* term,
                               const char* no_color);
 // The display for this process's stdout and environment.
 HostDisplay StdoutHostDisplay();
-
-struct TerminalSize {
-  int rows = 0;  // 0: unknown
-  int columns = 0;
-};
 
 // The size of the terminal on stdout; unknown when stdout is none.
 TerminalSize StdoutTerminalSize();

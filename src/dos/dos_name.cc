@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "dos/dos_error.h"
 #include "host/host_file.h"
+#include "host/process.h"
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
 #include "text/upper_case.h"
@@ -82,7 +82,7 @@ DriveMap DriveMap::FromEnvironment() {
   std::string variable = "QUILLPOD_DRIVE_?";
   for (int letter = 0; letter < 26; ++letter) {
     variable.back() = static_cast<char>('A' + letter);
-    const char* value = std::getenv(variable.c_str());
+    const char* value = host::EnvironmentValue(variable);
     if (value != nullptr && *value != '\0') drives.directories[letter] = value;
   }
   return drives;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "dos/dos_error.h"
 #include "host/host_file.h"
+#include "host/process.h"
 #include "program/runtime_failure.h"
 #include "text/upper_case.h"
 
@@ -23,7 +23,8 @@ constexpr std::size_t kInputBlock = 64 * 1024;
 constexpr std::size_t kAppendLookBack = 256;
 constexpr std::size_t kMaxBlanksPerWrite = 16;
 
-// Bytes that end the bytes of a line.
+// Where ReadLine stops looking: CR and LF end a line (CR LF is one line
+// end), and ^Z ends the text, and with it the line that stands before it.
 constexpr std::array<bool, 256> MakeLineStops() {
   std::array<bool, 256> stops{};
   stops['\r'] = stops['\n'] = stops[static_cast<unsigned char>(kEndOfText)] =
@@ -130,7 +131,7 @@ int OpenFileToWrite(const std::string& path, OpenMode mode, int links_left,
     int r = host::StatFile(link, &info);
     std::string target;
     if (r == 0 && !S_ISLNK(info.st_mode)) r = -ELOOP;  // a loop on the way
-    if (r == 0 && info.st_uid != ::geteuid()) r = -EACCES;
+    if (r == 0 && info.st_uid != host::RunningUser()) r = -EACCES;
     if (r == 0 && links_left == 0) r = -ELOOP;
     if (r == 0) r = host::ReadLinkOf(link, &target);
     host::CloseFile(link);
@@ -153,30 +154,27 @@ int OpenFileToWrite(const std::string& path, OpenMode mode, int links_left,
   return fd;
 }
 
+// Not waiting for a writer: a FIFO put there after the existence test is
+// refused once it is open, not waited for.
+int OpenFileToRead(const std::string& path) {
+  return host::OpenFile(path, O_RDONLY | O_NONBLOCK, 0);
+}
+
 }  // namespace
 
 void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
                         OpenMode mode) {
   const std::string dos_name = DosName(name);
   const std::string path = HostPathOf(at, dos_name);
-  if (channel < 1 || channel > kChannels) {
-    RaiseFailure(dos_error::kBadFileNumber, at, dos_name);
-  }
-  Channel& c = channels_[channel - 1];
-  if (c.fd >= 0) RaiseFailure(dos_error::kFileAlreadyOpen, at, dos_name);
+  Channel& c = Unopened(at, channel, dos_name);
 
   // Output is not opened with O_TRUNC: the file may be the one another
   // channel is reading (the text given as its own output), and cutting it
   // would destroy the sysop's text before a line is read.
   WrittenFile written;
-  int fd = -1;
-  if (mode == OpenMode::kInput) {
-    // Not waiting for a writer: a FIFO put there after the existence test
-    // is refused below, not waited for.
-    fd = host::OpenFile(path, O_RDONLY | O_NONBLOCK, 0);
-  } else {
-    fd = OpenFileToWrite(path, mode, kMaxOwnLinks, written);
-  }
+  const int fd = mode == OpenMode::kInput
+                     ? OpenFileToRead(path)
+                     : OpenFileToWrite(path, mode, kMaxOwnLinks, written);
   if (fd < 0) {
     if (!written.created.empty()) host::RemoveFile(written.created);
     RaiseHostError(fd, at, dos_name);
@@ -188,64 +186,88 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
   opened.mode = mode;
   c = std::move(opened);
   try {
-    struct stat info {};
-    if (const int r = host::StatFile(fd, &info); r < 0)
-      RaiseHostError(r, at, dos_name);
-    // Reading a directory opens fine on Linux; DOS denies it.
-    if (S_ISDIR(info.st_mode)) {
-      RaiseFailure(dos_error::kPathFileAccessError, at, dos_name);
-    }
-    if (mode == OpenMode::kInput) {
-      if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
-        RaiseFailure(dos_error::kPathFileAccessError, at, dos_name);
-      }
-      if (const int r = host::ClearNonBlocking(fd); r < 0) {
-        RaiseHostError(r, at, dos_name);
-      }
-    }
-    c.device = info.st_dev;
-    c.inode = info.st_ino;
-    if (mode != OpenMode::kInput) {
-      if (OpenElsewhere(c)) {  // a sharing violation
-        RaiseFailure(dos_error::kPermissionDenied, at, dos_name);
-      }
-      // Before anything is cut or written: a second run on the same board
-      // must not interleave its newsletter with this one.
-      if (const int r = host::LockFile(fd); r == -EWOULDBLOCK) {
-        RaiseFailure(dos_error::kPermissionDenied, at, dos_name);
-      } else if (r < 0) {
-        RaiseHostError(r, at, dos_name);
-      }
-    }
-    if (mode == OpenMode::kOutput) {
-      if (const int r = host::TruncateFile(fd, 0); r < 0) {
-        RaiseHostError(r, at, dos_name);
-      }
-    }
-    if (mode == OpenMode::kInput) {
-      c.buffer.resize(kInputBlock);
-      Fill(at, c);
-    } else if (mode == OpenMode::kAppend) {
-      const off_t size = info.st_size;
-      const off_t look = std::min<off_t>(size, kAppendLookBack);
-      char tail[kAppendLookBack];
-      off_t start = size;
-      if (look > 0) {
-        const long n = host::ReadFileAt(
-            fd, tail, static_cast<std::size_t>(look), size - look);
-        if (n < 0) RaiseHostError(n, at, dos_name);
-        const char* mark = std::find(tail, tail + n, kEndOfText);
-        if (mark != tail + n) start = size - look + (mark - tail);
-      }
-      if (const off_t r = host::SeekFile(fd, start, SEEK_SET); r < 0) {
-        RaiseHostError(r, at, dos_name);
-      }
-    }
+    const off_t size = CheckOpenedFile(at, c);
+    if (mode != OpenMode::kInput) ClaimForWriting(at, c);
+    PlaceAtStart(at, c, size);
   } catch (...) {
     CloseChannel(c);  // not cut: an open that failed changes nothing
     // Nor does it leave a file behind that it made.
     if (!written.created.empty()) host::RemoveFile(written.created);
     throw;
+  }
+}
+
+TextChannels::Channel& TextChannels::Unopened(FailureAddress at, int channel,
+                                              const std::string& dos_name) {
+  if (channel < 1 || channel > kChannels) {
+    RaiseFailure(dos_error::kBadFileNumber, at, dos_name);
+  }
+  Channel& c = channels_[channel - 1];
+  if (c.fd >= 0) RaiseFailure(dos_error::kFileAlreadyOpen, at, dos_name);
+  return c;
+}
+
+off_t TextChannels::CheckOpenedFile(FailureAddress at, Channel& c) {
+  struct stat info {};
+  if (const int r = host::StatFile(c.fd, &info); r < 0) {
+    RaiseHostError(r, at, c.name);
+  }
+  // Reading a directory opens fine on Linux; DOS denies it.
+  if (S_ISDIR(info.st_mode)) {
+    RaiseFailure(dos_error::kPathFileAccessError, at, c.name);
+  }
+  if (c.mode == OpenMode::kInput) {
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+      RaiseFailure(dos_error::kPathFileAccessError, at, c.name);
+    }
+    if (const int r = host::ClearNonBlocking(c.fd); r < 0) {
+      RaiseHostError(r, at, c.name);
+    }
+  }
+  c.device = info.st_dev;
+  c.inode = info.st_ino;
+  return info.st_size;
+}
+
+void TextChannels::ClaimForWriting(FailureAddress at, Channel& c) {
+  if (OpenElsewhere(c)) {  // a sharing violation
+    RaiseFailure(dos_error::kPermissionDenied, at, c.name);
+  }
+  // Before anything is cut or written: a second run on the same board
+  // must not interleave its newsletter with this one.
+  if (const int r = host::LockFile(c.fd); r == -EWOULDBLOCK) {
+    RaiseFailure(dos_error::kPermissionDenied, at, c.name);
+  } else if (r < 0) {
+    RaiseHostError(r, at, c.name);
+  }
+  if (c.mode == OpenMode::kOutput) {
+    if (const int r = host::TruncateFile(c.fd, 0); r < 0) {
+      RaiseHostError(r, at, c.name);
+    }
+  }
+}
+
+// Appending starts at the first ^Z of the file's last bytes, so that the
+// text added comes before the end-of-text mark, not after it.
+void TextChannels::PlaceAtStart(FailureAddress at, Channel& c, off_t size) {
+  if (c.mode == OpenMode::kInput) {
+    c.buffer.resize(kInputBlock);
+    Fill(at, c);
+    return;
+  }
+  if (c.mode != OpenMode::kAppend) return;
+  const off_t look = std::min<off_t>(size, kAppendLookBack);
+  char tail[kAppendLookBack];
+  off_t start = size;
+  if (look > 0) {
+    const long n = host::ReadFileAt(c.fd, tail, static_cast<std::size_t>(look),
+                                    size - look);
+    if (n < 0) RaiseHostError(n, at, c.name);
+    const char* mark = std::find(tail, tail + n, kEndOfText);
+    if (mark != tail + n) start = size - look + (mark - tail);
+  }
+  if (const off_t r = host::SeekFile(c.fd, start, SEEK_SET); r < 0) {
+    RaiseHostError(r, at, c.name);
   }
 }
 

@@ -106,6 +106,17 @@ class TextChannels {
   bool Fill(FailureAddress at, Channel& c);
   // True when another open channel holds the same file.
   bool OpenElsewhere(const Channel& c) const;
+  // The steps of Open.  The channel to open: a valid number, not open.
+  Channel& Unopened(FailureAddress at, int channel,
+                    const std::string& dos_name);
+  // Refuses a file DOS would not open in c's mode and notes its identity;
+  // its size.
+  off_t CheckOpenedFile(FailureAddress at, Channel& c);
+  // Output and append: refuses a file another channel or another run
+  // holds, and cuts output to nothing.
+  void ClaimForWriting(FailureAddress at, Channel& c);
+  // Input: the first block read; append: the position after the text.
+  void PlaceAtStart(FailureAddress at, Channel& c, off_t size);
   int CloseChannel(Channel& c);  // 0 or the DOS error
 
   DriveMap drives_;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/host_file.h"
 #include "program/runtime_failure.h"
+#include "support/fault_plan.h"
 #include "support/temp_dir.h"
 
 namespace quillpod {
@@ -479,10 +479,9 @@ TEST_F(TextChannelTest, AFailedOpenLeavesNoFileItCreated) {
       TextChannels channels{DriveMap{}};
       int error = 0;
       {
-        host::SetInjectedFault(host::InjectedFault{call, EIO});
+        const testing::FaultPlan plan({{call, EIO}});
         error = ErrorOf([&] { channels.Open(kAt, 1, "NEW.TXT", mode); });
         ErrorOf([&] { channels.Open(kAt, 2, "OLD.LOG", OpenMode::kAppend); });
-        host::SetInjectedFault(std::nullopt);
       }
       channels.CloseAll(kAt);
       EXPECT_EQ(ReadFile(dir_ / "OLD.LOG"), "old record\r\n");
@@ -540,7 +539,7 @@ TEST_F(TextChannelTest, CloseAllClosesEveryChannelAndKeepsTheBytes) {
 TEST_F(TextChannelTest, CloseAllRaisesTheFirstFailingClose) {
   struct Case {
     const char* name;
-    std::vector<host::InjectedFault> faults;
+    std::vector<testing::InjectedFault> faults;
     int error;
   };
   const std::vector<Case> cases = {
@@ -556,10 +555,11 @@ TEST_F(TextChannelTest, CloseAllRaisesTheFirstFailingClose) {
     channels_.Open(kAt, 1, "A.TXT", OpenMode::kInput);
     channels_.Open(kAt, 2, "B.TXT", OpenMode::kOutput);
     channels_.WriteItem(kAt, 2, "kept");
-    host::SetInjectedFaults(c.faults);
-    EXPECT_EQ(ErrorOf([&] { channels_.CloseAll(kAt); }), c.error) << c.name;
-    EXPECT_EQ(host::HostCallCount(), 2u) << c.name;
-    host::SetInjectedFault(std::nullopt);
+    {
+      const testing::FaultPlan plan(c.faults);
+      EXPECT_EQ(ErrorOf([&] { channels_.CloseAll(kAt); }), c.error) << c.name;
+      EXPECT_EQ(plan.CallCount(), 2u) << c.name;
+    }
     EXPECT_EQ(ReadFile(dir_ / "B.TXT"), "kept") << c.name;
     for (const int channel : {1, 2}) {
       EXPECT_EQ(ErrorOf([&] { channels_.Close(kAt, channel); }), 0) << c.name;

@@ -1,16 +1,16 @@
-// The host's file operations, the only place the program calls them.  Each
+// The host's file operations, the only place the programs call them.  Each
 // returns its result or minus the errno and never raises: the text channels
 // turn failures into DOS error numbers.  errno is left as the host call set
 // it, so callers read the result, never errno.
-// Routing every call through here also lets a test make the k-th call fail.
+// The calls in namespace host go through the installed host::Calls
+// (host_calls.h), so a test can make the k-th of them fail; those in
+// host::direct reach the host without it.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,33 +38,32 @@ int LockFile(int fd);
 // The names in a directory, "." and ".." left out.
 int ListDirectory(const std::string& path, std::vector<std::string>* names);
 
-// A planned fault for tests, at call number `call` (counted from 1 since
-// the plan was set).
-enum class FaultKind {
-  // The call fails with `error` instead of reaching the host.
-  kFailure,
-  // The call, when it is a write of more than one byte, writes only the
-  // first half of them (rounded up) and returns that count, as a full disk
-  // or a signal may make it do; any other call is not touched.  `error`
-  // is not used.
-  kShortWrite,
-};
-struct InjectedFault {
-  std::uint64_t call;
-  int error;
-  FaultKind kind = FaultKind::kFailure;
-};
-void SetInjectedFault(std::optional<InjectedFault> fault);
-// Several planned faults at once, each at its own call.
-void SetInjectedFaults(std::vector<InjectedFault> faults);
-// Host calls made since the last SetInjectedFault or SetInjectedFaults.
-std::uint64_t HostCallCount();
-
 // A call that a signal interrupts is made again unless `stop` then says
 // true: a program whose break handlers let waits return (a FIFO's open, a
 // read from a writer that writes nothing) sets it to its break test.
 void StopRetryingWhen(bool (*stop)());
 // False once that test says to stop: for writes made outside this file.
 bool RetryInterruptedCall();
+
+// Calls that no test plan counts or fails: a look at a name before the
+// counted calls open it, and the viewer's standard input and FIFOs.
+namespace direct {
+
+// The status of a symbolic link itself, not of what it names.
+int StatLink(const std::string& path, struct stat* info);
+// The status of what the path names (links followed).
+int StatPath(const std::string& path, struct stat* info);
+// Opened with O_CLOEXEC and O_NOCTTY added and never made again after a
+// signal: the open of a FIFO, which waits for a writer, then ends with
+// -EINTR.
+int OpenFile(const std::string& path, int flags);  // fd
+// A second descriptor of fd.
+int DuplicateFile(int fd);
+// One read, never made again after a signal: -EINTR then.
+long ReadFile(int fd, char* buffer, std::size_t size);
+// 0, or minus the errno; the descriptor is released either way.
+int CloseFile(int fd);
+
+}  // namespace direct
 
 }  // namespace quillpod::host

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -41,20 +40,19 @@ OpenedSource OpenDisplaySource(const std::string& path) {
   DisplaySource& source = opened.source;
   struct stat named {};
   if (path == "-") {
-    source.fd = ::dup(0);
-    if (source.fd < 0) opened.error = errno;
-  } else if (::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+    source.fd = host::direct::DuplicateFile(0);
+  } else if (host::direct::StatPath(path, &named) == 0 &&
+             S_ISFIFO(named.st_mode)) {
     // Opening a FIFO waits for its writer: a break must end the wait.
-    source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (source.fd < 0) opened.error = errno;
+    source.fd = host::direct::OpenFile(path, O_RDONLY);
   } else {
     source.fd = host::OpenFile(path, O_RDONLY | O_NOCTTY, 0);
-    if (source.fd < 0) {
-      opened.error = -source.fd;
-      source.fd = -1;
-    }
   }
-  if (opened.error) return opened;
+  if (source.fd < 0) {
+    opened.error = -source.fd;
+    source.fd = -1;
+    return opened;
+  }
   struct stat status {};
   if (const int failed = host::StatFile(source.fd, &status); failed < 0) {
     opened.error = -failed;
@@ -80,7 +78,7 @@ OpenedSource OpenDisplaySource(const std::string& path) {
 }
 
 void CloseDisplaySource(DisplaySource& source) {
-  if (source.fd >= 0) ::close(source.fd);
+  if (source.fd >= 0) host::direct::CloseFile(source.fd);
   source.fd = -1;
 }
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "host/host_file.h"
+#include "support/fault_plan.h"
 #include "support/temp_dir.h"
 
 namespace quillpod {
@@ -85,9 +85,11 @@ TEST(ViewReadFile, HostFailures) {
     int error;
   } cases[] = {{1, EACCES}, {2, EIO}, {3, EIO}};
   for (const auto& c : cases) {
-    host::SetInjectedFault(host::InjectedFault{c.call, c.error});
-    const FileRead read = ReadWholeFile(file);
-    host::SetInjectedFault(std::nullopt);
+    FileRead read;
+    {
+      const testing::FaultPlan plan({{c.call, c.error}});
+      read = ReadWholeFile(file);
+    }
     EXPECT_EQ(read.error, c.error) << "call " << c.call;
     EXPECT_EQ(read.bytes, "") << "call " << c.call;
   }

@@ -1,8 +1,6 @@
 #include "view/view_runner.h"
 
 #include <errno.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +20,7 @@
 #include "host/clock.h"
 #include "host/full_write.h"
 #include "host/host_file.h"
+#include "host/terminal.h"
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
 #include "view/ansi_export.h"
@@ -99,27 +98,7 @@ int RunMode(DisplaySource& source, const ViewMode& mode) {
   }
 }
 
-// Input without echo while a prompt waits: an echoed line end would move
-// the terminal's cursor, and scroll it on the last row, behind the
-// painter's back.  Set before the prompt is drawn, so that not even an
-// early Enter is echoed.
-class QuietInput {
- public:
-  QuietInput() : quiet_(::tcgetattr(0, &saved_) == 0) {
-    if (!quiet_) return;
-    termios silent = saved_;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-    ::tcsetattr(0, TCSANOW, &silent);
-  }
-  ~QuietInput() {
-    if (quiet_) ::tcsetattr(0, TCSANOW, &saved_);
-  }
-  QuietInput(const QuietInput&) = delete;
-  QuietInput& operator=(const QuietInput&) = delete;
-
- private:
-  termios saved_{};
-  bool quiet_;
+bool quiet_;
 };
 
 // Reads up to Enter; false, at once, on a break.
@@ -127,9 +106,9 @@ bool WaitForEnter() {
   for (;;) {
     if (BreakRequested()) return false;
     char byte = 0;
-    const ssize_t n = ::read(0, &byte, 1);
+    const long n = host::direct::ReadFile(0, &byte, 1);
     if (n == 1 && byte != '\n' && byte != '\r') continue;
-    if (n < 0 && errno == EINTR) continue;
+    if (n == -EINTR) continue;
     // Enter; or the end of the input, which has no more to wait for.
     return true;
   }
@@ -154,9 +133,13 @@ int ShowOnTerminal(DisplaySource& source, HostDisplay display,
   DisplayHooks hooks;
   hooks.show = [&](const ScreenModel& shown) { device->Show(shown); };
   hooks.break_pending = BreakRequested;
-  if (::isatty(0) == 1) {
+  if (host::IsTerminal(0)) {
     hooks.wait_for_enter = [&](const ScreenModel& shown) {
-      const QuietInput quiet;
+      // Input without echo while a prompt waits: an echoed line end would
+      // move the terminal's cursor, and scroll it on the last row, behind
+      // the painter's back.  Set before the prompt is drawn, so that not
+      // even an early Enter is echoed.
+      const host::EchoOff quiet(0);
       device->Show(shown);
       device->Sleep(std::chrono::nanoseconds::zero());  // draws it now
       return WaitForEnter();
@@ -356,7 +339,7 @@ int RunOn(DisplaySource& source, const ViewCommand& command,
 bool PrepareArt(const ViewCommand& command, NewSauce& sauce) {
   // Code page 437 bytes 128-159 are C1 controls to some terminals: ANSI
   // art goes to a file or a pipe, --utf8 is for terminals.
-  if (::isatty(1) == 1) {
+  if (host::IsTerminal(1)) {
     Complain(
         "--ansi writes code page 437 for art tools and boards, not for "
         "this terminal: redirect it to a file, or use --utf8");

@@ -1,0 +1,22 @@
+#include "host/process.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace quillpod::host {
+
+const char* EnvironmentValue(const std::string& name) {
+  return std::getenv(name.c_str());
+}
+
+uid_t RunningUser() { return ::geteuid(); }
+
+void Pause(std::chrono::nanoseconds duration) {
+  const timespec request{static_cast<time_t>(duration.count() / 1'000'000'000),
+                         static_cast<long>(duration.count() % 1'000'000'000)};
+  nanosleep(&request, nullptr);
+}
+
+}  // namespace quillpod::host
