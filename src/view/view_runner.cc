@@ -98,9 +98,6 @@ int RunMode(DisplaySource& source, const ViewMode& mode) {
   }
 }
 
-bool quiet_;
-};
-
 // Reads up to Enter; false, at once, on a break.
 bool WaitForEnter() {
   for (;;) {
