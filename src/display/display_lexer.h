@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 
 namespace quillpod {
 

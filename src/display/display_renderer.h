@@ -17,7 +17,7 @@
 #include <functional>
 #include <string_view>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 #include "display/display_lexer.h"
 
 namespace quillpod {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 
 namespace quillpod {
 
