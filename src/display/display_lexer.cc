@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "display/display_codes.h"
+
 namespace quillpod {
 namespace {
 
@@ -11,19 +13,12 @@ constexpr unsigned char kEscapeByte = 0x1B;
 constexpr unsigned char kEndOfFileByte = 0x1A;  // ^Z
 constexpr unsigned char kBell = 0x07;
 
-constexpr int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The event of a whole "@Xbf" code, whose digits are known to be
 // hexadecimal.
 DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
                          std::int64_t column) {
-  const int background = HexValue(static_cast<unsigned char>(code[2]));
-  const int foreground = HexValue(static_cast<unsigned char>(code[3]));
+  const int background = HexDigitValue(static_cast<unsigned char>(code[2]));
+  const int foreground = HexDigitValue(static_cast<unsigned char>(code[3]));
   DisplayEvent event;
   event.line = line;
   event.column = column;
@@ -37,11 +32,6 @@ DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
     event.digits = DigitCase::kLower;
   }
   return event;
-}
-
-// The bytes a code's name is made of, as the board writes them.
-constexpr bool IsNameByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // Bytes drawn as they stand: all but the control bytes, the line ends
@@ -76,16 +66,17 @@ std::size_t PlainTextEnd(std::string_view block, std::size_t from) {
   return end;
 }
 
-struct NamedCode {
-  std::string_view text;
-  DisplayEventKind kind;
-};
-
-constexpr NamedCode kNamedCodes[] = {
-    {"@CLS@", DisplayEventKind::kClearScreen},
-    {"@PAUSE@", DisplayEventKind::kPause},
-    {"@MOREON@", DisplayEventKind::kMoreOn},
-};
+constexpr DisplayEventKind EventKindOf(NamedCode code) {
+  switch (code) {
+    case NamedCode::kClearScreen:
+      return DisplayEventKind::kClearScreen;
+    case NamedCode::kPause:
+      return DisplayEventKind::kPause;
+    case NamedCode::kMoreOn:
+      return DisplayEventKind::kMoreOn;
+  }
+  return DisplayEventKind::kUnknownCode;
+}
 
 }  // namespace
 
@@ -106,15 +97,14 @@ DisplayEvent DisplayLexer::AtStart() const {
 std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
   std::size_t i = 0;
   while (i < block.size() && state_ != State::kEnded) {
-    if (state_ == State::kGround && block[i] == '@' && i + 4 <= block.size() &&
-        block[i + 1] == 'X' &&
-        HexValue(static_cast<unsigned char>(block[i + 2])) >= 0 &&
-        HexValue(static_cast<unsigned char>(block[i + 3])) >= 0) {
+    if (state_ == State::kGround && block[i] == '@' &&
+        StartsWithColourCode(block.substr(i, kColourCodeSize))) {
       // A whole colour code in the block, the most common code of all:
       // its event straight from the block, with no state to go through.
-      sink.OnEvent(ColourEvent(block.substr(i, 4), line_, column_));
-      column_ += 4;
-      i += 4;
+      sink.OnEvent(
+          ColourEvent(block.substr(i, kColourCodeSize), line_, column_));
+      column_ += kColourCodeSize;
+      i += kColourCodeSize;
       continue;
     }
     if (state_ == State::kGround &&
@@ -144,7 +134,8 @@ void DisplayLexer::Finish(DisplayEventSink& sink) {
       EmitLineEnd(LineEndForm::kLoneLf, sink);
       break;
     case State::kCode:
-      if (std::string_view(pending_.data(), pending_size_).starts_with("@X")) {
+      if (std::string_view(pending_.data(), pending_size_)
+              .starts_with(kColourCodeStart)) {
         EmitBadColourCode(sink);
       }
       FlushCodeAsText(sink);
@@ -341,13 +332,14 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
   const auto append = [&] {
     pending_[pending_size_++] = static_cast<char>(byte);
   };
-  if (code.starts_with("@X") && code.size() < 4) {
-    if (HexValue(byte) >= 0) {
+  if (code.starts_with(kColourCodeStart) && code.size() < kColourCodeSize) {
+    if (HexDigitValue(byte) >= 0) {
       append();
-      if (pending_size_ < 4) return;
+      if (pending_size_ < kColourCodeSize) return;
       state_ = State::kGround;
-      sink.OnEvent(ColourEvent(std::string_view(pending_.data(), 4),
-                               start_line_, start_column_));
+      sink.OnEvent(
+          ColourEvent(std::string_view(pending_.data(), kColourCodeSize),
+                      start_line_, start_column_));
       return;
     }
     EmitBadColourCode(sink);
@@ -359,9 +351,9 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
     DisplayEvent event = AtStart();
     pending_[pending_size_] = '@';
     event.text = std::string_view(pending_.data(), pending_size_ + 1);
-    for (const NamedCode& named : kNamedCodes) {
+    for (const NamedCodeText& named : kNamedCodes) {
       if (event.text == named.text) {
-        event.kind = named.kind;
+        event.kind = EventKindOf(named.code);
         state_ = State::kGround;
         sink.OnEvent(event);
         return;
@@ -374,7 +366,7 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
     Byte(byte, sink);
     return;
   }
-  if (IsNameByte(byte) && pending_size_ < kMaxCodeSize - 1) {
+  if (IsCodeNameByte(byte) && pending_size_ < kLongestCode - 1) {
     append();
     return;
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/display_codes.h"
 #include "display/screen_model.h"
 
 namespace quillpod {
@@ -132,10 +133,9 @@ class DisplayLexer {
   std::int64_t start_line_ = 1;
   std::int64_t column_ = 1;
   std::int64_t start_column_ = 1;
-  // An unfinished "@" code: the longest one that can still be recognised
-  // is kMaxCodeSize bytes.
-  static constexpr std::size_t kMaxCodeSize = 16;
-  std::array<char, kMaxCodeSize> pending_{};
+  // An unfinished "@" code, at most kLongestCode bytes with its closing
+  // "@".
+  std::array<char, kLongestCode> pending_{};
   std::size_t pending_size_ = 0;
   CsiSequence csi_;
   bool csi_in_number_ = false;

@@ -4,16 +4,15 @@
 #include <array>
 #include <vector>
 
+#include "display/colour_table.h"
+#include "display/display_codes.h"
+
 namespace quillpod {
 namespace {
 
-constexpr int kTabStop = 8;
 // The prompts' colours: white on blue stands out on any newsletter.
 constexpr int kPromptForeground = 15;
 constexpr int kPromptBackground = 1;
-
-// ANSI colour numbers (red first) to DOS colour numbers (blue first).
-constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 Attribute PromptColours() {
   Attribute colours;
@@ -146,8 +145,7 @@ void DisplayRenderer::Control(unsigned char byte) {
     case '\t': {
       // The next tab stop, at most the last column, as on a terminal.
       const int column = screen_.CursorColumn();
-      const int next = std::min(
-          kScreenColumns, (column - 1) / kTabStop * kTabStop + kTabStop + 1);
+      const int next = std::min(kScreenColumns, ColumnAfterTab(column));
       screen_.Locate(FailureAddress::kNone, screen_.CursorRow(), next);
       return;
     }
@@ -252,11 +250,11 @@ void DisplayRenderer::SelectGraphics(const CsiSequence& csi) {
     } else if (value == 27) {
       graphics_.reverse = false;
     } else if (value >= 30 && value <= 37) {
-      graphics_.foreground = kAnsiToDos[value - 30];
+      graphics_.foreground = DosColourOfAnsi(value - 30);
     } else if (value == 39) {
       graphics_.foreground = 7;
     } else if (value >= 40 && value <= 47) {
-      graphics_.background = kAnsiToDos[value - 40];
+      graphics_.background = DosColourOfAnsi(value - 40);
     } else if (value == 49) {
       graphics_.background = 0;
     }
