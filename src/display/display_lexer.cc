@@ -38,6 +38,11 @@ DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
 // among them, and the "@" that may start a code.
 constexpr bool IsPlainText(unsigned char c) { return c >= 0x20 && c != '@'; }
 
+// The bytes that may stand between ESC (or ESC [) and a sequence's end.
+constexpr bool IsIntermediateByte(unsigned char c) {
+  return c >= 0x20 && c <= 0x2F;
+}
+
 // Where the run of plain text that starts at block[from] ends.  Eight
 // bytes at a time where the byte order allows (a word of text between two
 // colour codes is a few bytes, and a byte-by-byte loop mispredicts its end
@@ -156,14 +161,11 @@ void DisplayLexer::Finish(DisplayEventSink& sink) {
   }
 }
 
+// One byte outside the fast paths of Feed: the state it comes in says
+// which step takes it.
 void DisplayLexer::Byte(unsigned char byte, DisplayEventSink& sink) {
   if (byte == kEndOfFileByte) {
-    // DOS stops the file here, inside a code or a sequence too.
-    Finish(sink);
-    DisplayEvent event = At();
-    event.kind = DisplayEventKind::kEndOfDisplay;
-    sink.OnEvent(event);
-    state_ = State::kEnded;
+    EndOfDisplay(sink);
     return;
   }
   switch (state_) {
@@ -171,124 +173,154 @@ void DisplayLexer::Byte(unsigned char byte, DisplayEventSink& sink) {
       GroundByte(byte, sink);
       return;
     case State::kAfterCr:
-      if (byte == '\n') {
-        EmitLineEnd(LineEndForm::kCrLf, sink);
-        column_ = 0;  // the next byte starts the next line
-        return;
-      }
-      EmitLineEnd(LineEndForm::kLoneCr, sink);
-      GroundByte(byte, sink);
-      return;
     case State::kAfterLf:
-      if (byte == '\r') {
-        EmitLineEnd(LineEndForm::kLfCr, sink);
-        column_ = 0;
-        return;
-      }
-      EmitLineEnd(LineEndForm::kLoneLf, sink);
-      GroundByte(byte, sink);
+      LineEndByte(byte, sink);
       return;
     case State::kCode:
       CodeByte(byte, sink);
       return;
     case State::kEscape:
-      if (byte == '[') {
-        state_ = State::kCsi;
-        csi_ = CsiSequence{};
-        csi_.parameters.fill(-1);
-        csi_in_number_ = false;
-      } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' ||
-                 byte == '_') {
-        state_ = State::kString;
-        introducer_ = static_cast<char>(byte);
-      } else if (byte >= 0x20 && byte <= 0x2F) {
-        state_ = State::kEscapeIntermediate;
-        introducer_ = static_cast<char>(byte);
-      } else if (byte >= 0x30 && byte <= 0x7E) {
-        introducer_ = static_cast<char>(byte);
-        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
-                    sink);
-      } else {
-        // No sequence starts so: the ESC stands alone.
-        EmitLoneEscape(sink);
-        GroundByte(byte, sink);
-      }
+      EscapeByte(byte, sink);
       return;
     case State::kEscapeIntermediate:
-      if (byte >= 0x20 && byte <= 0x2F) return;
-      if (byte >= 0x30 && byte <= 0x7E) {
-        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
-                    sink);
-        return;
-      }
-      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
-      GroundByte(byte, sink);
+      EscapeIntermediateByte(byte, sink);
       return;
     case State::kCsi:
-      if (byte >= '0' && byte <= '9') {
-        // The parameter being written is parameter csi_.count - 1 once a
-        // digit of it was seen; bounded storage, bounded values.
-        if (!csi_in_number_) {
-          csi_in_number_ = true;
-          if (csi_.count == 0) csi_.count = 1;
-        }
-        const int index = csi_.count - 1;
-        if (csi_.too_many_parameters) return;
-        int& value = csi_.parameters[static_cast<std::size_t>(index)];
-        value = std::min(kMaxCsiValue, std::max(value, 0) * 10 + (byte - '0'));
-        return;
-      }
-      if (byte == ';' || byte == ':') {
-        if (csi_.count == 0) csi_.count = 1;
-        if (csi_.count == kMaxCsiParameters) {
-          csi_.too_many_parameters = true;
-        } else if (!csi_.too_many_parameters) {
-          ++csi_.count;
-        }
-        csi_in_number_ = true;
-        return;
-      }
-      if (byte >= 0x3C && byte <= 0x3F) {
-        csi_.private_marker = true;
-        return;
-      }
-      if (byte >= 0x20 && byte <= 0x2F) {
-        csi_.intermediate = true;
-        return;
-      }
-      if (byte >= 0x40 && byte <= 0x7E) {
-        csi_.final_byte = static_cast<char>(byte);
-        EndSequence(DisplayEventKind::kCsi, SequenceEnd::kComplete, sink);
-        return;
-      }
-      introducer_ = '[';
-      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
-      GroundByte(byte, sink);
+      CsiByte(byte, sink);
       return;
     case State::kString:
-      if (byte == kEscapeByte) {
-        state_ = State::kStringEscape;
-      } else if (byte == kBell && introducer_ == ']') {
-        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
-                    sink);
-      }
+      StringByte(byte, sink);
       return;
     case State::kStringEscape:
-      if (byte == '\\') {
-        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
-                    sink);
-        return;
-      }
-      // An ESC that is no string terminator ends the string and starts a
-      // sequence of its own.
-      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
-      StartSequence(State::kEscape);
-      start_column_ = column_ - 1;
-      Byte(byte, sink);
+      StringEscapeByte(byte, sink);
       return;
     case State::kEnded:
       return;
   }
+}
+
+void DisplayLexer::EndOfDisplay(DisplayEventSink& sink) {
+  // DOS stops the file here, inside a code or a sequence too.
+  Finish(sink);
+  DisplayEvent event = At();
+  event.kind = DisplayEventKind::kEndOfDisplay;
+  sink.OnEvent(event);
+  state_ = State::kEnded;
+}
+
+// The byte after a CR or an LF: the other one of the pair makes one line
+// end with it; anything else leaves the first alone.
+void DisplayLexer::LineEndByte(unsigned char byte, DisplayEventSink& sink) {
+  const bool after_cr = state_ == State::kAfterCr;
+  if (byte == (after_cr ? '\n' : '\r')) {
+    EmitLineEnd(after_cr ? LineEndForm::kCrLf : LineEndForm::kLfCr, sink);
+    column_ = 0;  // the next byte starts the next line
+    return;
+  }
+  EmitLineEnd(after_cr ? LineEndForm::kLoneCr : LineEndForm::kLoneLf, sink);
+  GroundByte(byte, sink);
+}
+
+// The byte after ESC says what kind of sequence it starts, if any.
+void DisplayLexer::EscapeByte(unsigned char byte, DisplayEventSink& sink) {
+  if (byte == '[') {
+    state_ = State::kCsi;
+    csi_ = CsiSequence{};
+    csi_.parameters.fill(-1);
+    csi_in_number_ = false;
+  } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' ||
+             byte == '_') {
+    state_ = State::kString;
+    introducer_ = static_cast<char>(byte);
+  } else if (IsIntermediateByte(byte)) {
+    state_ = State::kEscapeIntermediate;
+    introducer_ = static_cast<char>(byte);
+  } else if (byte >= 0x30 && byte <= 0x7E) {
+    introducer_ = static_cast<char>(byte);
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete, sink);
+  } else {
+    // No sequence starts so: the ESC stands alone.
+    EmitLoneEscape(sink);
+    GroundByte(byte, sink);
+  }
+}
+
+void DisplayLexer::EscapeIntermediateByte(unsigned char byte,
+                                          DisplayEventSink& sink) {
+  if (IsIntermediateByte(byte)) return;
+  if (byte >= 0x30 && byte <= 0x7E) {
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete, sink);
+    return;
+  }
+  EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
+  GroundByte(byte, sink);
+}
+
+// A byte of ESC [ ...: a digit or separator of the parameters, a marker,
+// an intermediate, the final byte, or a byte that cuts the sequence short.
+void DisplayLexer::CsiByte(unsigned char byte, DisplayEventSink& sink) {
+  if (byte >= '0' && byte <= '9') {
+    CsiDigit(byte);
+  } else if (byte == ';' || byte == ':') {
+    CsiSeparator();
+  } else if (byte >= 0x3C && byte <= 0x3F) {
+    csi_.private_marker = true;
+  } else if (IsIntermediateByte(byte)) {
+    csi_.intermediate = true;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    csi_.final_byte = static_cast<char>(byte);
+    EndSequence(DisplayEventKind::kCsi, SequenceEnd::kComplete, sink);
+  } else {
+    introducer_ = '[';
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
+    GroundByte(byte, sink);
+  }
+}
+
+// The parameter being written is parameter csi_.count - 1 once a digit of
+// it was seen; bounded storage, bounded values.
+void DisplayLexer::CsiDigit(unsigned char digit) {
+  if (!csi_in_number_) {
+    csi_in_number_ = true;
+    if (csi_.count == 0) csi_.count = 1;
+  }
+  if (csi_.too_many_parameters) return;
+  int& value = csi_.parameters[static_cast<std::size_t>(csi_.count - 1)];
+  value = std::min(kMaxCsiValue, std::max(value, 0) * 10 + (digit - '0'));
+}
+
+// ";" (or ":") ends a parameter, given or left out, and starts the next.
+void DisplayLexer::CsiSeparator() {
+  if (csi_.count == 0) csi_.count = 1;
+  if (csi_.count == kMaxCsiParameters) {
+    csi_.too_many_parameters = true;
+  } else if (!csi_.too_many_parameters) {
+    ++csi_.count;
+  }
+  csi_in_number_ = true;
+}
+
+// OSC, DCS, SOS, PM and APC run to ST (ESC \); an OSC may end at BEL too.
+void DisplayLexer::StringByte(unsigned char byte, DisplayEventSink& sink) {
+  if (byte == kEscapeByte) {
+    state_ = State::kStringEscape;
+  } else if (byte == kBell && introducer_ == ']') {
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete, sink);
+  }
+}
+
+void DisplayLexer::StringEscapeByte(unsigned char byte,
+                                    DisplayEventSink& sink) {
+  if (byte == '\\') {
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete, sink);
+    return;
+  }
+  // An ESC that is no string terminator ends the string and starts a
+  // sequence of its own.
+  EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
+  StartSequence(State::kEscape);
+  start_column_ = column_ - 1;
+  Byte(byte, sink);
 }
 
 void DisplayLexer::StartSequence(State state) {

@@ -106,9 +106,21 @@ class DisplayLexer {
     kEnded,
   };
 
+  // One step of the state machine: the byte, taken in state_.
   void Byte(unsigned char byte, DisplayEventSink& sink);
-  void CodeByte(unsigned char byte, DisplayEventSink& sink);
+  // The steps, one for each state (the two line end states share one).
   void GroundByte(unsigned char byte, DisplayEventSink& sink);
+  void LineEndByte(unsigned char byte, DisplayEventSink& sink);
+  void CodeByte(unsigned char byte, DisplayEventSink& sink);
+  void EscapeByte(unsigned char byte, DisplayEventSink& sink);
+  void EscapeIntermediateByte(unsigned char byte, DisplayEventSink& sink);
+  void CsiByte(unsigned char byte, DisplayEventSink& sink);
+  void CsiDigit(unsigned char digit);
+  void CsiSeparator();
+  void StringByte(unsigned char byte, DisplayEventSink& sink);
+  void StringEscapeByte(unsigned char byte, DisplayEventSink& sink);
+  // ^Z, in any state: what is unfinished is reported, and the display ends.
+  void EndOfDisplay(DisplayEventSink& sink);
   void EmitLineEnd(LineEndForm form, DisplayEventSink& sink);
   // The pending "@X" lacks its two hex digits (its bytes follow as text).
   void EmitBadColourCode(DisplayEventSink& sink);
