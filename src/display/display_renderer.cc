@@ -36,12 +36,6 @@ std::string_view ByteText(unsigned char byte) {
   return std::string_view(&kEveryByte[byte], 1);
 }
 
-void UseColours(ScreenModel& screen, Attribute colours) {
-  screen.SetColour(FailureAddress::kNone,
-                   colours.foreground + (colours.blink ? 16 : 0),
-                   colours.background);
-}
-
 }  // namespace
 
 DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks)
@@ -146,7 +140,7 @@ void DisplayRenderer::Control(unsigned char byte) {
       // The next tab stop, at most the last column, as on a terminal.
       const int column = screen_.CursorColumn();
       const int next = std::min(kScreenColumns, ColumnAfterTab(column));
-      screen_.Locate(FailureAddress::kNone, screen_.CursorRow(), next);
+      screen_.MoveCursor(screen_.CursorRow(), next);
       return;
     }
     case 0x07:  // BEL rings a bell, and shows nothing.
@@ -162,34 +156,31 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
   const int row = screen_.CursorRow();
   const int column = screen_.CursorColumn();
   const int n = std::max(1, csi.Parameter(0, 1));
-  const auto locate = [&](int to_row, int to_column) {
-    screen_.Locate(FailureAddress::kNone, std::clamp(to_row, 1, kScreenRows),
-                   std::clamp(to_column, 1, kScreenColumns));
-  };
+  // Moves stop at the screen's edges.
   switch (csi.final_byte) {
     case 'A':
-      locate(row - n, column);
+      screen_.MoveCursor(row - n, column);
       return;
     case 'B':
-      locate(row + n, column);
+      screen_.MoveCursor(row + n, column);
       return;
     case 'C':
-      locate(row, column + n);
+      screen_.MoveCursor(row, column + n);
       return;
     case 'D':
-      locate(row, column - n);
+      screen_.MoveCursor(row, column - n);
       return;
     case 'H':
     case 'f':
-      locate(std::max(1, csi.Parameter(0, 1)),
-             std::max(1, csi.Parameter(1, 1)));
+      screen_.MoveCursor(std::max(1, csi.Parameter(0, 1)),
+                         std::max(1, csi.Parameter(1, 1)));
       return;
     case 's':
       saved_row_ = row;
       saved_column_ = column;
       return;
     case 'u':
-      locate(saved_row_, saved_column_);
+      screen_.MoveCursor(saved_row_, saved_column_);
       return;
     case 'J':
       switch (csi.Parameter(0, 0)) {
@@ -269,10 +260,9 @@ void DisplayRenderer::UseGraphics() {
   int background = graphics_.background;
   if (graphics_.reverse) std::swap(foreground, background);
   // Bold is the bright foreground, blink the high background bit.
-  screen_.SetColour(
-      FailureAddress::kNone,
-      foreground + (graphics_.bold ? 8 : 0) + (graphics_.blink ? 16 : 0),
-      background);
+  screen_.SetColours(Attribute{
+      static_cast<std::uint8_t>(foreground + (graphics_.bold ? 8 : 0)),
+      graphics_.blink, static_cast<std::uint8_t>(background)});
 }
 
 void DisplayRenderer::Erase(int row, int first_column, int last_column) {
@@ -284,9 +274,9 @@ void DisplayRenderer::Erase(int row, int first_column, int last_column) {
 // colours: the cells after the end of a line look the same on every row.
 void DisplayRenderer::BlankScrolledInRow() {
   const Attribute colours = screen_.Colours();
-  UseColours(screen_, Attribute{});
+  screen_.SetColours(Attribute{});
   screen_.Erase(kScreenRows, 1, kScreenColumns);
-  UseColours(screen_, colours);
+  screen_.SetColours(colours);
 }
 
 void DisplayRenderer::ClearScreen() {
@@ -324,17 +314,17 @@ bool DisplayRenderer::Prompt(std::string_view prompt) {
   for (std::size_t i = 0; i < prompt.size(); ++i) {
     covered.push_back(screen_.At(row, column + static_cast<int>(i)));
   }
-  UseColours(screen_, PromptColours());
+  screen_.SetColours(PromptColours());
   screen_.Write(prompt);
   const bool go_on = hooks_.wait_for_enter(screen_);
-  screen_.Locate(FailureAddress::kNone, row, column);
+  screen_.MoveCursor(row, column);
   for (const Cell& cell : covered) {
-    UseColours(screen_, cell.colours);
+    screen_.SetColours(cell.colours);
     screen_.Write(
         std::string_view(reinterpret_cast<const char*>(&cell.character), 1));
   }
-  screen_.Locate(FailureAddress::kNone, row, column);
-  UseColours(screen_, colours);
+  screen_.MoveCursor(row, column);
+  screen_.SetColours(colours);
   if (!go_on) stopped_ = true;
   return go_on;
 }

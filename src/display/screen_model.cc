@@ -67,6 +67,17 @@ void ScreenModel::ClearScreen() {
   column_ = 1;
 }
 
+void ScreenModel::SetColours(Attribute colours) {
+  colours_.foreground = static_cast<std::uint8_t>(colours.foreground & 15);
+  colours_.blink = colours.blink;
+  colours_.background = static_cast<std::uint8_t>(colours.background & 7);
+}
+
+void ScreenModel::MoveCursor(int row, int column) {
+  row_ = std::clamp(row, 1, kScreenRows);
+  column_ = std::clamp(column, 1, kScreenColumns);
+}
+
 void ScreenModel::SetColour(FailureAddress at, int foreground) {
   SetColour(at, foreground, colours_.background);
 }
@@ -75,17 +86,16 @@ void ScreenModel::SetColour(FailureAddress at, int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     RaiseFailure(dos_error::kIllegalFunctionCall, at);
   }
-  colours_.foreground = static_cast<std::uint8_t>(foreground & 15);
-  colours_.blink = foreground >= 16;
-  colours_.background = static_cast<std::uint8_t>(background & 7);
+  SetColours(Attribute{static_cast<std::uint8_t>(foreground & 15),
+                       foreground >= 16,
+                       static_cast<std::uint8_t>(background & 7)});
 }
 
 void ScreenModel::Locate(FailureAddress at, int row, int column) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
     RaiseFailure(dos_error::kIllegalFunctionCall, at);
   }
-  row_ = row;
-  column_ = column;
+  MoveCursor(row, column);
 }
 
 void ScreenModel::Write(std::string_view text) {
