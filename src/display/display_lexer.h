@@ -138,9 +138,7 @@ class DisplayLexer {
 
   State state_ = State::kGround;
   // Where the next byte stands, and where the pending code, line end or
-  // sequence started.  Lines and columns apart: side by side, the two
-  // copied into an event became one 16-byte load, which had to wait every
-  // time until the store of the column just advanced had gone to memory.
+  // sequence started.  Lines and columns apart, for speed (bench/RESULTS.md).
   std::int64_t line_ = 1;
   std::int64_t start_line_ = 1;
   std::int64_t column_ = 1;

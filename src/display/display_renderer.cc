@@ -21,9 +21,8 @@ Attribute PromptColours() {
   return colours;
 }
 
-// Every byte value once, so that one byte can be handed on as a text
-// without taking the address of a local: that would get the event
-// handler, which is called for every event, a stack guard.
+// Every byte value once: one byte handed on as a text is a view of it, not
+// of a local (why: bench/RESULTS.md).
 constexpr std::array<char, 256> kEveryByte = [] {
   std::array<char, 256> bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -121,9 +120,8 @@ void DisplayRenderer::Text(std::string_view bytes) {
       bytes.remove_prefix(fits);
       continue;
     }
-    // The byte in column 80, after which the line wraps.  A view of the
-    // byte where it stands, not a copy in a local: a local whose address
-    // is taken gets the whole function a stack guard.
+    // The byte in column 80, after which the line wraps; a view of the
+    // byte where it stands, not a local copy (why: bench/RESULTS.md).
     const std::string_view byte = bytes.substr(0, 1);
     bytes.remove_prefix(1);
     const bool scrolls = screen_.CursorRow() == kScreenRows;

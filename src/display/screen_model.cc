@@ -12,9 +12,8 @@
 namespace quillpod {
 namespace {
 
-// Cells are stored as 4-byte words: the compiler then fills and writes
-// rows with whole-word (and wider) stores, where with the struct itself
-// it may store the four bytes one by one.
+// Cells are written and filled as whole 4-byte words, for speed
+// (bench/RESULTS.md): a Cell is exactly one word and may be copied so.
 static_assert(sizeof(Cell) == sizeof(std::uint32_t));
 static_assert(std::is_trivially_copyable_v<Cell>);
 
@@ -25,8 +24,7 @@ constexpr int ByteShift(std::size_t offset) {
              : static_cast<int>(8 * (sizeof(std::uint32_t) - 1 - offset));
 }
 
-// The word of cell, computed from its fields: a word loaded from a cell
-// just built byte by byte would wait for those stores to reach memory.
+// The word of cell, computed from its fields (why: bench/RESULTS.md).
 std::uint32_t CellWord(Cell cell) {
   constexpr std::size_t kColours = offsetof(Cell, colours);
   return std::uint32_t{cell.character} << ByteShift(offsetof(Cell, character)) |
@@ -38,7 +36,7 @@ std::uint32_t CellWord(Cell cell) {
              << ByteShift(kColours + offsetof(Attribute, background));
 }
 
-// count cells from cells on set to cell.
+// Sets the count cells that start at cells to cell.
 void FillCells(Cell* cells, std::size_t count, Cell cell) {
   const std::uint32_t word = CellWord(cell);
   for (std::size_t i = 0; i < count; ++i) {
