@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 #include "display/display_lexer.h"
 #include "display/display_renderer.h"
 #include "fuzz_support.h"

@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     all += bytes;
   }
-  QUILLPOD_FUZZ_CHECK(tail.Total() == all.size());
   const std::size_t kept = std::min(all.size(), quillpod::kSauceMaxSize);
   QUILLPOD_FUZZ_CHECK(tail.Bytes() ==
                       std::string_view(all).substr(all.size() - kept));

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 #include "fuzz_support.h"
 #include "program/runtime_failure.h"
 

@@ -17,7 +17,7 @@
 
 #include "app/run_sequence.h"
 #include "console/console.h"
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 #include "gtest/gtest.h"
 #include "program/failure_address.h"
 #include "support/board.h"

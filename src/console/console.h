@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console_device.h"
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 #include "program/failure_address.h"
 
 namespace quillpod {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 #include "host/terminal.h"
 
 namespace quillpod {

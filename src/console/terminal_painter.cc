@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "display/colour_table.h"
 #include "text/cp437.h"
 
 namespace quillpod {
 namespace {
-
-// The ANSI colour index (0-7) of each DOS colour 0-7; DOS 8-15 are the
-// bright forms of the same.  DOS counts blue as 1, ANSI as 4.
-constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 void AppendCursorMove(int row, int column, std::string& out) {
   out += "\x1b[";
@@ -37,9 +34,9 @@ void TerminalPainter::Use(Attribute colours, std::string& out) {
       colours.blink && blink_ == BlinkShown::kBrightBackground;
   if (colours.blink && !bright_background) out += "5;";
   out += colours.foreground >= 8 ? '9' : '3';
-  out += kAnsiColour[colours.foreground & 7];
+  out += AnsiColourDigit(colours.foreground);
   out += bright_background ? ";10" : ";4";
-  out += kAnsiColour[colours.background & 7];
+  out += AnsiColourDigit(colours.background);
   out += 'm';
   sgr_ = colours;
 }

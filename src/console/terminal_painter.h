@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 
 namespace quillpod {
 

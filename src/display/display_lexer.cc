@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "display/display_codes.h"
+
 namespace quillpod {
 namespace {
 
@@ -11,19 +13,12 @@ constexpr unsigned char kEscapeByte = 0x1B;
 constexpr unsigned char kEndOfFileByte = 0x1A;  // ^Z
 constexpr unsigned char kBell = 0x07;
 
-constexpr int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The event of a whole "@Xbf" code, whose digits are known to be
 // hexadecimal.
 DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
                          std::int64_t column) {
-  const int background = HexValue(static_cast<unsigned char>(code[2]));
-  const int foreground = HexValue(static_cast<unsigned char>(code[3]));
+  const int background = HexDigitValue(static_cast<unsigned char>(code[2]));
+  const int foreground = HexDigitValue(static_cast<unsigned char>(code[3]));
   DisplayEvent event;
   event.line = line;
   event.column = column;
@@ -39,14 +34,14 @@ DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
   return event;
 }
 
-// The bytes a code's name is made of, as the board writes them.
-constexpr bool IsNameByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // Bytes drawn as they stand: all but the control bytes, the line ends
 // among them, and the "@" that may start a code.
 constexpr bool IsPlainText(unsigned char c) { return c >= 0x20 && c != '@'; }
+
+// The bytes that may stand between ESC (or ESC [) and a sequence's end.
+constexpr bool IsIntermediateByte(unsigned char c) {
+  return c >= 0x20 && c <= 0x2F;
+}
 
 // Where the run of plain text that starts at block[from] ends.  Eight
 // bytes at a time where the byte order allows (a word of text between two
@@ -76,16 +71,17 @@ std::size_t PlainTextEnd(std::string_view block, std::size_t from) {
   return end;
 }
 
-struct NamedCode {
-  std::string_view text;
-  DisplayEventKind kind;
-};
-
-constexpr NamedCode kNamedCodes[] = {
-    {"@CLS@", DisplayEventKind::kClearScreen},
-    {"@PAUSE@", DisplayEventKind::kPause},
-    {"@MOREON@", DisplayEventKind::kMoreOn},
-};
+constexpr DisplayEventKind EventKindOf(NamedCode code) {
+  switch (code) {
+    case NamedCode::kClearScreen:
+      return DisplayEventKind::kClearScreen;
+    case NamedCode::kPause:
+      return DisplayEventKind::kPause;
+    case NamedCode::kMoreOn:
+      return DisplayEventKind::kMoreOn;
+  }
+  return DisplayEventKind::kUnknownCode;
+}
 
 }  // namespace
 
@@ -106,15 +102,14 @@ DisplayEvent DisplayLexer::AtStart() const {
 std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
   std::size_t i = 0;
   while (i < block.size() && state_ != State::kEnded) {
-    if (state_ == State::kGround && block[i] == '@' && i + 4 <= block.size() &&
-        block[i + 1] == 'X' &&
-        HexValue(static_cast<unsigned char>(block[i + 2])) >= 0 &&
-        HexValue(static_cast<unsigned char>(block[i + 3])) >= 0) {
+    if (state_ == State::kGround && block[i] == '@' &&
+        StartsWithColourCode(block.substr(i, kColourCodeSize))) {
       // A whole colour code in the block, the most common code of all:
       // its event straight from the block, with no state to go through.
-      sink.OnEvent(ColourEvent(block.substr(i, 4), line_, column_));
-      column_ += 4;
-      i += 4;
+      sink.OnEvent(
+          ColourEvent(block.substr(i, kColourCodeSize), line_, column_));
+      column_ += kColourCodeSize;
+      i += kColourCodeSize;
       continue;
     }
     if (state_ == State::kGround &&
@@ -144,7 +139,8 @@ void DisplayLexer::Finish(DisplayEventSink& sink) {
       EmitLineEnd(LineEndForm::kLoneLf, sink);
       break;
     case State::kCode:
-      if (std::string_view(pending_.data(), pending_size_).starts_with("@X")) {
+      if (std::string_view(pending_.data(), pending_size_)
+              .starts_with(kColourCodeStart)) {
         EmitBadColourCode(sink);
       }
       FlushCodeAsText(sink);
@@ -165,14 +161,11 @@ void DisplayLexer::Finish(DisplayEventSink& sink) {
   }
 }
 
+// One byte outside the fast paths of Feed: the state it comes in says
+// which step takes it.
 void DisplayLexer::Byte(unsigned char byte, DisplayEventSink& sink) {
   if (byte == kEndOfFileByte) {
-    // DOS stops the file here, inside a code or a sequence too.
-    Finish(sink);
-    DisplayEvent event = At();
-    event.kind = DisplayEventKind::kEndOfDisplay;
-    sink.OnEvent(event);
-    state_ = State::kEnded;
+    EndOfDisplay(sink);
     return;
   }
   switch (state_) {
@@ -180,124 +173,154 @@ void DisplayLexer::Byte(unsigned char byte, DisplayEventSink& sink) {
       GroundByte(byte, sink);
       return;
     case State::kAfterCr:
-      if (byte == '\n') {
-        EmitLineEnd(LineEndForm::kCrLf, sink);
-        column_ = 0;  // the next byte starts the next line
-        return;
-      }
-      EmitLineEnd(LineEndForm::kLoneCr, sink);
-      GroundByte(byte, sink);
-      return;
     case State::kAfterLf:
-      if (byte == '\r') {
-        EmitLineEnd(LineEndForm::kLfCr, sink);
-        column_ = 0;
-        return;
-      }
-      EmitLineEnd(LineEndForm::kLoneLf, sink);
-      GroundByte(byte, sink);
+      LineEndByte(byte, sink);
       return;
     case State::kCode:
       CodeByte(byte, sink);
       return;
     case State::kEscape:
-      if (byte == '[') {
-        state_ = State::kCsi;
-        csi_ = CsiSequence{};
-        csi_.parameters.fill(-1);
-        csi_in_number_ = false;
-      } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' ||
-                 byte == '_') {
-        state_ = State::kString;
-        introducer_ = static_cast<char>(byte);
-      } else if (byte >= 0x20 && byte <= 0x2F) {
-        state_ = State::kEscapeIntermediate;
-        introducer_ = static_cast<char>(byte);
-      } else if (byte >= 0x30 && byte <= 0x7E) {
-        introducer_ = static_cast<char>(byte);
-        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
-                    sink);
-      } else {
-        // No sequence starts so: the ESC stands alone.
-        EmitLoneEscape(sink);
-        GroundByte(byte, sink);
-      }
+      EscapeByte(byte, sink);
       return;
     case State::kEscapeIntermediate:
-      if (byte >= 0x20 && byte <= 0x2F) return;
-      if (byte >= 0x30 && byte <= 0x7E) {
-        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
-                    sink);
-        return;
-      }
-      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
-      GroundByte(byte, sink);
+      EscapeIntermediateByte(byte, sink);
       return;
     case State::kCsi:
-      if (byte >= '0' && byte <= '9') {
-        // The parameter being written is parameter csi_.count - 1 once a
-        // digit of it was seen; bounded storage, bounded values.
-        if (!csi_in_number_) {
-          csi_in_number_ = true;
-          if (csi_.count == 0) csi_.count = 1;
-        }
-        const int index = csi_.count - 1;
-        if (csi_.too_many_parameters) return;
-        int& value = csi_.parameters[static_cast<std::size_t>(index)];
-        value = std::min(kMaxCsiValue, std::max(value, 0) * 10 + (byte - '0'));
-        return;
-      }
-      if (byte == ';' || byte == ':') {
-        if (csi_.count == 0) csi_.count = 1;
-        if (csi_.count == kMaxCsiParameters) {
-          csi_.too_many_parameters = true;
-        } else if (!csi_.too_many_parameters) {
-          ++csi_.count;
-        }
-        csi_in_number_ = true;
-        return;
-      }
-      if (byte >= 0x3C && byte <= 0x3F) {
-        csi_.private_marker = true;
-        return;
-      }
-      if (byte >= 0x20 && byte <= 0x2F) {
-        csi_.intermediate = true;
-        return;
-      }
-      if (byte >= 0x40 && byte <= 0x7E) {
-        csi_.final_byte = static_cast<char>(byte);
-        EndSequence(DisplayEventKind::kCsi, SequenceEnd::kComplete, sink);
-        return;
-      }
-      introducer_ = '[';
-      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
-      GroundByte(byte, sink);
+      CsiByte(byte, sink);
       return;
     case State::kString:
-      if (byte == kEscapeByte) {
-        state_ = State::kStringEscape;
-      } else if (byte == kBell && introducer_ == ']') {
-        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
-                    sink);
-      }
+      StringByte(byte, sink);
       return;
     case State::kStringEscape:
-      if (byte == '\\') {
-        EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete,
-                    sink);
-        return;
-      }
-      // An ESC that is no string terminator ends the string and starts a
-      // sequence of its own.
-      EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
-      StartSequence(State::kEscape);
-      start_column_ = column_ - 1;
-      Byte(byte, sink);
+      StringEscapeByte(byte, sink);
       return;
     case State::kEnded:
       return;
   }
+}
+
+void DisplayLexer::EndOfDisplay(DisplayEventSink& sink) {
+  // DOS stops the file here, inside a code or a sequence too.
+  Finish(sink);
+  DisplayEvent event = At();
+  event.kind = DisplayEventKind::kEndOfDisplay;
+  sink.OnEvent(event);
+  state_ = State::kEnded;
+}
+
+// The byte after a CR or an LF: the other one of the pair makes one line
+// end with it; anything else leaves the first alone.
+void DisplayLexer::LineEndByte(unsigned char byte, DisplayEventSink& sink) {
+  const bool after_cr = state_ == State::kAfterCr;
+  if (byte == (after_cr ? '\n' : '\r')) {
+    EmitLineEnd(after_cr ? LineEndForm::kCrLf : LineEndForm::kLfCr, sink);
+    column_ = 0;  // the next byte starts the next line
+    return;
+  }
+  EmitLineEnd(after_cr ? LineEndForm::kLoneCr : LineEndForm::kLoneLf, sink);
+  GroundByte(byte, sink);
+}
+
+// The byte after ESC says what kind of sequence it starts, if any.
+void DisplayLexer::EscapeByte(unsigned char byte, DisplayEventSink& sink) {
+  if (byte == '[') {
+    state_ = State::kCsi;
+    csi_ = CsiSequence{};
+    csi_.parameters.fill(-1);
+    csi_in_number_ = false;
+  } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' ||
+             byte == '_') {
+    state_ = State::kString;
+    introducer_ = static_cast<char>(byte);
+  } else if (IsIntermediateByte(byte)) {
+    state_ = State::kEscapeIntermediate;
+    introducer_ = static_cast<char>(byte);
+  } else if (byte >= 0x30 && byte <= 0x7E) {
+    introducer_ = static_cast<char>(byte);
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete, sink);
+  } else {
+    // No sequence starts so: the ESC stands alone.
+    EmitLoneEscape(sink);
+    GroundByte(byte, sink);
+  }
+}
+
+void DisplayLexer::EscapeIntermediateByte(unsigned char byte,
+                                          DisplayEventSink& sink) {
+  if (IsIntermediateByte(byte)) return;
+  if (byte >= 0x30 && byte <= 0x7E) {
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete, sink);
+    return;
+  }
+  EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
+  GroundByte(byte, sink);
+}
+
+// A byte of ESC [ ...: a digit or separator of the parameters, a marker,
+// an intermediate, the final byte, or a byte that cuts the sequence short.
+void DisplayLexer::CsiByte(unsigned char byte, DisplayEventSink& sink) {
+  if (byte >= '0' && byte <= '9') {
+    CsiDigit(byte);
+  } else if (byte == ';' || byte == ':') {
+    CsiSeparator();
+  } else if (byte >= 0x3C && byte <= 0x3F) {
+    csi_.private_marker = true;
+  } else if (IsIntermediateByte(byte)) {
+    csi_.intermediate = true;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    csi_.final_byte = static_cast<char>(byte);
+    EndSequence(DisplayEventKind::kCsi, SequenceEnd::kComplete, sink);
+  } else {
+    introducer_ = '[';
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
+    GroundByte(byte, sink);
+  }
+}
+
+// The parameter being written is parameter csi_.count - 1 once a digit of
+// it was seen; bounded storage, bounded values.
+void DisplayLexer::CsiDigit(unsigned char digit) {
+  if (!csi_in_number_) {
+    csi_in_number_ = true;
+    if (csi_.count == 0) csi_.count = 1;
+  }
+  if (csi_.too_many_parameters) return;
+  int& value = csi_.parameters[static_cast<std::size_t>(csi_.count - 1)];
+  value = std::min(kMaxCsiValue, std::max(value, 0) * 10 + (digit - '0'));
+}
+
+// ";" (or ":") ends a parameter, given or left out, and starts the next.
+void DisplayLexer::CsiSeparator() {
+  if (csi_.count == 0) csi_.count = 1;
+  if (csi_.count == kMaxCsiParameters) {
+    csi_.too_many_parameters = true;
+  } else if (!csi_.too_many_parameters) {
+    ++csi_.count;
+  }
+  csi_in_number_ = true;
+}
+
+// OSC, DCS, SOS, PM and APC run to ST (ESC \); an OSC may end at BEL too.
+void DisplayLexer::StringByte(unsigned char byte, DisplayEventSink& sink) {
+  if (byte == kEscapeByte) {
+    state_ = State::kStringEscape;
+  } else if (byte == kBell && introducer_ == ']') {
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete, sink);
+  }
+}
+
+void DisplayLexer::StringEscapeByte(unsigned char byte,
+                                    DisplayEventSink& sink) {
+  if (byte == '\\') {
+    EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kComplete, sink);
+    return;
+  }
+  // An ESC that is no string terminator ends the string and starts a
+  // sequence of its own.
+  EndSequence(DisplayEventKind::kOtherSequence, SequenceEnd::kCut, sink);
+  StartSequence(State::kEscape);
+  start_column_ = column_ - 1;
+  Byte(byte, sink);
 }
 
 void DisplayLexer::StartSequence(State state) {
@@ -341,13 +364,14 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
   const auto append = [&] {
     pending_[pending_size_++] = static_cast<char>(byte);
   };
-  if (code.starts_with("@X") && code.size() < 4) {
-    if (HexValue(byte) >= 0) {
+  if (code.starts_with(kColourCodeStart) && code.size() < kColourCodeSize) {
+    if (HexDigitValue(byte) >= 0) {
       append();
-      if (pending_size_ < 4) return;
+      if (pending_size_ < kColourCodeSize) return;
       state_ = State::kGround;
-      sink.OnEvent(ColourEvent(std::string_view(pending_.data(), 4),
-                               start_line_, start_column_));
+      sink.OnEvent(
+          ColourEvent(std::string_view(pending_.data(), kColourCodeSize),
+                      start_line_, start_column_));
       return;
     }
     EmitBadColourCode(sink);
@@ -359,9 +383,9 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
     DisplayEvent event = AtStart();
     pending_[pending_size_] = '@';
     event.text = std::string_view(pending_.data(), pending_size_ + 1);
-    for (const NamedCode& named : kNamedCodes) {
+    for (const NamedCodeText& named : kNamedCodes) {
       if (event.text == named.text) {
-        event.kind = named.kind;
+        event.kind = EventKindOf(named.code);
         state_ = State::kGround;
         sink.OnEvent(event);
         return;
@@ -374,7 +398,7 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
     Byte(byte, sink);
     return;
   }
-  if (IsNameByte(byte) && pending_size_ < kMaxCodeSize - 1) {
+  if (IsCodeNameByte(byte) && pending_size_ < kLongestCode - 1) {
     append();
     return;
   }

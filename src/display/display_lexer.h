@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/screen_model.h"
+#include "display/display_codes.h"
+#include "display/screen_model.h"
 
 namespace quillpod {
 
@@ -105,9 +106,21 @@ class DisplayLexer {
     kEnded,
   };
 
+  // One step of the state machine: the byte, taken in state_.
   void Byte(unsigned char byte, DisplayEventSink& sink);
-  void CodeByte(unsigned char byte, DisplayEventSink& sink);
+  // The steps, one for each state (the two line end states share one).
   void GroundByte(unsigned char byte, DisplayEventSink& sink);
+  void LineEndByte(unsigned char byte, DisplayEventSink& sink);
+  void CodeByte(unsigned char byte, DisplayEventSink& sink);
+  void EscapeByte(unsigned char byte, DisplayEventSink& sink);
+  void EscapeIntermediateByte(unsigned char byte, DisplayEventSink& sink);
+  void CsiByte(unsigned char byte, DisplayEventSink& sink);
+  void CsiDigit(unsigned char digit);
+  void CsiSeparator();
+  void StringByte(unsigned char byte, DisplayEventSink& sink);
+  void StringEscapeByte(unsigned char byte, DisplayEventSink& sink);
+  // ^Z, in any state: what is unfinished is reported, and the display ends.
+  void EndOfDisplay(DisplayEventSink& sink);
   void EmitLineEnd(LineEndForm form, DisplayEventSink& sink);
   // The pending "@X" lacks its two hex digits (its bytes follow as text).
   void EmitBadColourCode(DisplayEventSink& sink);
@@ -125,17 +138,14 @@ class DisplayLexer {
 
   State state_ = State::kGround;
   // Where the next byte stands, and where the pending code, line end or
-  // sequence started.  Lines and columns apart: side by side, the two
-  // copied into an event became one 16-byte load, which had to wait every
-  // time until the store of the column just advanced had gone to memory.
+  // sequence started.  Lines and columns apart, for speed (bench/RESULTS.md).
   std::int64_t line_ = 1;
   std::int64_t start_line_ = 1;
   std::int64_t column_ = 1;
   std::int64_t start_column_ = 1;
-  // An unfinished "@" code: the longest one that can still be recognised
-  // is kMaxCodeSize bytes.
-  static constexpr std::size_t kMaxCodeSize = 16;
-  std::array<char, kMaxCodeSize> pending_{};
+  // An unfinished "@" code, at most kLongestCode bytes with its closing
+  // "@".
+  std::array<char, kLongestCode> pending_{};
   std::size_t pending_size_ = 0;
   CsiSequence csi_;
   bool csi_in_number_ = false;

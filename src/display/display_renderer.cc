@@ -4,16 +4,15 @@
 #include <array>
 #include <vector>
 
+#include "display/colour_table.h"
+#include "display/display_codes.h"
+
 namespace quillpod {
 namespace {
 
-constexpr int kTabStop = 8;
 // The prompts' colours: white on blue stands out on any newsletter.
 constexpr int kPromptForeground = 15;
 constexpr int kPromptBackground = 1;
-
-// ANSI colour numbers (red first) to DOS colour numbers (blue first).
-constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 Attribute PromptColours() {
   Attribute colours;
@@ -22,9 +21,8 @@ Attribute PromptColours() {
   return colours;
 }
 
-// Every byte value once, so that one byte can be handed on as a text
-// without taking the address of a local: that would get the event
-// handler, which is called for every event, a stack guard.
+// Every byte value once: one byte handed on as a text is a view of it, not
+// of a local (why: bench/RESULTS.md).
 constexpr std::array<char, 256> kEveryByte = [] {
   std::array<char, 256> bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -35,12 +33,6 @@ constexpr std::array<char, 256> kEveryByte = [] {
 
 std::string_view ByteText(unsigned char byte) {
   return std::string_view(&kEveryByte[byte], 1);
-}
-
-void UseColours(ScreenModel& screen, Attribute colours) {
-  screen.SetColour(FailureAddress::kNone,
-                   colours.foreground + (colours.blink ? 16 : 0),
-                   colours.background);
 }
 
 }  // namespace
@@ -128,9 +120,8 @@ void DisplayRenderer::Text(std::string_view bytes) {
       bytes.remove_prefix(fits);
       continue;
     }
-    // The byte in column 80, after which the line wraps.  A view of the
-    // byte where it stands, not a copy in a local: a local whose address
-    // is taken gets the whole function a stack guard.
+    // The byte in column 80, after which the line wraps; a view of the
+    // byte where it stands, not a local copy (why: bench/RESULTS.md).
     const std::string_view byte = bytes.substr(0, 1);
     bytes.remove_prefix(1);
     const bool scrolls = screen_.CursorRow() == kScreenRows;
@@ -146,9 +137,8 @@ void DisplayRenderer::Control(unsigned char byte) {
     case '\t': {
       // The next tab stop, at most the last column, as on a terminal.
       const int column = screen_.CursorColumn();
-      const int next = std::min(
-          kScreenColumns, (column - 1) / kTabStop * kTabStop + kTabStop + 1);
-      screen_.Locate(FailureAddress::kNone, screen_.CursorRow(), next);
+      const int next = std::min(kScreenColumns, ColumnAfterTab(column));
+      screen_.MoveCursor(screen_.CursorRow(), next);
       return;
     }
     case 0x07:  // BEL rings a bell, and shows nothing.
@@ -164,34 +154,31 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
   const int row = screen_.CursorRow();
   const int column = screen_.CursorColumn();
   const int n = std::max(1, csi.Parameter(0, 1));
-  const auto locate = [&](int to_row, int to_column) {
-    screen_.Locate(FailureAddress::kNone, std::clamp(to_row, 1, kScreenRows),
-                   std::clamp(to_column, 1, kScreenColumns));
-  };
+  // Moves stop at the screen's edges.
   switch (csi.final_byte) {
     case 'A':
-      locate(row - n, column);
+      screen_.MoveCursor(row - n, column);
       return;
     case 'B':
-      locate(row + n, column);
+      screen_.MoveCursor(row + n, column);
       return;
     case 'C':
-      locate(row, column + n);
+      screen_.MoveCursor(row, column + n);
       return;
     case 'D':
-      locate(row, column - n);
+      screen_.MoveCursor(row, column - n);
       return;
     case 'H':
     case 'f':
-      locate(std::max(1, csi.Parameter(0, 1)),
-             std::max(1, csi.Parameter(1, 1)));
+      screen_.MoveCursor(std::max(1, csi.Parameter(0, 1)),
+                         std::max(1, csi.Parameter(1, 1)));
       return;
     case 's':
       saved_row_ = row;
       saved_column_ = column;
       return;
     case 'u':
-      locate(saved_row_, saved_column_);
+      screen_.MoveCursor(saved_row_, saved_column_);
       return;
     case 'J':
       switch (csi.Parameter(0, 0)) {
@@ -252,11 +239,11 @@ void DisplayRenderer::SelectGraphics(const CsiSequence& csi) {
     } else if (value == 27) {
       graphics_.reverse = false;
     } else if (value >= 30 && value <= 37) {
-      graphics_.foreground = kAnsiToDos[value - 30];
+      graphics_.foreground = DosColourOfAnsi(value - 30);
     } else if (value == 39) {
       graphics_.foreground = 7;
     } else if (value >= 40 && value <= 47) {
-      graphics_.background = kAnsiToDos[value - 40];
+      graphics_.background = DosColourOfAnsi(value - 40);
     } else if (value == 49) {
       graphics_.background = 0;
     }
@@ -271,10 +258,9 @@ void DisplayRenderer::UseGraphics() {
   int background = graphics_.background;
   if (graphics_.reverse) std::swap(foreground, background);
   // Bold is the bright foreground, blink the high background bit.
-  screen_.SetColour(
-      FailureAddress::kNone,
-      foreground + (graphics_.bold ? 8 : 0) + (graphics_.blink ? 16 : 0),
-      background);
+  screen_.SetColours(Attribute{
+      static_cast<std::uint8_t>(foreground + (graphics_.bold ? 8 : 0)),
+      graphics_.blink, static_cast<std::uint8_t>(background)});
 }
 
 void DisplayRenderer::Erase(int row, int first_column, int last_column) {
@@ -286,9 +272,9 @@ void DisplayRenderer::Erase(int row, int first_column, int last_column) {
 // colours: the cells after the end of a line look the same on every row.
 void DisplayRenderer::BlankScrolledInRow() {
   const Attribute colours = screen_.Colours();
-  UseColours(screen_, Attribute{});
+  screen_.SetColours(Attribute{});
   screen_.Erase(kScreenRows, 1, kScreenColumns);
-  UseColours(screen_, colours);
+  screen_.SetColours(colours);
 }
 
 void DisplayRenderer::ClearScreen() {
@@ -326,17 +312,17 @@ bool DisplayRenderer::Prompt(std::string_view prompt) {
   for (std::size_t i = 0; i < prompt.size(); ++i) {
     covered.push_back(screen_.At(row, column + static_cast<int>(i)));
   }
-  UseColours(screen_, PromptColours());
+  screen_.SetColours(PromptColours());
   screen_.Write(prompt);
   const bool go_on = hooks_.wait_for_enter(screen_);
-  screen_.Locate(FailureAddress::kNone, row, column);
+  screen_.MoveCursor(row, column);
   for (const Cell& cell : covered) {
-    UseColours(screen_, cell.colours);
+    screen_.SetColours(cell.colours);
     screen_.Write(
         std::string_view(reinterpret_cast<const char*>(&cell.character), 1));
   }
-  screen_.Locate(FailureAddress::kNone, row, column);
-  UseColours(screen_, colours);
+  screen_.MoveCursor(row, column);
+  screen_.SetColours(colours);
   if (!go_on) stopped_ = true;
   return go_on;
 }

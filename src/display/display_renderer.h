@@ -17,8 +17,8 @@
 #include <functional>
 #include <string_view>
 
-#include "console/screen_model.h"
 #include "display/display_lexer.h"
+#include "display/screen_model.h"
 
 namespace quillpod {
 

@@ -7,20 +7,51 @@
 namespace quillpod {
 namespace {
 
-std::string Field(std::string_view record, std::size_t offset,
-                  std::size_t size) {
-  std::string_view field = record.substr(offset, size);
+// Where each field of the 128-byte record stands: the one layout that
+// reading and writing both go by.  Numbers are little-endian.
+struct SauceField {
+  std::size_t offset;
+  std::size_t size;
+};
+
+namespace sauce_field {
+constexpr SauceField kId = {0, 5};  // "SAUCE"
+constexpr SauceField kVersion = {5, 2};
+constexpr SauceField kTitle = {7, 35};
+constexpr SauceField kAuthor = {42, 20};
+constexpr SauceField kGroup = {62, 20};
+constexpr SauceField kDate = {82, 8};
+constexpr SauceField kFileSize = {90, 4};
+constexpr SauceField kDataType = {94, 1};
+constexpr SauceField kFileType = {95, 1};
+constexpr SauceField kTInfo1 = {96, 2};
+constexpr SauceField kTInfo2 = {98, 2};
+constexpr SauceField kTInfo3 = {100, 2};
+constexpr SauceField kTInfo4 = {102, 2};
+constexpr SauceField kComments = {104, 1};
+constexpr SauceField kTFlags = {105, 1};
+constexpr SauceField kTInfoS = {106, 22};
+}  // namespace sauce_field
+
+static_assert(sauce_field::kTInfoS.offset + sauce_field::kTInfoS.size ==
+              kSauceRecordSize);
+
+constexpr std::string_view kSauceId = "SAUCE";
+constexpr std::string_view kSauceVersion = "00";
+
+// A text field, trailing blanks and NULs cut off.
+std::string Field(std::string_view record, SauceField at) {
+  std::string_view field = record.substr(at.offset, at.size);
   while (!field.empty() && (field.back() == ' ' || field.back() == '\0')) {
     field.remove_suffix(1);
   }
   return std::string(field);
 }
 
-std::uint32_t Little(std::string_view record, std::size_t offset,
-                     std::size_t size) {
+std::uint32_t Little(std::string_view record, SauceField at) {
   std::uint32_t value = 0;
-  for (std::size_t i = size; i-- > 0;) {
-    value = value << 8 | static_cast<unsigned char>(record[offset + i]);
+  for (std::size_t i = at.size; i-- > 0;) {
+    value = value << 8 | static_cast<unsigned char>(record[at.offset + i]);
   }
   return value;
 }
@@ -54,19 +85,22 @@ constexpr int kLastDataType = 8;
 std::optional<SauceRecord> FindSauce(std::string_view tail) {
   if (tail.size() < kSauceRecordSize) return std::nullopt;
   const std::string_view raw = tail.substr(tail.size() - kSauceRecordSize);
-  if (!raw.starts_with("SAUCE")) return std::nullopt;
+  if (raw.substr(sauce_field::kId.offset, sauce_field::kId.size) != kSauceId) {
+    return std::nullopt;
+  }
   SauceRecord record;
-  record.version = std::string(raw.substr(5, 2));
-  record.title = Field(raw, 7, 35);
-  record.author = Field(raw, 42, 20);
-  record.group = Field(raw, 62, 20);
-  record.date = Field(raw, 82, 8);
-  record.file_size = Little(raw, 90, 4);
-  record.data_type = static_cast<unsigned char>(raw[94]);
-  record.file_type = static_cast<unsigned char>(raw[95]);
-  record.comment_lines = static_cast<unsigned char>(raw[104]);
+  record.version = std::string(
+      raw.substr(sauce_field::kVersion.offset, sauce_field::kVersion.size));
+  record.title = Field(raw, sauce_field::kTitle);
+  record.author = Field(raw, sauce_field::kAuthor);
+  record.group = Field(raw, sauce_field::kGroup);
+  record.date = Field(raw, sauce_field::kDate);
+  record.file_size = Little(raw, sauce_field::kFileSize);
+  record.data_type = static_cast<int>(Little(raw, sauce_field::kDataType));
+  record.file_type = static_cast<int>(Little(raw, sauce_field::kFileType));
+  record.comment_lines = static_cast<int>(Little(raw, sauce_field::kComments));
 
-  if (record.version != "00") {
+  if (record.version != kSauceVersion) {
     record.problems.push_back("SAUCE version is not 00");
   }
   if (!record.date.empty() && !ValidDate(record.date)) {
@@ -89,8 +123,8 @@ std::optional<SauceRecord> FindSauce(std::string_view tail) {
                       block - kSauceCommentId.size());
       for (int i = 0; i < record.comment_lines; ++i) {
         record.comments.push_back(
-            Field(lines, static_cast<std::size_t>(i) * kSauceCommentLineSize,
-                  kSauceCommentLineSize));
+            Field(lines, {static_cast<std::size_t>(i) * kSauceCommentLineSize,
+                          kSauceCommentLineSize}));
       }
       record.size += block;
     } else {
@@ -103,7 +137,6 @@ std::optional<SauceRecord> FindSauce(std::string_view tail) {
 }
 
 void SauceTail::Add(std::string_view bytes) {
-  total_ += bytes.size();
   if (bytes.size() >= kSauceMaxSize) {
     bytes_.assign(bytes.substr(bytes.size() - kSauceMaxSize));
     return;
@@ -132,18 +165,28 @@ std::string SauceSummary(const SauceRecord& record) {
 namespace {
 
 // A text field: printable code page 437, cut to size and padded with pad.
-void AppendField(std::string_view text, std::size_t size, char pad,
-                 std::string& out) {
+void AppendText(std::string_view text, std::size_t size, char pad,
+                std::string& out) {
   text = text.substr(0, std::min(text.size(), size));
   out += ControlsAsQuestionMarks(text);
   out.append(size - text.size(), pad);
 }
 
-void AppendLittle(std::uint64_t value, std::uint64_t largest, int size,
-                  std::string& out) {
+// The record's text field at its place.
+void PutText(std::string_view text, SauceField at, char pad,
+             std::string& record) {
+  std::string field;
+  AppendText(text, at.size, pad, field);
+  record.replace(at.offset, at.size, field);
+}
+
+// The record's number field at its place; more than largest is stored as
+// largest.
+void PutLittle(std::uint64_t value, std::uint64_t largest, SauceField at,
+               std::string& record) {
   value = std::min(value, largest);
-  for (int i = 0; i < size; ++i) {
-    out += static_cast<char>(value >> (8 * i) & 0xFF);
+  for (std::size_t i = 0; i < at.size; ++i) {
+    record[at.offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
   }
 }
 
@@ -160,26 +203,31 @@ std::string SauceBytes(const NewSauce& sauce) {
   if (comments > 0) {
     out += kSauceCommentId;
     for (std::size_t i = 0; i < comments; ++i) {
-      AppendField(sauce.comments[i], kSauceCommentLineSize, ' ', out);
+      AppendText(sauce.comments[i], kSauceCommentLineSize, ' ', out);
     }
   }
-  out += "SAUCE00";
-  AppendField(sauce.title, 35, ' ', out);
-  AppendField(sauce.author, 20, ' ', out);
-  AppendField(sauce.group, 20, ' ', out);
-  AppendField(sauce.date, 8, ' ', out);
-  AppendLittle(sauce.file_size, UINT32_MAX, 4, out);
-  out += kDataTypeCharacter;
-  out += kFileTypeAnsi;
-  AppendLittle(kScreenColumns, UINT16_MAX, 2, out);  // TInfo1: the width
-  AppendLittle(sauce.lines, UINT16_MAX, 2, out);     // TInfo2: the lines
-  AppendLittle(0, 0, 4, out);                        // TInfo3, TInfo4
-  out += static_cast<char>(comments);
+  std::string record(kSauceRecordSize, '\0');
+  PutText(kSauceId, sauce_field::kId, ' ', record);
+  PutText(kSauceVersion, sauce_field::kVersion, ' ', record);
+  PutText(sauce.title, sauce_field::kTitle, ' ', record);
+  PutText(sauce.author, sauce_field::kAuthor, ' ', record);
+  PutText(sauce.group, sauce_field::kGroup, ' ', record);
+  PutText(sauce.date, sauce_field::kDate, ' ', record);
+  PutLittle(sauce.file_size, UINT32_MAX, sauce_field::kFileSize, record);
+  PutLittle(kDataTypeCharacter, UINT8_MAX, sauce_field::kDataType, record);
+  PutLittle(kFileTypeAnsi, UINT8_MAX, sauce_field::kFileType, record);
+  // TInfo1: the width; TInfo2: the lines.
+  PutLittle(kScreenColumns, UINT16_MAX, sauce_field::kTInfo1, record);
+  PutLittle(sauce.lines, UINT16_MAX, sauce_field::kTInfo2, record);
+  PutLittle(0, 0, sauce_field::kTInfo3, record);
+  PutLittle(0, 0, sauce_field::kTInfo4, record);
+  PutLittle(comments, UINT8_MAX, sauce_field::kComments, record);
   // Letter spacing and aspect ratio left at "no preference".
-  out += static_cast<char>(
-      sauce.blink == BlinkShown::kBrightBackground ? kIceFlag : 0);
-  // TInfoS, the font, NUL-padded as the format's strings are.
-  AppendField("IBM VGA", 22, '\0', out);
+  PutLittle(sauce.blink == BlinkShown::kBrightBackground ? kIceFlag : 0,
+            UINT8_MAX, sauce_field::kTFlags, record);
+  // The font, NUL-padded as the format's strings are.
+  PutText("IBM VGA", sauce_field::kTInfoS, '\0', record);
+  out += record;
   return out;
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 
 namespace quillpod {
 
@@ -51,12 +51,9 @@ class SauceTail {
  public:
   void Add(std::string_view bytes);
   std::string_view Bytes() const { return bytes_; }
-  // All bytes ever added.
-  std::uint64_t Total() const { return total_; }
 
  private:
   std::string bytes_;
-  std::uint64_t total_ = 0;
 };
 
 // "Title by Author of Group, CCYY-MM-DD" with the parts the record has.

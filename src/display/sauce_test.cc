@@ -106,7 +106,6 @@ TEST(SauceTail, KeepsOnlyTheLastBytes) {
   }
   tail.Add(std::string(kSauceMaxSize + 3, 'z'));
   all += std::string(kSauceMaxSize + 3, 'z');
-  EXPECT_EQ(tail.Total(), all.size());
   EXPECT_EQ(tail.Bytes(), all.substr(all.size() - kSauceMaxSize));
 }
 

@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/display_codes.h"
+
 namespace quillpod {
 namespace {
 
-constexpr int kTabStop = 8;
-
-constexpr bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') ||
-         (c >= 'a' && c <= 'f');
-}
-
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Columns here count the columns taken, from 0.
 constexpr int ColumnAfter(char c, int column) {
-  return c == '\t' ? (column / kTabStop + 1) * kTabStop : column + 1;
+  return c == '\t' ? ColumnAfterTab(column + 1) - 1 : column + 1;
 }
 
 // memchr: a library search many times faster than a loop over the bytes.
@@ -31,17 +27,6 @@ int ColumnsOf(std::string_view blanks) {
 }
 
 }  // namespace
-
-std::size_t DisplayCodeLength(std::string_view text) {
-  if (text.size() >= 4 && text.starts_with("@X") && IsHexDigit(text[2]) &&
-      IsHexDigit(text[3])) {
-    return 4;
-  }
-  for (const std::string_view named : {"@CLS@", "@PAUSE@", "@MOREON@"}) {
-    if (text.starts_with(named)) return named.size();
-  }
-  return 0;
-}
 
 std::optional<int> WrapWidthFromSetting(std::string_view value) {
   if (value.empty()) return std::nullopt;
@@ -169,7 +154,8 @@ std::string_view LineWrap::TakePieceByteByByte(int column) {
           break_end = at;
           colour_at_break = colour;
         }
-        if (rest[at + 1] == 'X') colour = rest.substr(at, code);
+        if (StartsWithColourCode(rest.substr(at)))
+          colour = rest.substr(at, code);
         in_blanks = false;
         written = true;
         at += code;

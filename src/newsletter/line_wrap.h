@@ -6,7 +6,7 @@
 // digits, "@CLS@", "@PAUSE@" and "@MOREON@" take no columns (the display
 // codes the board acts on; any other "@" text is shown as it stands, one
 // column a byte), a tab moves to the next multiple of 8, every other byte
-// takes one column.
+// takes one column (display/display_codes.h).
 //
 // A line within the width comes out as it is.  A wider one is broken at the
 // last blank (space or tab) that keeps it within the width, and the blanks
@@ -72,9 +72,5 @@ class LineWrap {
   bool done_ = true;
   std::string continuation_;
 };
-
-// The length of the display code at the start of text, 0 when none starts
-// there.
-std::size_t DisplayCodeLength(std::string_view text);
 
 }  // namespace quillpod

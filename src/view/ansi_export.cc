@@ -2,20 +2,18 @@
 
 #include <utility>
 
+#include "display/colour_table.h"
+#include "display/display_codes.h"
 #include "text/cp437.h"
 
 namespace quillpod {
 namespace {
 
-// The ANSI colour digit of each DOS colour 0-7 (DOS counts blue as 1).
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
 // Handed on once this much is made, and after every block.
 constexpr std::size_t kPieceSize = 64 * 1024;
 
-// The longest "@" code the viewer knows ("@MOREON@") and then some: text
-// further than this from its last "@" cannot end a code.
-constexpr int kCodeReach = 16;
+// Text further than this from its last "@" cannot end a code.
+constexpr int kCodeReach = static_cast<int>(kLongestCode);
 
 void AddParameter(std::string& params, std::string_view parameter) {
   if (!params.empty()) params += ';';
@@ -23,7 +21,7 @@ void AddParameter(std::string& params, std::string_view parameter) {
 }
 
 std::string Colour(char kind, int dos) {
-  return std::string{kind, kAnsiDigit[dos & 7]};
+  return std::string{kind, AnsiColourDigit(dos)};
 }
 
 // Art readers and DOS terminals know only 0, 1, 5 and the colours: bold and
@@ -55,7 +53,7 @@ std::string Utf8Foreground(const Attribute& pen) {
 
 std::string Utf8Background(const Attribute& pen, BlinkShown blink) {
   if (pen.blink && blink == BlinkShown::kBrightBackground) {
-    return "10" + std::string(1, kAnsiDigit[pen.background & 7]);
+    return "10" + std::string(1, AnsiColourDigit(pen.background));
   }
   return Colour('4', pen.background);
 }

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 #include "display/display_lexer.h"
 #include "display/display_renderer.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "display/display_codes.h"
+
 namespace quillpod {
 namespace {
-
-constexpr int kTabStop = 8;
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -112,9 +112,8 @@ void DisplayChecker::Control(const DisplayEvent& event) {
       Advance(event, 1);
       return;
     case '\t':
-      screen_column_ = std::min<std::int64_t>(
-          kScreenColumns,
-          (screen_column_ - 1) / kTabStop * kTabStop + kTabStop + 1);
+      screen_column_ = std::min<std::int64_t>(kScreenColumns,
+                                              ColumnAfterTab(screen_column_));
       return;
     default:
       Advance(event, 1);

@@ -17,21 +17,21 @@ fail() {
 # A tree of one file per part, each using all it may.
 make_tree() {
   rm -rf "$scratch/src"
-  for part in program text host dos console display config newsletter failure app view; do
+  for part in program text host dos display console config newsletter failure app view; do
     mkdir -p "$scratch/src/$part"
   done
   printf '#include "program/a.h"\n' >"$scratch/src/program/a.h"
   printf '#include "program/a.h"\n' >"$scratch/src/text/t.h"
   printf '#include "program/a.h"\n#include "text/t.h"\n' >"$scratch/src/host/o.h"
   printf '#include "host/o.h"\n#include "text/t.h"\n' >"$scratch/src/dos/b.h"
-  printf '#include "host/o.h"\n#include "program/a.h"\n' >"$scratch/src/console/c.h"
-  printf '#include "console/c.h"\n#include "text/t.h"\n' >"$scratch/src/display/y.h"
+  printf '#include "program/a.h"\n#include "text/t.h"\n' >"$scratch/src/display/y.h"
+  printf '#include "host/o.h"\n#include "display/y.h"\n' >"$scratch/src/console/c.h"
   printf '#include "dos/b.h"\n' >"$scratch/src/config/d.h"
   printf '#include "config/d.h"\n#include "display/y.h"\n' >"$scratch/src/newsletter/e.h"
   printf '#include "console/c.h"\n#include "config/d.h"\n' >"$scratch/src/failure/f.h"
   printf '#include "failure/f.h"\n#include "newsletter/e.h"\n#include <vector>\n' \
     >"$scratch/src/app/g.cc"
-  printf '#include "display/y.h"\n#include "host/o.h"\n' >"$scratch/src/view/h.cc"
+  printf '#include "console/c.h"\n#include "host/o.h"\n' >"$scratch/src/view/h.cc"
   printf '#include "dos/b.h"\n#include "gtest/gtest.h"\n#include "support/temp_dir.h"\n' \
     >"$scratch/src/dos/b_test.cc"
 }
@@ -59,10 +59,11 @@ src/host/o.h|#include "dos/b.h"
 src/host/o.h|#include "console/c.h"
 src/dos/b.h|#include "console/c.h"
 src/dos/b.h|  #  include "failure/f.h"
-src/console/c.h|#include "dos/b.h"
-src/console/c.h|#include "display/y.h"
 src/display/y.h|#include "host/o.h"
 src/display/y.h|#include "dos/b.h"
+src/display/y.h|#include "console/c.h"
+src/console/c.h|#include "dos/b.h"
+src/console/c.h|#include "config/d.h"
 src/config/d.h|#include "console/c.h"
 src/config/d.h|#include "newsletter/e.h"
 src/newsletter/e.h|#include "console/c.h"

@@ -6,16 +6,18 @@
 #   text        code page 437, UTF-8           program
 #   host        every system call              program, text
 #   dos         DOS names, errors, channels    program, text, host
-#   console     the screen and its devices     program, text, host
-#   display     the display file as a format   program, text, console
+#   display     the display file as a format,  program, text
+#               its codes and screen rules
+#   console     the screen's devices and       program, text, host, display
+#               console operations
 #   config      QUILLPOD.CFG                   program, text, host, dos
 #   newsletter  BBSNEWS.BBS                    program, text, host, dos,
 #                                              config, display
 #   failure     the log and failure paths      program, text, host, dos,
-#                                              console, config
+#                                              display, console, config
 #   app         quillpod's run                 everything but view
 #   view        quillpod-view                  program, text, host,
-#                                              console, display
+#                                              display, console
 #
 # A folder always uses itself.  Tests beside a unit (*_test.cc) may also
 # include GoogleTest and the shared test support (tests/support).
@@ -30,13 +32,13 @@ allowed() {
     text) echo "program text" ;;
     host) echo "program text host" ;;
     dos) echo "program text host dos" ;;
-    console) echo "program text host console" ;;
-    display) echo "program text console display" ;;
+    display) echo "program text display" ;;
+    console) echo "program text host display console" ;;
     config) echo "program text host dos config" ;;
     newsletter) echo "program text host dos config display newsletter" ;;
-    failure) echo "program text host dos console config failure" ;;
-    app) echo "program text host dos console display config newsletter failure app" ;;
-    view) echo "program text host console display view" ;;
+    failure) echo "program text host dos display console config failure" ;;
+    app) echo "program text host dos display console config newsletter failure app" ;;
+    view) echo "program text host display console view" ;;
     *) return 1 ;;
   esac
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console_device.h"
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 
 namespace quillpod {
 

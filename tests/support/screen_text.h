@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 
 namespace quillpod::testing {
 

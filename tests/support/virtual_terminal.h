@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 #include "text/cp437.h"
 
 namespace quillpod {

@@ -47,7 +47,14 @@ class ScreenModel {
 
   // All cells blank in the current colours; cursor to row 1, column 1.
   void ClearScreen();
-  // Foreground 0-31 (16-31 blinking); the background keeps its value.
+  // The colours that text and blanks are drawn in from now on: whatever an
+  // Attribute holds is a colour of the screen, so nothing can fail.
+  void SetColours(Attribute colours);
+  // Cursor to row, column, each held to the screen (1-25, 1-80), as a
+  // terminal's cursor stops at its edges.
+  void MoveCursor(int row, int column);
+  // quillpod's COLOR and LOCATE, whose values its run may get wrong:
+  // foreground 0-31 (16-31 blinking); the background keeps its value.
   // Out of range (negative included) is error 5 at `at`, and nothing
   // changes.
   void SetColour(FailureAddress at, int foreground);

@@ -1,4 +1,4 @@
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,9 +12,8 @@
 namespace quillpod {
 namespace {
 
-// Cells are stored as 4-byte words: the compiler then fills and writes
-// rows with whole-word (and wider) stores, where with the struct itself
-// it may store the four bytes one by one.
+// Cells are written and filled as whole 4-byte words, for speed
+// (bench/RESULTS.md): a Cell is exactly one word and may be copied so.
 static_assert(sizeof(Cell) == sizeof(std::uint32_t));
 static_assert(std::is_trivially_copyable_v<Cell>);
 
@@ -25,8 +24,7 @@ constexpr int ByteShift(std::size_t offset) {
              : static_cast<int>(8 * (sizeof(std::uint32_t) - 1 - offset));
 }
 
-// The word of cell, computed from its fields: a word loaded from a cell
-// just built byte by byte would wait for those stores to reach memory.
+// The word of cell, computed from its fields (why: bench/RESULTS.md).
 std::uint32_t CellWord(Cell cell) {
   constexpr std::size_t kColours = offsetof(Cell, colours);
   return std::uint32_t{cell.character} << ByteShift(offsetof(Cell, character)) |
@@ -38,7 +36,7 @@ std::uint32_t CellWord(Cell cell) {
              << ByteShift(kColours + offsetof(Attribute, background));
 }
 
-// count cells from cells on set to cell.
+// Sets the count cells that start at cells to cell.
 void FillCells(Cell* cells, std::size_t count, Cell cell) {
   const std::uint32_t word = CellWord(cell);
   for (std::size_t i = 0; i < count; ++i) {
@@ -67,6 +65,17 @@ void ScreenModel::ClearScreen() {
   column_ = 1;
 }
 
+void ScreenModel::SetColours(Attribute colours) {
+  colours_.foreground = static_cast<std::uint8_t>(colours.foreground & 15);
+  colours_.blink = colours.blink;
+  colours_.background = static_cast<std::uint8_t>(colours.background & 7);
+}
+
+void ScreenModel::MoveCursor(int row, int column) {
+  row_ = std::clamp(row, 1, kScreenRows);
+  column_ = std::clamp(column, 1, kScreenColumns);
+}
+
 void ScreenModel::SetColour(FailureAddress at, int foreground) {
   SetColour(at, foreground, colours_.background);
 }
@@ -75,17 +84,16 @@ void ScreenModel::SetColour(FailureAddress at, int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     RaiseFailure(dos_error::kIllegalFunctionCall, at);
   }
-  colours_.foreground = static_cast<std::uint8_t>(foreground & 15);
-  colours_.blink = foreground >= 16;
-  colours_.background = static_cast<std::uint8_t>(background & 7);
+  SetColours(Attribute{static_cast<std::uint8_t>(foreground & 15),
+                       foreground >= 16,
+                       static_cast<std::uint8_t>(background & 7)});
 }
 
 void ScreenModel::Locate(FailureAddress at, int row, int column) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
     RaiseFailure(dos_error::kIllegalFunctionCall, at);
   }
-  row_ = row;
-  column_ = column;
+  MoveCursor(row, column);
 }
 
 void ScreenModel::Write(std::string_view text) {

@@ -1,4 +1,4 @@
-#include "console/screen_model.h"
+#include "display/screen_model.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +257,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetColourTest,
                                            ColourCase{11, -100, {11, false, 5}},
                                            ColourCase{
                                                31, -100, {15, true, 5}}));
+
+// The viewer's setters: a colour as it stands, a cursor held to the screen.
+TEST(ScreenModelTest, SetColoursTakesTheCellColoursAsTheyStand) {
+  ScreenModel screen;
+  const Attribute colours{14, true, 4};
+  screen.SetColours(colours);
+  EXPECT_EQ(screen.Colours(), colours);
+  screen.Write("x");
+  EXPECT_EQ(screen.At(1, 1), (Cell{'x', colours}));
+}
+
+TEST(ScreenModelTest, MoveCursorStopsAtTheScreensEdges) {
+  struct Case {
+    CursorPlace to;
+    CursorPlace expected;
+  };
+  const Case cases[] = {
+      {{7, 9}, {7, 9}},         {{25, 80}, {25, 80}}, {{0, 0}, {1, 1}},
+      {{-4, 40}, {1, 40}},      {{26, 1}, {25, 1}},   {{12, 81}, {12, 80}},
+      {{9999, 9999}, {25, 80}},
+  };
+  for (const Case& c : cases) {
+    ScreenModel screen;
+    screen.MoveCursor(c.to.row, c.to.column);
+    SCOPED_TRACE(std::to_string(c.to.row) + "," + std::to_string(c.to.column));
+    ExpectCursor(screen, c.expected);
+  }
+}
 
 struct FailureCase {
   const char* name;

@@ -1,0 +1,83 @@
+// The "@" display codes of a display file, the rules quillpod writes by and
+// quillpod-view reads by:
+//   @Xbf      b and f hexadecimal digits, in either case: background b
+//             (8-F also blinking), foreground f, in DOS colour numbers
+//   @CLS@     clears the screen
+//   @PAUSE@   waits for Enter
+//   @MOREON@  a "more" pause after every 24 rows
+// Any other "@" text is shown as it stands.  And the tab stop of a line.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quillpod {
+
+// The value of a hexadecimal digit of a colour code, either case; -1 for
+// any other byte.
+constexpr int HexDigitValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+constexpr bool IsHexDigit(char c) {
+  return HexDigitValue(static_cast<unsigned char>(c)) >= 0;
+}
+
+// "@X" and its two digits, background first.
+inline constexpr std::string_view kColourCodeStart = "@X";
+inline constexpr std::size_t kColourCodeSize = 4;
+
+// A whole colour code starts text.
+constexpr bool StartsWithColourCode(std::string_view text) {
+  return text.size() >= kColourCodeSize && text.starts_with(kColourCodeStart) &&
+         IsHexDigit(text[2]) && IsHexDigit(text[3]);
+}
+
+enum class NamedCode { kClearScreen, kPause, kMoreOn };
+
+struct NamedCodeText {
+  std::string_view text;  // its length is the code's
+  NamedCode code;
+};
+
+// Upper case only: "@cls@" is text.
+inline constexpr NamedCodeText kNamedCodes[] = {
+    {"@CLS@", NamedCode::kClearScreen},
+    {"@PAUSE@", NamedCode::kPause},
+    {"@MOREON@", NamedCode::kMoreOn},
+};
+
+// The bytes a code's name is made of, as the board writes them: between
+// two "@" they make a code, one the board may not know.
+constexpr bool IsCodeNameByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The most bytes a code takes, its two "@" and an unknown name included:
+// text further than this from its last "@" cannot end a code.
+inline constexpr std::size_t kLongestCode = 16;
+
+// The length of the colour or named code at the start of text, 0 when none
+// starts there.
+constexpr std::size_t DisplayCodeLength(std::string_view text) {
+  if (StartsWithColourCode(text)) return kColourCodeSize;
+  for (const NamedCodeText& named : kNamedCodes) {
+    if (text.starts_with(named.text)) return named.text.size();
+  }
+  return 0;
+}
+
+// A tab moves to the next multiple of 8 columns.
+inline constexpr int kTabStop = 8;
+
+// The column (counted from 1) a tab at column moves to, before any screen
+// edge stops it.
+template <typename Column>
+constexpr Column ColumnAfterTab(Column column) {
+  return (column - 1) / kTabStop * kTabStop + kTabStop + 1;
+}
+
+}  // namespace quillpod

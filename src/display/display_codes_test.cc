@@ -1,0 +1,41 @@
+#include "display/display_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillpod {
+namespace {
+
+TEST(DisplayCodes, LengthOfTheCodeAtTheStart) {
+  struct Case {
+    std::string text;
+    std::size_t length;
+  };
+  const std::vector<Case> cases = {
+      {"@X0E", 4},    {"@X1fmore", 4},  {"@XAB", 4},    {"@x0E", 0},
+      {"@X0G", 0},    {"@X0", 0},       {"@CLS@", 5},   {"@cls@", 0},
+      {"@PAUSE@", 7}, {"@MOREON@x", 8}, {"@OTHER@", 0}, {"@CLS", 0},
+      {"X0E", 0},     {"@", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplayCodeLength(c.text), c.length) << c.text;
+  }
+}
+
+TEST(DisplayCodes, TabMovesToTheNextMultipleOfEight) {
+  struct Case {
+    int column;
+    int after;
+  };
+  const std::vector<Case> cases = {
+      {1, 9}, {2, 9}, {8, 9}, {9, 17}, {16, 17}, {17, 25}, {73, 81}, {80, 81},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColumnAfterTab(c.column), c.after) << c.column;
+  }
+}
+
+}  // namespace
+}  // namespace quillpod
