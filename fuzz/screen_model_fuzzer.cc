@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
             (digits.size() > format.size()
                  ? "%" + digits
                  : std::string(format.size() - digits.size(), ' ') + digits));
-        screen.WriteNumberUsing(format, n);
+        screen.Write(shown);
         break;
       }
     }

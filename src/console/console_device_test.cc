@@ -69,7 +69,7 @@ void CountLines(ConsoleDevice& device, ScreenModel& screen, int lines) {
   for (int n = 1; n <= lines; ++n) {
     screen.Locate(FailureAddress::kNone, 5, 49);
     device.Show(screen);
-    screen.WriteNumberUsing("####", n);
+    screen.Write(NumberUsing("####", n));
     device.Show(screen);
     screen.NewLine();
     device.Show(screen);

@@ -103,7 +103,7 @@ TEST(TerminalPainter, SendsOnlyWhatChanged) {
   EXPECT_EQ(out, "");
 
   screen.Locate(FailureAddress::kNone, 5, 49);
-  screen.WriteNumberUsing("####", 17);
+  screen.Write(NumberUsing("####", 17));
   screen.NewLine();
   out.clear();
   painter.Update(screen, out);

@@ -129,10 +129,6 @@ void ScreenModel::Erase(int row, int first_column, int last_column) {
             Cell{' ', colours_});
 }
 
-void ScreenModel::WriteNumberUsing(std::string_view format, std::int64_t n) {
-  Write(NumberUsing(format, n));
-}
-
 void ScreenModel::NextRow() { NextRow(Cell{' ', colours_}); }
 
 void ScreenModel::NextRow(Cell scrolled_in) {

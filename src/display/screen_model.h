@@ -78,8 +78,6 @@ class ScreenModel {
   // As above, but a row that scrolls in is all scrolled_in cells instead
   // of blanks in the current colours.
   void NewLine(Cell scrolled_in);
-  // n as NumberUsing formats it, written as Write writes.
-  void WriteNumberUsing(std::string_view format, std::int64_t n);
 
   // Rows and columns count from 1.
   const Cell& At(int row, int column) const {

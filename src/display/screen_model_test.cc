@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScreenModelWriteNumberUsing, OverflowingNumberRunsPastItsField) {
   ScreenModel screen;
   screen.Locate(FailureAddress::kNone, 5, 49);
-  screen.WriteNumberUsing("####", 10000);
+  screen.Write(NumberUsing("####", 10000));
   EXPECT_EQ(RowBytes(screen, 5, 48, 55), " %10000 ");
   ExpectCursor(screen, {5, 55});
 }
@@ -361,7 +361,7 @@ TEST(ScreenModelWriteNumberUsing, OverflowingNumberRunsPastItsField) {
 TEST(ScreenModelWriteNumberUsing, WrapsAsOneText) {
   ScreenModel screen;
   screen.Locate(FailureAddress::kNone, 5, 78);
-  screen.WriteNumberUsing("####", 7);
+  screen.Write(NumberUsing("####", 7));
   EXPECT_EQ(RowBytes(screen, 6, 1, 4), "   7");
 }
 
