@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quillpod {
@@ -24,6 +25,16 @@ constexpr int HexDigitValue(unsigned char c) {
 
 constexpr bool IsHexDigit(char c) {
   return HexDigitValue(static_cast<unsigned char>(c)) >= 0;
+}
+
+// Text with its hexadecimal letters upper case, as codes are written:
+// "@x0b" becomes "@x0B" (only the digits a-f change).
+inline std::string WithUpperHexDigits(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
 }
 
 // "@X" and its two digits, background first.

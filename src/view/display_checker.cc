@@ -5,17 +5,6 @@
 #include "display/display_codes.h"
 
 namespace quillpod {
-namespace {
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
-}  // namespace
 
 void DisplayChecker::Report(std::int64_t line, std::int64_t column,
                             std::string message) {
@@ -46,7 +35,7 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
             event.line, event.column,
             "\"" + std::string(event.text) +
                 "\" has lower-case hexadecimal digits: the board expects \"" +
-                Upper(event.text) + "\"");
+                WithUpperHexDigits(event.text) + "\"");
       }
       return;
     case DisplayEventKind::kBadColourCode:
