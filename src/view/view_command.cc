@@ -1,5 +1,6 @@
 #include "view/view_command.h"
 
+#include <functional>
 #include <utility>
 
 #include "program/program_texts.h"
@@ -13,12 +14,51 @@ namespace {
 // The field an option of the SAUCE record sets, as "--title" or
 // "--title=..."; nullptr for any other argument.
 std::optional<std::string>* SauceOption(std::string_view arg,
-                                        ViewCommand& command) {
+                                        ViewCommand& command,
+                                        std::optional<std::string>& from,
+                                        std::optional<std::string>& to) {
   const std::string_view name = arg.substr(0, arg.find('='));
   if (name == "--title") return &command.title;
   if (name == "--author") return &command.author;
   if (name == "--group") return &command.group;
+  if (name == "--from") return &from;
+  if (name == "--to") return &to;
   return nullptr;
+}
+
+// --from and --to as dialects; what is wrong with them to fail.
+void TakeDialects(const std::optional<std::string>& from,
+                  const std::optional<std::string>& to, ViewCommand& command,
+                  const std::function<void(std::string)>& fail) {
+  if (from) {
+    command.from = DialectNamed(*from);
+    if (!command.from) {
+      fail("unknown dialect \"" + *from + "\" for --from");
+    } else if (*command.from == CodeDialect::kUtf8) {
+      fail("--from utf8: utf8 is written, not read");
+    }
+  }
+  if (!to) return;
+  const std::optional<CodeDialect> target = DialectNamed(*to);
+  if (!target) {
+    fail("unknown dialect \"" + *to + "\" for --to");
+    return;
+  }
+  const auto form = *target == CodeDialect::kAnsi ? ViewCommand::Export::kAnsi
+                    : *target == CodeDialect::kUtf8
+                        ? ViewCommand::Export::kUtf8
+                        : ViewCommand::Export::kNone;
+  if (form == ViewCommand::Export::kNone) {
+    if (command.export_as != ViewCommand::Export::kNone) {
+      fail("--to " + *to + " cannot be used with --ansi or --utf8");
+    }
+    command.to = target;
+  } else if (command.export_as != ViewCommand::Export::kNone &&
+             command.export_as != form) {
+    fail("--ansi and --utf8 cannot be used together");
+  } else {
+    command.export_as = form;
+  }
 }
 
 }  // namespace
@@ -33,6 +73,8 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   // The option whose value the next argument is.
   std::optional<std::string>* value_for = nullptr;
   std::string_view value_option;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
   for (std::string_view arg : args) {
     if (value_for != nullptr) {
       *value_for = std::string(arg);
@@ -67,8 +109,10 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
         fail("--ansi and --utf8 cannot be used together");
       }
       command.export_as = form;
-    } else if (!options_end && SauceOption(arg, command) != nullptr) {
-      std::optional<std::string>* field = SauceOption(arg, command);
+    } else if (!options_end && arg == "--strict") {
+      command.strict = true;
+    } else if (!options_end && SauceOption(arg, command, from, to) != nullptr) {
+      std::optional<std::string>* field = SauceOption(arg, command, from, to);
       const std::size_t equals = arg.find('=');
       if (equals != std::string_view::npos) {
         *field = std::string(arg.substr(equals + 1));
@@ -85,11 +129,16 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   }
   if (value_for != nullptr) fail(std::string(value_option) + " needs a value");
   if (files == 0) fail("no FILE given");
+  TakeDialects(from, to, command, fail);
+  if (command.to && (command.html || command.sauce || command.ice)) {
+    fail("--to " + *to + " takes no --html, --sauce or --ice");
+  }
+  if (command.strict && !to) fail("--strict goes with --to only");
   const bool exporting = command.export_as != ViewCommand::Export::kNone;
   const bool sauce_fields = command.title || command.author || command.group;
   if (command.action == ViewCommand::Action::kCheck &&
       (command.html || command.ice || command.sauce || exporting ||
-       sauce_fields)) {
+       sauce_fields || command.to || command.strict)) {
     fail("--check takes no other option");
   }
   const char* form =

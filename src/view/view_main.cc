@@ -26,6 +26,7 @@
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
 #include "view/ansi_export.h"
+#include "view/convert.h"
 #include "view/display_checker.h"
 #include "view/display_source.h"
 #include "view/document.h"
@@ -100,7 +101,8 @@ bool WaitForEnter() {
 
 // Reads source into the renderer, drawing on the terminal as it goes.
 int ShowOnTerminal(quillpod::DisplaySource& source,
-                   quillpod::HostDisplay display, quillpod::BlinkShown blink) {
+                   quillpod::HostDisplay display, quillpod::BlinkShown blink,
+                   quillpod::CodeDialect dialect) {
   quillpod::HostConsoleSettings settings;
   settings.display = display;
   settings.blink = blink;
@@ -122,7 +124,7 @@ int ShowOnTerminal(quillpod::DisplaySource& source,
       return WaitForEnter();
     };
   }
-  quillpod::DisplayLexer lexer;
+  quillpod::DisplayLexer lexer(dialect);
   quillpod::DisplayRenderer renderer(screen, hooks);
   const quillpod::StreamResult stream = quillpod::StreamDisplay(
       source, lexer, renderer, quillpod::AfterDisplay::kStop,
@@ -152,7 +154,7 @@ std::vector<std::pair<std::string, std::string>> SauceMeta(
 }
 
 int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
-                    std::string_view name) {
+                    std::string_view name, quillpod::CodeDialect dialect) {
   const quillpod::DocumentFormat format =
       command.html ? quillpod::DocumentFormat::kHtml
                    : quillpod::DocumentFormat::kPlainText;
@@ -170,7 +172,7 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
     quillpod::DisplayHooks hooks;
     hooks.row = [&](const quillpod::ScreenRow& row) { writer.Row(row); };
     hooks.break_pending = quillpod::BreakRequested;
-    quillpod::DisplayLexer lexer;
+    quillpod::DisplayLexer lexer(dialect);
     quillpod::DisplayRenderer renderer(screen, hooks);
     const quillpod::StreamResult stream = quillpod::StreamDisplay(
         source, lexer, renderer, quillpod::AfterDisplay::kStop,
@@ -235,14 +237,14 @@ bool SauceFields(const ViewCommand& command, quillpod::NewSauce& sauce) {
 // The file as an ANSI stream on stdout; for --ansi, ^Z and a SAUCE record
 // after it.
 int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
-               quillpod::NewSauce sauce) {
+               quillpod::NewSauce sauce, quillpod::CodeDialect dialect) {
   const bool art = command.export_as == ViewCommand::Export::kAnsi;
   const quillpod::BlinkShown blink = BlinkOf(command);
   try {
     quillpod::AnsiExporter exporter(
         art ? quillpod::AnsiForm::kCp437Art : quillpod::AnsiForm::kUtf8Terminal,
         blink, WriteOutput);
-    quillpod::DisplayLexer lexer;
+    quillpod::DisplayLexer lexer(dialect);
     // A pipe's record comes after the display: it is read to its end.
     const quillpod::StreamResult stream = quillpod::StreamDisplay(
         source, lexer, exporter,
@@ -287,8 +289,44 @@ int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
 constexpr int kCheckFound = 1;
 constexpr int kCheckTrouble = 2;
 
-int CheckFile(quillpod::DisplaySource& source, const std::string& name) {
+// The file in another dialect on stdout (--to), its losses on stderr.
+int ConvertFile(quillpod::DisplaySource& source, const ViewCommand& command,
+                quillpod::CodeDialect dialect) {
+  const quillpod::Conversion conversion{dialect, *command.to,
+                                        quillpod::ShownName(command.file)};
+  try {
+    const quillpod::ConversionResult result = quillpod::ConvertDisplay(
+        source, conversion, WriteOutput,
+        [](std::string_view line) { WriteBestEffort(2, line); },
+        quillpod::BreakRequested);
+    if (result.stream.end == quillpod::StreamEnd::kStopped) {
+      return quillpod::kExitBroken;
+    }
+    if (result.stream.end == quillpod::StreamEnd::kReadError) {
+      Complain(std::string("cannot read the file: ") +
+               std::strerror(result.stream.error));
+      return quillpod::kExitFailed;
+    }
+    return command.strict && result.losses > 0 ? quillpod::kExitFailed
+                                               : quillpod::kExitFinished;
+  } catch (const OutputFailure& failure) {
+    Complain(std::string("cannot write standard output: ") +
+             std::strerror(failure.error));
+    return quillpod::kExitFailed;
+  }
+}
+
+int CheckFile(quillpod::DisplaySource& source, const std::string& name,
+              quillpod::CodeDialect dialect, bool chosen) {
   const std::string shown = quillpod::ShownName(name);
+  // The dialect it is read in, when it is not the newsletter's own (which
+  // reads ANSI sequences too).
+  if (dialect != quillpod::CodeDialect::kPelgar &&
+      dialect != quillpod::CodeDialect::kAnsi) {
+    WriteBestEffort(1, shown + ": read as " +
+                           std::string(quillpod::DialectName(dialect)) +
+                           (chosen ? " (from its content)\n" : "\n"));
+  }
   bool found = false;
   quillpod::DisplayChecker checker(
       [&](const quillpod::DisplayFinding& finding) {
@@ -297,7 +335,7 @@ int CheckFile(quillpod::DisplaySource& source, const std::string& name) {
         safe.message = quillpod::Cp437ToScreenUtf8(finding.message);
         WriteBestEffort(1, quillpod::FindingLine(shown, safe));
       });
-  quillpod::DisplayLexer lexer;
+  quillpod::DisplayLexer lexer(dialect);
   const quillpod::StreamResult stream = quillpod::StreamDisplay(
       source, lexer, checker, quillpod::AfterDisplay::kReadAll,
       quillpod::BreakRequested, [] {});
@@ -376,20 +414,25 @@ int main(int argc, char** argv) {
     return checking ? kCheckTrouble : quillpod::kExitFailed;
   }
   quillpod::DisplaySource& source = opened.source;
+  const quillpod::CodeDialect dialect =
+      quillpod::ChooseDialect(source, command.from);
   int status = 0;
   if (checking) {
-    status = CheckFile(source, command.file);
+    status = CheckFile(source, command.file, dialect, !command.from);
+  } else if (command.to) {
+    status = ConvertFile(source, command, dialect);
   } else if (command.export_as != ViewCommand::Export::kNone) {
-    status = ExportFile(source, command, sauce);
+    status = ExportFile(source, command, sauce, dialect);
   } else {
     const quillpod::HostDisplay display = quillpod::StdoutHostDisplay();
     if (!command.html && display != quillpod::HostDisplay::kPlainText) {
-      status = ShowOnTerminal(source, display, BlinkOf(command));
+      status = ShowOnTerminal(source, display, BlinkOf(command), dialect);
     } else {
       status = WriteDocumentOf(
           source, command,
           quillpod::Utf8ToCp437(command.file == "-" ? "standard input"
-                                                    : BaseName(command.file)));
+                                                    : BaseName(command.file)),
+          dialect);
     }
   }
   quillpod::CloseDisplaySource(source);
