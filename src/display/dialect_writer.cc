@@ -91,6 +91,13 @@ void DialectWriter::ReportLosses(const DisplayEvent& event) {
     lost_colours_ = colours;
     Lose(event, DescribeColours(colours), DescribeColours(nearest));
   }
+  // A heart byte no digit follows is drawn, and WWIV cannot write it.
+  const std::size_t heart = event.text.find(static_cast<char>(kHeart));
+  if (dialect_ == CodeDialect::kWwiv && heart != std::string_view::npos) {
+    DisplayEvent at = event;
+    at.column += static_cast<std::int64_t>(heart);
+    Lose(at, "character 3", "\"?\"");
+  }
   if (event.kind != DisplayEventKind::kControl) return;
   if (event.byte == kEscape ||
       (event.byte == kHeart && dialect_ == CodeDialect::kWwiv)) {
