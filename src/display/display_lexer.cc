@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "display/dialect_codes.h"
 #include "display/display_codes.h"
 
 namespace quillpod {
@@ -35,8 +36,10 @@ DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
 }
 
 // Bytes drawn as they stand: all but the control bytes, the line ends
-// among them, and the "@" that may start a code.
-constexpr bool IsPlainText(unsigned char c) { return c >= 0x20 && c != '@'; }
+// among them, and the byte that may start a code ("@" in pelgar's).
+constexpr bool IsPlainText(unsigned char c, unsigned char start) {
+  return c >= 0x20 && c != start;
+}
 
 // The bytes that may stand between ESC (or ESC [) and a sequence's end.
 constexpr bool IsIntermediateByte(unsigned char c) {
@@ -48,7 +51,8 @@ constexpr bool IsIntermediateByte(unsigned char c) {
 // colour codes is a few bytes, and a byte-by-byte loop mispredicts its end
 // every time); each byte below 0x20 or equal to "@" sets its high bit in
 // the mask, exactly at the first such byte and maybe at later ones.
-std::size_t PlainTextEnd(std::string_view block, std::size_t from) {
+std::size_t PlainTextEnd(std::string_view block, std::size_t from,
+                         unsigned char start) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::size_t end = from;
@@ -56,7 +60,7 @@ std::size_t PlainTextEnd(std::string_view block, std::size_t from) {
     while (end + 8 <= block.size()) {
       std::uint64_t word = 0;
       std::memcpy(&word, block.data() + end, sizeof word);
-      const std::uint64_t at_signs = word ^ (kOnes * '@');
+      const std::uint64_t at_signs = word ^ (kOnes * start);
       const std::uint64_t special =
           (((word - kOnes * 0x20) & ~word) | ((at_signs - kOnes) & ~at_signs)) &
           kHighBits;
@@ -65,7 +69,7 @@ std::size_t PlainTextEnd(std::string_view block, std::size_t from) {
     }
   }
   while (end < block.size() &&
-         IsPlainText(static_cast<unsigned char>(block[end]))) {
+         IsPlainText(static_cast<unsigned char>(block[end]), start)) {
     ++end;
   }
   return end;
@@ -102,7 +106,8 @@ DisplayEvent DisplayLexer::AtStart() const {
 std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
   std::size_t i = 0;
   while (i < block.size() && state_ != State::kEnded) {
-    if (state_ == State::kGround && block[i] == '@' &&
+    if (state_ == State::kGround && dialect_ == CodeDialect::kPelgar &&
+        block[i] == '@' &&
         StartsWithColourCode(block.substr(i, kColourCodeSize))) {
       // A whole colour code in the block, the most common code of all:
       // its event straight from the block, with no state to go through.
@@ -113,9 +118,9 @@ std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
       continue;
     }
     if (state_ == State::kGround &&
-        IsPlainText(static_cast<unsigned char>(block[i]))) {
+        IsPlainText(static_cast<unsigned char>(block[i]), code_start_)) {
       // A run of text is one event: the common case, kept fast.
-      const std::size_t end = PlainTextEnd(block, i + 1);
+      const std::size_t end = PlainTextEnd(block, i + 1, code_start_);
       DisplayEvent event = At();
       event.text = block.substr(i, end - i);
       sink.OnEvent(event);
@@ -139,7 +144,8 @@ void DisplayLexer::Finish(DisplayEventSink& sink) {
       EmitLineEnd(LineEndForm::kLoneLf, sink);
       break;
     case State::kCode:
-      if (std::string_view(pending_.data(), pending_size_)
+      if (dialect_ == CodeDialect::kPelgar &&
+          std::string_view(pending_.data(), pending_size_)
               .starts_with(kColourCodeStart)) {
         EmitBadColourCode(sink);
       }
@@ -177,7 +183,11 @@ void DisplayLexer::Byte(unsigned char byte, DisplayEventSink& sink) {
       LineEndByte(byte, sink);
       return;
     case State::kCode:
-      CodeByte(byte, sink);
+      if (dialect_ == CodeDialect::kPelgar) {
+        CodeByte(byte, sink);
+      } else {
+        DialectCodeByte(byte, sink);
+      }
       return;
     case State::kEscape:
       EscapeByte(byte, sink);
@@ -331,17 +341,18 @@ void DisplayLexer::StartSequence(State state) {
 }
 
 void DisplayLexer::GroundByte(unsigned char byte, DisplayEventSink& sink) {
+  if (byte == code_start_ && code_start_ != 0) {
+    StartSequence(State::kCode);
+    pending_[0] = static_cast<char>(byte);
+    pending_size_ = 1;
+    return;
+  }
   switch (byte) {
     case '\r':
       StartSequence(State::kAfterCr);
       return;
     case '\n':
       StartSequence(State::kAfterLf);
-      return;
-    case '@':
-      StartSequence(State::kCode);
-      pending_[0] = '@';
-      pending_size_ = 1;
       return;
     case kEscapeByte:
       StartSequence(State::kEscape);
@@ -404,6 +415,38 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
   }
   FlushCodeAsText(sink);
   Byte(byte, sink);
+}
+
+void DisplayLexer::DialectCodeByte(unsigned char byte, DisplayEventSink& sink) {
+  pending_[pending_size_++] = static_cast<char>(byte);
+  const std::string_view code(pending_.data(), pending_size_);
+  const DialectCode read = ReadDialectCode(dialect_, code);
+  if (read.verdict == CodeVerdict::kMore && pending_size_ < kLongestCode) {
+    return;
+  }
+  if (read.verdict == CodeVerdict::kCode) {
+    DisplayEvent event = AtStart();
+    event.kind = read.kind;
+    event.colours = read.colours;
+    event.part = read.part;
+    event.text = read.kind == DisplayEventKind::kText ? read.literal : code;
+    state_ = State::kGround;
+    pending_size_ = 0;
+    sink.OnEvent(event);
+    return;
+  }
+  // No code starts here: the first byte is text, and the bytes after it
+  // are looked at afresh, each at its own column.
+  std::array<unsigned char, kLongestCode> rest{};
+  const std::size_t rest_size = pending_size_ - 1;
+  std::memcpy(rest.data(), pending_.data() + 1, rest_size);
+  pending_size_ = 1;
+  const std::int64_t first = start_column_;
+  FlushCodeAsText(sink);
+  for (std::size_t k = 0; k < rest_size && state_ != State::kEnded; ++k) {
+    column_ = first + 1 + static_cast<std::int64_t>(k);
+    Byte(rest[k], sink);
+  }
 }
 
 void DisplayLexer::FlushCodeAsText(DisplayEventSink& sink) {

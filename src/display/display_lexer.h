@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/code_dialect.h"
 #include "display/display_codes.h"
 #include "display/screen_model.h"
 
@@ -28,6 +29,18 @@ enum class DisplayEventKind {
   kCsi,            // ESC [ ... final byte
   kOtherSequence,  // any other escape sequence or string: dropped
   kEndOfDisplay,   // ^Z; nothing after it is display text
+  kColourPart,     // "|05", Ctrl-A "H": part of the colours changes
+  kDroppedCode,    // a code of the dialect that changes nothing here
+};
+
+// What a kColourPart code changes; -1 (or false): that part stays.
+struct ColourPart {
+  std::int8_t foreground = -1;  // 0-15: the whole foreground
+  std::int8_t hue = -1;         // 0-7: the foreground, intensity kept
+  std::int8_t background = -1;  // 0-7
+  std::int8_t blink = -1;       // 0 or 1
+  bool bright = false;          // high intensity on (foreground + 8)
+  bool reset = false;           // light grey on black first
 };
 
 enum class LineEndForm { kCrLf, kLfCr, kLoneCr, kLoneLf };
@@ -66,6 +79,7 @@ struct DisplayEvent {
   std::string_view text;   // kText: the bytes; codes: their own bytes
   unsigned char byte = 0;  // kControl
   Attribute colours;       // kColour
+  ColourPart part;         // kColourPart
   DigitCase digits = DigitCase::kUpper;  // kColour
   LineEndForm line_end = LineEndForm::kCrLf;
   SequenceEnd sequence_end = SequenceEnd::kComplete;  // sequences
@@ -81,6 +95,10 @@ class DisplayEventSink {
 
 class DisplayLexer {
  public:
+  // The codes of dialect are read; ANSI sequences, line ends and control
+  // bytes are read in every dialect alike.
+  explicit DisplayLexer(CodeDialect dialect = CodeDialect::kPelgar)
+      : dialect_(dialect), code_start_(CodeStartByte(dialect)) {}
   // Takes the next block.  Returns how many of its bytes belong to the
   // display: all of them, or up to and including the ^Z that ends it.
   // Once ended, further blocks are not looked at (0 is returned).
@@ -109,6 +127,8 @@ class DisplayLexer {
   // One step of the state machine: the byte, taken in state_.
   void Byte(unsigned char byte, DisplayEventSink& sink);
   // The steps, one for each state (the two line end states share one).
+  // CodeByte for every dialect but pelgar's, by its recognizer.
+  void DialectCodeByte(unsigned char byte, DisplayEventSink& sink);
   void GroundByte(unsigned char byte, DisplayEventSink& sink);
   void LineEndByte(unsigned char byte, DisplayEventSink& sink);
   void CodeByte(unsigned char byte, DisplayEventSink& sink);
@@ -136,6 +156,8 @@ class DisplayLexer {
   DisplayEvent At() const;
   DisplayEvent AtStart() const;
 
+  CodeDialect dialect_;
+  unsigned char code_start_;  // 0: no byte starts a code
   State state_ = State::kGround;
   // Where the next byte stands, and where the pending code, line end or
   // sequence started.  Lines and columns apart, for speed (bench/RESULTS.md).

@@ -75,6 +75,12 @@ class Recorder : public DisplayEventSink {
       case DisplayEventKind::kEndOfDisplay:
         text = "end";
         break;
+      case DisplayEventKind::kColourPart:
+        text = "part " + std::string(event.text);
+        break;
+      case DisplayEventKind::kDroppedCode:
+        text = "dropped";
+        break;
     }
     raw_.emplace_back(text, " @" + std::to_string(event.line) + ":" +
                                 std::to_string(event.column));

@@ -72,6 +72,10 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       graphics_ = GraphicsOf(event.colours);
       UseGraphics();
       return;
+    case DisplayEventKind::kColourPart:
+      ApplyColourPart(event.part);
+      UseGraphics();
+      return;
     case DisplayEventKind::kClearScreen:
       if (!MoreIfDue()) return;
       ClearScreen();
@@ -93,6 +97,7 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
     case DisplayEventKind::kBadColourCode:
     case DisplayEventKind::kOtherSequence:
     case DisplayEventKind::kEndOfDisplay:
+    case DisplayEventKind::kDroppedCode:
       return;
   }
   if (!stopped_ && hooks_.show) hooks_.show(screen_);
@@ -251,6 +256,18 @@ void DisplayRenderer::SelectGraphics(const CsiSequence& csi) {
     // on a colour text screen; nor does anything else.
   }
   UseGraphics();
+}
+
+void DisplayRenderer::ApplyColourPart(const ColourPart& part) {
+  if (part.reset) graphics_ = Graphics{};
+  if (part.foreground >= 0) {
+    graphics_.foreground = part.foreground & 7;
+    graphics_.bold = part.foreground >= 8;
+  }
+  if (part.hue >= 0) graphics_.foreground = part.hue;
+  if (part.bright) graphics_.bold = true;
+  if (part.background >= 0) graphics_.background = part.background;
+  if (part.blink >= 0) graphics_.blink = part.blink == 1;
 }
 
 void DisplayRenderer::UseGraphics() {

@@ -5,6 +5,8 @@
 //   @CLS@     clears the screen
 //   @PAUSE@   waits for Enter (interactive terminal only)
 //   @MOREON@  a "more" pause after every 24 rows (interactive terminal only)
+// or the codes of another board's dialect (code_dialect.h), as the lexer
+// gives them;
 //   CR LF, LF CR, CR and LF each end a line; TAB moves to the next multiple
 //   of 8 columns; BEL shows nothing; ^Z ends the display
 //   ESC [ ... m (SGR 0 1 5 7 22-27 30-37 39 40-47 49), A B C D H f s u J K:
@@ -67,6 +69,7 @@ class DisplayRenderer : public DisplayEventSink {
   void Erase(int row, int first_column, int last_column);
   void ClearScreen();
   void BlankScrolledInRow();
+  void ApplyColourPart(const ColourPart& part);
   void UseGraphics();
   void AdvanceRow();
   // Inline: asked before every run of text, and a "more" pause is rare.

@@ -143,6 +143,8 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
       // Its bytes follow as text, as they stand.
       break;
     case DisplayEventKind::kColour:  // set before the next text needs it
+    case DisplayEventKind::kColourPart:
+    case DisplayEventKind::kDroppedCode:
     case DisplayEventKind::kPause:
     case DisplayEventKind::kMoreOn:
     case DisplayEventKind::kOtherSequence:

@@ -50,6 +50,21 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
       screen_column_ = 1;
       reported_wide_ = false;
       return;
+    case DisplayEventKind::kColourPart:
+      if (event.text.size() == 3 && event.text[0] == '|' &&
+          event.part.blink == 1) {
+        Report(event.line, event.column,
+               "\"" + std::string(event.text) +
+                   "\" is read three ways: a blinking background here and on "
+                   "some boards, a bright background on others, a foreground "
+                   "colour on others");
+      }
+      return;
+    case DisplayEventKind::kDroppedCode:
+      Report(event.line, event.column,
+             "Ctrl-A code \"^A" + std::string(event.text.substr(1)) +
+                 "\" is not converted: it is dropped");
+      return;
     case DisplayEventKind::kPause:
     case DisplayEventKind::kMoreOn:
     case DisplayEventKind::kEndOfDisplay:

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "host/host_file.h"
 
@@ -82,6 +85,23 @@ void CloseDisplaySource(DisplaySource& source) {
   source.fd = -1;
 }
 
+void ReadDisplayHead(DisplaySource& source, std::size_t size) {
+  const std::uint64_t limit =
+      std::min<std::uint64_t>(size, source.display_limit);
+  std::string head(static_cast<std::size_t>(limit), '\0');
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const long n =
+        host::ReadFile(source.fd, head.data() + got, head.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    // A pipe's first read alone: what comes later may be long in coming.
+    if (!source.regular) break;
+  }
+  head.resize(got);
+  source.head = std::move(head);
+}
+
 StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
                            DisplayEventSink& sink, AfterDisplay after,
                            const std::function<bool()>& stop,
@@ -90,6 +110,7 @@ StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
   std::array<char, kBlockSize> block;
   std::uint64_t offset = 0;
   SauceTail tail;
+  std::size_t head_at = 0;
   for (;;) {
     if (stop()) {
       result.end = StreamEnd::kStopped;
@@ -102,8 +123,16 @@ StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
     }
     want = static_cast<std::size_t>(
         std::min<std::uint64_t>(want, source.display_limit - offset));
-    // A regular file never waits; a pipe's read must return on a break.
-    const long n = host::ReadFile(source.fd, block.data(), want);
+    long n = 0;
+    if (head_at < source.head.size()) {
+      n = static_cast<long>(std::min(want, source.head.size() - head_at));
+      std::memcpy(block.data(), source.head.data() + head_at,
+                  static_cast<std::size_t>(n));
+      head_at += static_cast<std::size_t>(n);
+    } else {
+      // A regular file never waits; a pipe's read must return on a break.
+      n = host::ReadFile(source.fd, block.data(), want);
+    }
     if (n == -EINTR) continue;  // a break: stop() says so above
     if (n < 0) {
       result.end = StreamEnd::kReadError;

@@ -21,6 +21,9 @@ struct DisplaySource {
   // display then stops where the record's comment block or record begins.
   std::optional<SauceRecord> sauce;
   std::uint64_t display_limit = UINT64_MAX;
+  // The display's first bytes, read ahead (ReadDisplayHead): the stream
+  // starts with them.
+  std::string head;
 };
 
 struct OpenedSource {
@@ -31,6 +34,11 @@ struct OpenedSource {
 // Not restarted on a break: opening a FIFO that no writer opens returns.
 OpenedSource OpenDisplaySource(const std::string& path);
 void CloseDisplaySource(DisplaySource& source);
+
+// Reads up to size bytes of the display into source.head, to look at
+// before the stream (of a pipe, what its first read brings); a read that
+// fails is met again by the stream.
+void ReadDisplayHead(DisplaySource& source, std::size_t size);
 
 // What follows the display's ^Z.
 enum class AfterDisplay {

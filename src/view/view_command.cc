@@ -12,14 +12,23 @@
 namespace quillpod {
 namespace {
 
-// The field an option of the SAUCE record sets, as "--title" or
-// "--title=..."; nullptr for any other argument.
-std::optional<std::string>* SauceOption(std::string_view arg,
-                                        ViewCommand& command) {
+// The dialects named by --from and --to, as given.
+struct DialectNames {
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+};
+
+// The field an option with a value sets, as "--title" or "--title=...";
+// nullptr for any other argument.
+std::optional<std::string>* ValueOption(std::string_view arg,
+                                        ViewCommand& command,
+                                        DialectNames& dialects) {
   const std::string_view name = arg.substr(0, arg.find('='));
   if (name == "--title") return &command.title;
   if (name == "--author") return &command.author;
   if (name == "--group") return &command.group;
+  if (name == "--from") return &dialects.from;
+  if (name == "--to") return &dialects.to;
   return nullptr;
 }
 
@@ -38,6 +47,8 @@ bool TakeFlag(std::string_view arg, ViewCommand& command) {
     command.ice = true;
   } else if (arg == "--sauce") {
     command.sauce = true;
+  } else if (arg == "--strict") {
+    command.strict = true;
   } else if (arg == "--ansi" || arg == "--utf8") {
     const auto form = arg == "--ansi" ? ViewCommand::Export::kAnsi
                                       : ViewCommand::Export::kUtf8;
@@ -52,14 +63,58 @@ bool TakeFlag(std::string_view arg, ViewCommand& command) {
   return true;
 }
 
+// --from and --to as dialects; what is wrong with them to fail.
+void TakeDialects(const DialectNames& dialects, ViewCommand& command) {
+  const std::optional<std::string>& from = dialects.from;
+  const std::optional<std::string>& to = dialects.to;
+  if (from) {
+    command.from = DialectNamed(*from);
+    if (!command.from) {
+      Fail(command, "unknown dialect \"" + *from + "\" for --from");
+    } else if (*command.from == CodeDialect::kUtf8) {
+      Fail(command, "--from utf8: utf8 is written, not read");
+    }
+  }
+  if (!to) return;
+  const std::optional<CodeDialect> target = DialectNamed(*to);
+  if (!target) {
+    Fail(command, "unknown dialect \"" + *to + "\" for --to");
+    return;
+  }
+  const auto form = *target == CodeDialect::kAnsi ? ViewCommand::Export::kAnsi
+                    : *target == CodeDialect::kUtf8
+                        ? ViewCommand::Export::kUtf8
+                        : ViewCommand::Export::kNone;
+  if (form == ViewCommand::Export::kNone) {
+    if (command.export_as != ViewCommand::Export::kNone) {
+      Fail(command, "--to " + *to + " cannot be used with --ansi or --utf8");
+    }
+    command.to = target;
+  } else if (command.export_as != ViewCommand::Export::kNone &&
+             command.export_as != form) {
+    Fail(command, "--ansi and --utf8 cannot be used together");
+  } else {
+    command.export_as = form;
+  }
+}
+
 // The options that cannot go together, and the one FILE.
-void CheckCombination(ViewCommand& command, int files) {
+void CheckCombination(ViewCommand& command, const DialectNames& dialects,
+                      int files) {
   if (files == 0) Fail(command, "no FILE given");
+  TakeDialects(dialects, command);
+  if (command.to && (command.html || command.sauce || command.ice)) {
+    Fail(command,
+         "--to " + *dialects.to + " takes no --html, --sauce or --ice");
+  }
+  if (command.strict && !dialects.to) {
+    Fail(command, "--strict goes with --to only");
+  }
   const bool exporting = command.export_as != ViewCommand::Export::kNone;
   const bool sauce_fields = command.title || command.author || command.group;
   if (command.action == ViewCommand::Action::kCheck &&
       (command.html || command.ice || command.sauce || exporting ||
-       sauce_fields)) {
+       sauce_fields || command.to || command.strict)) {
     Fail(command, "--check takes no other option");
   }
   const char* form =
@@ -91,6 +146,7 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   // The option whose value the next argument is.
   std::optional<std::string>* value_for = nullptr;
   std::string_view value_option;
+  DialectNames dialects;
   for (std::string_view arg : args) {
     if (value_for != nullptr) {
       *value_for = std::string(arg);
@@ -105,7 +161,8 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
         continue;
       }
       if (TakeFlag(arg, command)) continue;
-      if (std::optional<std::string>* field = SauceOption(arg, command)) {
+      if (std::optional<std::string>* field =
+              ValueOption(arg, command, dialects)) {
         const std::size_t equals = arg.find('=');
         if (equals != std::string_view::npos) {
           *field = std::string(arg.substr(equals + 1));
@@ -126,7 +183,7 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   if (value_for != nullptr) {
     Fail(command, std::string(value_option) + " needs a value");
   }
-  CheckCombination(command, files);
+  CheckCombination(command, dialects, files);
   if (!command.error.empty()) command.action = ViewCommand::Action::kUsageError;
   return command;
 }

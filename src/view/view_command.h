@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "display/code_dialect.h"
+
 namespace quillpod {
 
 struct ViewCommand {
@@ -24,6 +26,13 @@ struct ViewCommand {
   std::optional<std::string> title;
   std::optional<std::string> author;
   std::optional<std::string> group;
+  // --from: the dialect the file is read in; without it, the one its
+  // content shows (dialect_detect.h).
+  std::optional<CodeDialect> from;
+  // --to: the code dialect or text the file is converted into (--to ansi
+  // and --to utf8 are --ansi and --utf8, in export_as).
+  std::optional<CodeDialect> to;
+  bool strict = false;  // --strict: a conversion's loss makes the exit 1
 };
 
 // args without the program name.  --help or --version anywhere answers

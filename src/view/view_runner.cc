@@ -24,6 +24,7 @@
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
 #include "view/ansi_export.h"
+#include "view/convert.h"
 #include "view/display_checker.h"
 #include "view/display_source.h"
 #include "view/document.h"
@@ -71,12 +72,14 @@ struct ViewMode {
   // A read that fails: the file as its message names it, and the exit code.
   std::string read_subject = "the file";
   int read_failed = kViewFailed;
+  // The codes the file is read by.
+  CodeDialect dialect = CodeDialect::kPelgar;
 };
 
 // The one path of every mode: lexer → sink → output, then its end.
 int RunMode(DisplaySource& source, const ViewMode& mode) {
   try {
-    DisplayLexer lexer;
+    DisplayLexer lexer(mode.dialect);
     const StreamResult stream = StreamDisplay(
         source, lexer, *mode.sink, mode.after,
         [&] { return mode.stopped() || BreakRequested(); }, mode.after_block);
@@ -123,8 +126,8 @@ std::unique_ptr<ConsoleDevice> TerminalOf(HostDisplay display,
 }
 
 // The renderer draws on the terminal as the file is read.
-int ShowOnTerminal(DisplaySource& source, HostDisplay display,
-                   BlinkShown blink) {
+int ShowOnTerminal(DisplaySource& source, HostDisplay display, BlinkShown blink,
+                   CodeDialect dialect) {
   const std::unique_ptr<ConsoleDevice> device = TerminalOf(display, blink);
   ScreenModel screen;
   DisplayHooks hooks;
@@ -149,6 +152,7 @@ int ShowOnTerminal(DisplaySource& source, HostDisplay display,
     device->Finish(screen);
   };
   ViewMode mode;
+  mode.dialect = dialect;
   mode.sink = &renderer;
   mode.stopped = [&] { return renderer.Stopped(); };
   mode.cut_short = leave_screen;
@@ -174,7 +178,7 @@ std::vector<std::pair<std::string, std::string>> SauceMeta(
 // The rendered rows as plain text or an HTML page on stdout; name is the
 // page's title unless the SAUCE record gives one.
 int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
-                    std::string_view name) {
+                    std::string_view name, CodeDialect dialect) {
   const DocumentFormat format =
       command.html ? DocumentFormat::kHtml : DocumentFormat::kPlainText;
   std::string title(name);
@@ -191,6 +195,7 @@ int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
   hooks.break_pending = BreakRequested;
   DisplayRenderer renderer(screen, hooks);
   ViewMode mode;
+  mode.dialect = dialect;
   mode.sink = &renderer;
   mode.stopped = [&] { return renderer.Stopped(); };
   mode.after_block = [&] { writer.Flush(); };
@@ -257,11 +262,12 @@ void WriteArtSauce(const ViewCommand& command,
 // The file as an ANSI stream on stdout; for --ansi, ^Z and a SAUCE record
 // after it.
 int ExportFile(DisplaySource& source, const ViewCommand& command,
-               const NewSauce& sauce) {
+               const NewSauce& sauce, CodeDialect dialect) {
   const bool art = command.export_as == ViewCommand::Export::kAnsi;
   AnsiExporter exporter(art ? AnsiForm::kCp437Art : AnsiForm::kUtf8Terminal,
                         BlinkOf(command), WriteOutput);
   ViewMode mode;
+  mode.dialect = dialect;
   mode.sink = &exporter;
   // A pipe's record comes after the display: it is read to its end.
   mode.after =
@@ -282,9 +288,21 @@ int ExportFile(DisplaySource& source, const ViewCommand& command,
   return RunMode(source, mode);
 }
 
+// How the dialect a file is read in was chosen.
+enum class DialectChoice { kNamed, kFromContent };
+
 // Each finding as a line on stdout: exit 1 when there is any.
-int CheckFile(DisplaySource& source, const std::string& name) {
+int CheckFile(DisplaySource& source, const std::string& name,
+              CodeDialect dialect, DialectChoice choice) {
   const std::string shown = ShownName(name);
+  // The dialect it is read in, when it is not the newsletter's own (which
+  // reads ANSI sequences too).
+  if (dialect != CodeDialect::kPelgar && dialect != CodeDialect::kAnsi) {
+    WriteBestEffort(
+        1, shown + ": read as " + std::string(DialectName(dialect)) +
+               (choice == DialectChoice::kFromContent ? " (from its content)\n"
+                                                      : "\n"));
+  }
   bool found = false;
   DisplayChecker checker([&](const DisplayFinding& finding) {
     found = true;
@@ -293,6 +311,7 @@ int CheckFile(DisplaySource& source, const std::string& name) {
     WriteBestEffort(1, FindingLine(shown, safe));
   });
   ViewMode mode;
+  mode.dialect = dialect;
   mode.sink = &checker;
   mode.after = AfterDisplay::kReadAll;
   mode.read_subject = shown;
@@ -306,6 +325,30 @@ int CheckFile(DisplaySource& source, const std::string& name) {
   return RunMode(source, mode);
 }
 
+// The file in another dialect on stdout (--to), its losses on stderr;
+// with --strict a loss fails the run.
+int ConvertFile(DisplaySource& source, const ViewCommand& command,
+                CodeDialect dialect) {
+  const Conversion conversion{dialect, *command.to, ShownName(command.file)};
+  try {
+    const ConversionResult result = ConvertDisplay(
+        source, conversion, WriteOutput,
+        [](std::string_view line) { WriteBestEffort(2, line); },
+        BreakRequested);
+    if (result.stream.end == StreamEnd::kStopped) return kViewBroken;
+    if (result.stream.end == StreamEnd::kReadError) {
+      Complain(std::string("cannot read the file: ") +
+               std::strerror(result.stream.error));
+      return kViewFailed;
+    }
+    return command.strict && result.losses > 0 ? kViewFailed : kViewFinished;
+  } catch (const OutputFailure& failure) {
+    Complain(std::string("cannot write standard output: ") +
+             std::strerror(failure.error));
+    return kViewFailed;
+  }
+}
+
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -315,20 +358,25 @@ std::string BaseName(const std::string& path) {
 // terminal or as a document.
 int RunOn(DisplaySource& source, const ViewCommand& command,
           const NewSauce& sauce) {
+  const CodeDialect dialect = ChooseDialect(source, command.from);
   if (command.action == ViewCommand::Action::kCheck) {
-    return CheckFile(source, command.file);
+    return CheckFile(
+        source, command.file, dialect,
+        command.from ? DialectChoice::kNamed : DialectChoice::kFromContent);
   }
+  if (command.to) return ConvertFile(source, command, dialect);
   if (command.export_as != ViewCommand::Export::kNone) {
-    return ExportFile(source, command, sauce);
+    return ExportFile(source, command, sauce, dialect);
   }
   const HostDisplay display = StdoutHostDisplay();
   if (!command.html && display != HostDisplay::kPlainText) {
-    return ShowOnTerminal(source, display, BlinkOf(command));
+    return ShowOnTerminal(source, display, BlinkOf(command), dialect);
   }
   return WriteDocumentOf(
       source, command,
       Utf8ToCp437(command.file == "-" ? "standard input"
-                                      : BaseName(command.file)));
+                                      : BaseName(command.file)),
+      dialect);
 }
 
 // --ansi: the record's fields and date, known before the file is opened;

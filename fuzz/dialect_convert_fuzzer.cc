@@ -1,0 +1,75 @@
+// Any bytes, split anywhere, read in any dialect and converted into any
+// other: the conversion, read back in its own dialect, draws the same rows
+// as the file did, or the conversion reported a loss.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/screen_model.h"
+#include "display/code_dialect.h"
+#include "display/dialect_writer.h"
+#include "display/display_lexer.h"
+#include "display/display_renderer.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using quillpod::CodeDialect;
+
+constexpr CodeDialect kRead[] = {
+    CodeDialect::kPelgar, CodeDialect::kWildcat, CodeDialect::kTelegard,
+    CodeDialect::kPipe,   CodeDialect::kCtrlA,   CodeDialect::kWwiv,
+    CodeDialect::kAnsi,   CodeDialect::kText,
+};
+constexpr CodeDialect kWritten[] = {
+    CodeDialect::kPelgar, CodeDialect::kWildcat, CodeDialect::kTelegard,
+    CodeDialect::kPipe,   CodeDialect::kCtrlA,   CodeDialect::kWwiv,
+    CodeDialect::kText,
+};
+
+void Feed(std::string_view file, std::size_t cut, quillpod::DisplayLexer& lexer,
+          quillpod::DisplayEventSink& sink) {
+  lexer.Feed(file.substr(0, cut), sink);
+  if (!lexer.Ended()) lexer.Feed(file.substr(cut), sink);
+  if (!lexer.Ended()) lexer.Finish(sink);
+}
+
+std::vector<quillpod::ScreenRow> Rows(std::string_view file, std::size_t cut,
+                                      CodeDialect dialect) {
+  std::vector<quillpod::ScreenRow> rows;
+  quillpod::ScreenModel screen;
+  quillpod::DisplayHooks hooks;
+  hooks.row = [&](const quillpod::ScreenRow& row) { rows.push_back(row); };
+  quillpod::DisplayLexer lexer(dialect);
+  quillpod::DisplayRenderer renderer(screen, hooks);
+  Feed(file, cut, lexer, renderer);
+  renderer.Finish();
+  return rows;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size < 2) return 0;
+  const CodeDialect from = kRead[data[0] % std::size(kRead)];
+  const CodeDialect to = kWritten[data[1] % std::size(kWritten)];
+  const std::string_view file(reinterpret_cast<const char*>(data + 2),
+                              size - 2);
+  const std::size_t cut = file.empty() ? 0 : data[0] * 131u % file.size();
+  std::string written;
+  bool lost = false;
+  quillpod::DialectWriter writer(
+      to, [&](std::string_view piece) { written += piece; },
+      [&](const quillpod::ConversionLoss&) { lost = true; });
+  quillpod::DisplayLexer lexer(from);
+  Feed(file, cut, lexer, writer);
+  writer.Finish();
+  if (!lost) {
+    QUILLPOD_FUZZ_CHECK(Rows(written, written.size() / 2, to) ==
+                        Rows(file, cut, from));
+  }
+  return 0;
+}

@@ -1,0 +1,248 @@
+#include "display/dialect_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/dialect_codes.h"
+#include "display/display_renderer.h"
+
+namespace quillpod {
+namespace {
+
+constexpr CodeDialect kWritten[] = {
+    CodeDialect::kPelgar, CodeDialect::kWildcat, CodeDialect::kTelegard,
+    CodeDialect::kPipe,   CodeDialect::kCtrlA,   CodeDialect::kWwiv,
+    CodeDialect::kText,
+};
+
+// The rows a file read in dialect draws, fed in blocks of block bytes.
+std::vector<ScreenRow> Rows(std::string_view file, CodeDialect dialect,
+                            std::size_t block = 4096) {
+  std::vector<ScreenRow> rows;
+  ScreenModel screen;
+  DisplayHooks hooks;
+  hooks.row = [&](const ScreenRow& row) { rows.push_back(row); };
+  DisplayLexer lexer(dialect);
+  DisplayRenderer renderer(screen, hooks);
+  for (std::size_t at = 0; at < file.size() && !lexer.Ended(); at += block) {
+    lexer.Feed(file.substr(at, block), renderer);
+  }
+  if (!lexer.Ended()) lexer.Finish(renderer);
+  renderer.Finish();
+  return rows;
+}
+
+struct Converted {
+  std::string file;
+  std::vector<ConversionLoss> losses;
+};
+
+Converted Convert(std::string_view file, CodeDialect from, CodeDialect to,
+                  std::size_t block = 4096) {
+  Converted converted;
+  DialectWriter writer(
+      to, [&](std::string_view piece) { converted.file += piece; },
+      [&](const ConversionLoss& loss) { converted.losses.push_back(loss); });
+  DisplayLexer lexer(from);
+  for (std::size_t at = 0; at < file.size() && !lexer.Ended(); at += block) {
+    lexer.Feed(file.substr(at, block), writer);
+  }
+  if (!lexer.Ended()) lexer.Finish(writer);
+  writer.Finish();
+  return converted;
+}
+
+Attribute Colours(int foreground, int background, bool blink) {
+  Attribute colours;
+  colours.foreground = static_cast<std::uint8_t>(foreground);
+  colours.background = static_cast<std::uint8_t>(background);
+  colours.blink = blink;
+  return colours;
+}
+
+// The colours the first drawn cell of a file of one code and "x" has.
+Attribute ReadColours(CodeDialect dialect, std::string code) {
+  const std::vector<ScreenRow> rows = Rows(code + "x", dialect);
+  return rows.empty() ? Attribute{} : rows[0][0].colours;
+}
+
+struct CodeCase {
+  CodeDialect dialect;
+  std::string code;          // read after light grey on black
+  Attribute colours;         // what it gives
+  Attribute written;         // the colours written ...
+  std::string written_code;  // ... as this, from light grey on black
+};
+
+// Each dialect's codes against the colours they give, and the codes
+// written for colours.
+TEST(DialectCodes, ReadAndWrittenColours) {
+  const CodeCase cases[] = {
+      {CodeDialect::kPelgar, "@X1F", Colours(15, 1, false),
+       Colours(15, 1, false), "@X1F"},
+      {CodeDialect::kPelgar, "@X9c", Colours(12, 1, true), Colours(12, 1, true),
+       "@X9C"},
+      {CodeDialect::kWildcat, "@1F@", Colours(15, 1, false),
+       Colours(4, 0, true), "@84@"},
+      {CodeDialect::kWildcat, "@e0@", Colours(0, 6, true), Colours(0, 6, true),
+       "@E0@"},
+      {CodeDialect::kTelegard, "`0E", Colours(14, 0, false),
+       Colours(14, 0, false), "`0E"},
+      {CodeDialect::kTelegard, "`fa", Colours(10, 7, true),
+       Colours(10, 7, true), "`FA"},
+      {CodeDialect::kPipe, "|12", Colours(12, 0, false), Colours(12, 0, false),
+       "|12"},
+      {CodeDialect::kPipe, "|17", Colours(7, 1, false), Colours(7, 1, false),
+       "|17"},
+      {CodeDialect::kPipe, "|31", Colours(7, 7, true), Colours(3, 2, true),
+       "|03|26"},
+      {CodeDialect::kCtrlA, "\x01r", Colours(4, 0, false), Colours(4, 0, false),
+       "\x01R"},
+      {CodeDialect::kCtrlA,
+       "\x01H\x01"
+       "B",
+       Colours(9, 0, false), Colours(9, 0, false),
+       "\x01"
+       "B\x01H"},
+      {CodeDialect::kCtrlA,
+       "\x01I\x01"
+       "4",
+       Colours(7, 1, true), Colours(7, 1, true),
+       "\x01I\x01"
+       "4"},
+      {CodeDialect::kCtrlA,
+       "\x01"
+       "1",
+       Colours(7, 4, false), Colours(6, 3, false),
+       "\x01Y\x01"
+       "6"},
+      {CodeDialect::kWwiv,
+       "\x03"
+       "4",
+       Colours(15, 1, false), Colours(15, 1, false),
+       "\x03"
+       "4"},
+      {CodeDialect::kWwiv,
+       "\x03"
+       "6",
+       Colours(12, 0, true), Colours(12, 0, true),
+       "\x03"
+       "6"},
+      {CodeDialect::kWwiv,
+       "\x03"
+       "9",
+       Colours(3, 0, false), Colours(3, 0, false),
+       "\x03"
+       "9"},
+  };
+  for (const CodeCase& c : cases) {
+    SCOPED_TRACE(std::string(DialectName(c.dialect)) + " " + c.code);
+    EXPECT_EQ(ReadColours(c.dialect, c.code), c.colours);
+    std::string written;
+    AppendColourCodes(c.dialect, Attribute{}, c.written, written);
+    EXPECT_EQ(written, c.written_code);
+    EXPECT_EQ(ReadColours(c.dialect, written), c.written);
+  }
+  // Partial codes keep the rest: |05 after |17 keeps blue; ^AN resets.
+  EXPECT_EQ(ReadColours(CodeDialect::kPipe, "|17|05"), Colours(5, 1, false));
+  EXPECT_EQ(ReadColours(CodeDialect::kCtrlA, "\x01H\x01I\x01N"), Attribute{});
+  EXPECT_EQ(ReadColours(CodeDialect::kCtrlA, "\x01H\x01R"),
+            Colours(12, 0, false));
+  // A colour WWIV lacks is written as the nearest heart colour.
+  EXPECT_EQ(NearestColours(CodeDialect::kWwiv, Colours(14, 1, false)),
+            Colours(14, 0, false));
+}
+
+// Text that is no code reads as text in its dialect.
+TEST(DialectCodes, NoCodeIsText) {
+  const struct {
+    CodeDialect dialect;
+    std::string file;
+  } cases[] = {
+      {CodeDialect::kPipe, "|32|XX|C|9"},    {CodeDialect::kPipe, "a | b|"},
+      {CodeDialect::kWildcat, "@1G@ @12x@"}, {CodeDialect::kTelegard, "`1G`"},
+      {CodeDialect::kWwiv, "\x03x"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ScreenRow> rows = Rows(c.file, c.dialect);
+    ASSERT_EQ(rows.size(), 1u) << c.file;
+    std::string shown;
+    for (const Cell& cell : rows[0]) shown += static_cast<char>(cell.character);
+    EXPECT_EQ(shown.substr(0, c.file.size()),
+              c.dialect == CodeDialect::kWwiv ? std::string("\x03x") : c.file);
+  }
+}
+
+// A pelgar file with all 256 colours, every code page 437 byte the screen
+// can hold, and text that looks like every dialect's codes.
+std::string Sample() {
+  std::string file;
+  for (int a = 0; a < 256; ++a) {
+    file += "@X";
+    file += HexDigit(a >> 4);
+    file += HexDigit(a);
+    file += a % 2 == 0 ? "Ab" : "@";
+    if (a % 16 == 15) file += "\r\n";
+  }
+  file += "@X07";
+  for (int c = 0; c < 256; ++c) {
+    if (c == 0x07 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x1A ||
+        c == 0x1B || c == 0x03 || c == '@') {
+      continue;
+    }
+    file += static_cast<char>(c);
+  }
+  file +=
+      "\r\n|05 |CL |PA |3 `0E `` @@X07X1F @@X07CLS@@X07 @1F@ \x01R \x01"
+      "A|";
+  file += "\r\n" + std::string(79, '-') + "|" + "31 end|";
+  return file;
+}
+
+// Every pair: the sample in dialect a, converted to b and back, draws the
+// same rows, unless converting to b reported a loss.
+TEST(DialectWriter, RoundTripsEveryPair) {
+  const std::string sample = Sample();
+  const std::vector<ScreenRow> drawn = Rows(sample, CodeDialect::kPelgar);
+  for (const CodeDialect a : kWritten) {
+    const Converted in_a = Convert(sample, CodeDialect::kPelgar, a);
+    if (in_a.losses.empty()) {
+      EXPECT_EQ(Rows(in_a.file, a), drawn) << DialectName(a);
+    } else {
+      EXPECT_TRUE(a == CodeDialect::kWwiv || a == CodeDialect::kText);
+    }
+    for (const CodeDialect b : kWritten) {
+      SCOPED_TRACE(std::string(DialectName(a)) + " to " +
+                   std::string(DialectName(b)));
+      const Converted in_b = Convert(in_a.file, a, b, 7);
+      const Converted back = Convert(in_b.file, b, a, 5);
+      if (!in_b.losses.empty()) continue;
+      EXPECT_EQ(Rows(in_b.file, b), Rows(in_a.file, a));
+      EXPECT_EQ(Rows(back.file, a), Rows(in_a.file, a));
+    }
+  }
+}
+
+TEST(DialectWriter, ReportsLossesWhereTheyAre) {
+  const Converted wwiv =
+      Convert("ab\r\n@X1Ecd@PAUSE@", CodeDialect::kPelgar, CodeDialect::kWwiv);
+  ASSERT_EQ(wwiv.losses.size(), 2u);
+  EXPECT_EQ(wwiv.losses[0].line, 2);
+  EXPECT_EQ(wwiv.losses[0].column, 5);
+  EXPECT_EQ(wwiv.losses[0].what, "colours 1E");
+  EXPECT_EQ(wwiv.losses[0].written_as, "colours 0E");
+  EXPECT_EQ(wwiv.losses[1].what, "pause");
+  EXPECT_EQ(wwiv.losses[1].column, 7);
+  const Converted moved =
+      Convert("ab\x1b[5;10Hcd", CodeDialect::kAnsi, CodeDialect::kPipe);
+  ASSERT_EQ(moved.losses.size(), 1u);
+  EXPECT_EQ(moved.losses[0].what, "cursor move");
+  EXPECT_EQ(moved.losses[0].column, 3);
+  // Drawn as it is: four rows, the last with "cd" at column 10.
+  EXPECT_EQ(moved.file, "ab\r\n\r\n\r\n\r\n" + std::string(9, ' ') + "cd\r\n");
+}
+
+}  // namespace
+}  // namespace quillpod
