@@ -32,21 +32,6 @@ std::vector<std::string> ChildEnvironment(
 }
 
 ProcessResult RunProgram(const ProcessOptions& options) {
-  const std::string program =
-      options.program.empty() ? QUILLPOD_BINARY : options.program;
-  std::vector<std::string> argv_strings = {program};
-  argv_strings.insert(argv_strings.end(), options.args.begin(),
-                      options.args.end());
-  std::vector<std::string> env_strings = ChildEnvironment(options.env);
-  std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
   // stderr kept apart goes to an unnamed file, read once the child ended:
   // no second pipe to drain at the same time.
   int errors_fd = -1;
@@ -54,33 +39,22 @@ ProcessResult RunProgram(const ProcessOptions& options) {
     errors_fd = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (errors_fd < 0) throw std::runtime_error("O_TMPFILE failed");
   }
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    ::dup2(pipe_fds[1], 1);
-    ::dup2(errors_fd >= 0 ? errors_fd : pipe_fds[1], 2);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-      ::_exit(126);
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
+  SpawnOptions spawn{
+      .program = options.program.empty() ? QUILLPOD_BINARY : options.program,
+      .args = options.args,
+      .directory = options.directory,
+      .env = options.env,
+      .out = Stream::kPipe,
+      .err = errors_fd >= 0 ? GivenFd(errors_fd) : Stream::kPipe};
   ProcessResult result;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  {
+    SpawnedProcess child(spawn);
+    result.output = child.Read(std::string::npos);
+    child.CloseReadEnd();
+    result.exit_code = child.Wait(std::chrono::hours(24));
   }
   if (errors_fd >= 0) {
+    char buffer[4096];
     for (off_t offset = 0;;) {
       const ssize_t n = ::pread(errors_fd, buffer, sizeof buffer, offset);
       if (n < 0 && errno == EINTR) continue;
@@ -90,8 +64,6 @@ ProcessResult RunProgram(const ProcessOptions& options) {
     }
     ::close(errors_fd);
   }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
   return result;
 }
 

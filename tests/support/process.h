@@ -66,9 +66,17 @@ enum class Stream {
 };
 
 struct Connection {
-  Stream stream = Stream::kInherited;
+  // Not explicit: a stream but kGivenFd is its connection all by itself.
+  Connection(Stream s = Stream::kInherited) : stream(s) {}  // NOLINT
+  Stream stream;
   int fd = -1;  // kGivenFd only
 };
+
+inline Connection GivenFd(int fd) {
+  Connection connection(Stream::kGivenFd);
+  connection.fd = fd;
+  return connection;
+}
 
 // A child on a pseudo-terminal needs a session of its own; any other child
 // may get one too, away from the test's terminal and process group.
