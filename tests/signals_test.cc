@@ -108,6 +108,7 @@ TEST_P(BreakSignalTest, EndsTheRunAt130KeepingWhatWasWritten) {
   const int exit_code = child.Wait(20s);
   const auto took = std::chrono::steady_clock::now() - sent;
   EXPECT_EQ(exit_code, 130);
+  EXPECT_EQ(child.KillingSignal(), 0) << "killed, not a break taken";
   EXPECT_LT(took, 2s);
 
   EXPECT_FALSE(Exists(board / "QUILLPOD.ERR"));
@@ -233,6 +234,7 @@ TEST_P(ViewSignalTest, ABreakEndsAWaitForAFifosWriterWith130) {
   ASSERT_TRUE(WaitUntilInOpen(view.pid()));
   ASSERT_EQ(::kill(view.pid(), GetParam().signal), 0);
   EXPECT_EQ(view.Wait(5s), 130);
+  EXPECT_EQ(view.KillingSignal(), 0) << "killed, not a break taken";
 }
 
 std::vector<ViewSignalCase> ViewSignalCases() {
@@ -277,6 +279,7 @@ TEST(ViewSignalTest, ABreakIsSeenWithinALongRunOfText) {
   const auto sent = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(view.pid(), SIGTERM), 0);
   EXPECT_EQ(view.Wait(60s), 130);
+  EXPECT_EQ(view.KillingSignal(), 0) << "killed, not a break taken";
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
 }
 
