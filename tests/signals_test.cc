@@ -1,21 +1,15 @@
 // End to end: a run broken off by SIGINT or SIGTERM, a stdout that goes
 // away, and the terminal a break, a small window or a resize leaves
 // behind (in tmux, when it is installed).
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,94 +68,22 @@ long FileSize(const std::string& path) {
                                           : -1;
 }
 
-// The real binary started in the background, as RunProgram starts it, with
-// stdout and stderr a pipe the test reads or closes when it likes.
-class Child {
- public:
-  enum class Stdout { kPipe, kClosed };
-
-  Child(const std::string& directory, Stdout stdout_mode = Stdout::kPipe) {
-    std::vector<std::string> env = testing::ChildEnvironment();
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      ::dup2(fds[1], 1);
-      ::dup2(fds[1], 2);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      if (stdout_mode == Stdout::kClosed) ::close(1);
-      std::vector<char*> envp;
-      for (std::string& s : env) envp.push_back(s.data());
-      envp.push_back(nullptr);
-      char program[] = QUILLPOD_BINARY;
-      char name[] = "NEWS.TXT";
-      char* argv[] = {program, name, nullptr};
-      if (::chdir(directory.c_str()) != 0) ::_exit(126);
-      ::execve(program, argv, envp.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    read_fd_ = fds[0];
-  }
-
-  ~Child() {
-    if (pid_ > 0 && exit_code_ < 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    CloseReadEnd();
-  }
-
-  pid_t pid() const { return pid_; }
-
-  bool Running() {
-    if (exit_code_ >= 0) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    exit_code_ =
-        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-  }
-
-  // The exit code (128 + signal when killed), or -1 when the child is
-  // still running after `limit`.
-  int Wait(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(2ms);
-    }
-    return exit_code_;
-  }
-
-  // Up to n bytes; fewer when stdout ends first.
-  std::string Read(std::size_t n) {
-    std::string bytes;
-    char buffer[256];
-    while (bytes.size() < n) {
-      const ssize_t got =
-          ::read(read_fd_, buffer, std::min(sizeof buffer, n - bytes.size()));
-      if (got <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-  }
-
-  void CloseReadEnd() {
-    if (read_fd_ >= 0) ::close(read_fd_);
-    read_fd_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int read_fd_ = -1;
-  int exit_code_ = -1;
-};
+// The real binary on NEWS.TXT in directory, started in the background as
+// RunProgram starts it, with stdout and stderr a pipe the test reads or
+// closes when it likes (or stdout closed, stderr still the pipe).
+testing::SpawnOptions Quillpod(const std::string& directory,
+                               testing::Stream out = testing::Stream::kPipe) {
+  return {.program = QUILLPOD_BINARY,
+          .args = {"NEWS.TXT"},
+          .directory = directory,
+          .out = {out},
+          .err = {testing::Stream::kPipe}};
+}
 
 // Waits until BBSNEWS.BBS holds more than `bytes` bytes, or the child
 // ended, or half a minute went by; returns whether it grew so far.
-bool WaitForGrowth(const Board& board, Child& child, long bytes) {
+bool WaitForGrowth(const Board& board, testing::SpawnedProcess& child,
+                   long bytes) {
   const std::string newsletter = board / "BOARD/DISPLAY/BBSNEWS.BBS";
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (FileSize(newsletter) <= bytes) {
@@ -177,7 +99,7 @@ class BreakSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(BreakSignalTest, EndsTheRunAt130KeepingWhatWasWritten) {
   Board board(LongText());
-  Child child(board.path());
+  testing::SpawnedProcess child(Quillpod(board.path()));
   ASSERT_TRUE(WaitForGrowth(board, child, 1 << 20))
       << "the run ended or did not start: " << child.Read(4096);
 
@@ -186,6 +108,7 @@ TEST_P(BreakSignalTest, EndsTheRunAt130KeepingWhatWasWritten) {
   const int exit_code = child.Wait(20s);
   const auto took = std::chrono::steady_clock::now() - sent;
   EXPECT_EQ(exit_code, 130);
+  EXPECT_EQ(child.KillingSignal(), 0) << "killed, not a break taken";
   EXPECT_LT(took, 2s);
 
   EXPECT_FALSE(Exists(board / "QUILLPOD.ERR"));
@@ -240,21 +163,21 @@ TEST(FileSizeLimitTest, IsADiskFullError) {
 TEST(StdoutGoneTest, TheNewsletterIsStillFinished) {
   struct Case {
     const char* name;
-    Child::Stdout mode;
+    testing::Stream out;
     int read_before_closing;  // bytes; -1: the read end stays open
   };
   // With stdout a pipe the screen is printed as text at the end: a reader
   // that is gone by then makes that write fail with EPIPE.
   const Case cases[] = {
-      {"the reader takes 10 bytes, then goes", Child::Stdout::kPipe, 10},
-      {"the reader is gone before the run", Child::Stdout::kPipe, 0},
-      {"stdout closed", Child::Stdout::kClosed, -1},
+      {"the reader takes 10 bytes, then goes", testing::Stream::kPipe, 10},
+      {"the reader is gone before the run", testing::Stream::kPipe, 0},
+      {"stdout closed", testing::Stream::kClosed, -1},
   };
   constexpr int kLines = 20'000;
   const std::string full = testing::MaskDateAndTime(FullNewsletter(kLines));
   for (const Case& c : cases) {
     Board board(Text(kLines));
-    Child child(board.path(), c.mode);
+    testing::SpawnedProcess child(Quillpod(board.path(), c.out));
     if (c.read_before_closing >= 0) {
       EXPECT_EQ(
           child.Read(static_cast<std::size_t>(c.read_before_closing)).size(),
@@ -272,125 +195,28 @@ TEST(StdoutGoneTest, TheNewsletterIsStillFinished) {
 
 enum class ViewMode { kTerminal, kPlainText, kHtml };
 
-// quillpod-view started in the background on `file`: on a pseudo-terminal
-// of its own in terminal mode, else with its output thrown away.
-class ViewChild {
- public:
-  ViewChild(const std::string& file, ViewMode mode) {
-    std::vector<std::string> env = testing::ChildEnvironment(
-        mode == ViewMode::kTerminal ? std::vector<std::string>{"TERM=xterm"}
-                                    : std::vector<std::string>{});
-    if (mode == ViewMode::kTerminal) {
-      master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        throw std::runtime_error("no pseudo-terminal");
-      }
-    }
-    const std::string terminal =
-        mode == ViewMode::kTerminal ? ::ptsname(master_) : "/dev/null";
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      ::setsid();
-      const int fd = ::open(terminal.c_str(), O_RDWR);
-      ::dup2(fd, 0);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      std::vector<char*> envp;
-      for (std::string& s : env) envp.push_back(s.data());
-      envp.push_back(nullptr);
-      std::vector<std::string> args = {QUILLPOD_VIEW_BINARY};
-      if (mode == ViewMode::kHtml) args.push_back("--html");
-      args.push_back(file);
-      std::vector<char*> argv;
-      for (std::string& s : args) argv.push_back(s.data());
-      argv.push_back(nullptr);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-  }
-  ~ViewChild() {
-    if (exit_code_ < 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
+// quillpod-view started in the background on `file`, in a session of its
+// own: on a fresh pseudo-terminal in terminal mode, else with its output
+// thrown away.
+testing::SpawnOptions View(const std::string& file, ViewMode mode) {
+  testing::SpawnOptions options{.program = QUILLPOD_VIEW_BINARY,
+                                .session = testing::Session::kOwn};
+  if (mode == ViewMode::kHtml) options.args.push_back("--html");
+  options.args.push_back(file);
+  const testing::Stream stream = mode == ViewMode::kTerminal
+                                     ? testing::Stream::kTerminal
+                                     : testing::Stream::kNull;
+  if (mode == ViewMode::kTerminal) options.env = {"TERM=xterm"};
+  options.in = options.out = options.err = {stream};
+  return options;
+}
 
-  pid_t pid() const { return pid_; }
-
-  // Waits until the previewer waits in an open (of a FIFO without a
-  // writer), as its system call shows; false when it ended first.
-  bool WaitUntilInOpen() {
-    return testing::WaitUntilInSystemCall(
-        pid_, {testing::kOpenatCall, testing::kOpenCall});
-  }
-
-  // Bytes the previewer has read of file so far: the position of its
-  // descriptor for it, 0 while it has none.  (The kernel's count of all
-  // reads also counts the loader's and the sanitizers' start-up, which
-  // come before the break handlers are installed.)
-  long BytesReadOf(const std::string& file) const {
-    const std::string proc = "/proc/" + std::to_string(pid_);
-    const std::filesystem::path wanted =
-        std::filesystem::weakly_canonical(file);
-    // Without exceptions: the process may end while it is looked at.
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(proc + "/fd", error);
-         !error && entry != std::filesystem::directory_iterator();
-         entry.increment(error)) {
-      std::error_code link_error;
-      if (std::filesystem::read_symlink(entry->path(), link_error) != wanted) {
-        continue;
-      }
-      std::istringstream info(testing::ReadFile(
-          proc + "/fdinfo/" + entry->path().filename().string()));
-      std::string key;
-      long value = 0;
-      while (info >> key >> value) {
-        if (key == "pos:") return value;
-      }
-    }
-    return 0;
-  }
-
-  // The terminal's output so far (terminal mode only), keeping the
-  // pseudo-terminal from filling up.
-  std::size_t Drain() {
-    char buffer[4096];
-    std::size_t total = 0;
-    while (master_ >= 0) {
-      pollfd ready{master_, POLLIN, 0};
-      if (::poll(&ready, 1, 0) != 1) break;
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      total += static_cast<std::size_t>(n);
-    }
-    return total;
-  }
-
-  // The exit code (128 + signal when killed), or -1 still running after
-  // `limit`.
-  int Wait(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-      Drain();
-      int status = 0;
-      if (exit_code_ < 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exit_code_ =
-            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (exit_code_ >= 0) break;
-      std::this_thread::sleep_for(2ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return exit_code_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int exit_code_ = -1;
-};
+// Waits until the previewer waits in an open (of a FIFO without a writer),
+// as its system call shows; false when it ended first.
+bool WaitUntilInOpen(pid_t pid) {
+  return testing::WaitUntilInSystemCall(
+      pid, {testing::kOpenatCall, testing::kOpenCall});
+}
 
 struct ViewSignalCase {
   ViewMode mode;
@@ -404,10 +230,11 @@ class ViewSignalTest : public ::testing::TestWithParam<ViewSignalCase> {};
 TEST_P(ViewSignalTest, ABreakEndsAWaitForAFifosWriterWith130) {
   testing::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "BBSNEWS.BBS").c_str(), 0600), 0);
-  ViewChild view(dir / "BBSNEWS.BBS", GetParam().mode);
-  ASSERT_TRUE(view.WaitUntilInOpen());
+  testing::SpawnedProcess view(View(dir / "BBSNEWS.BBS", GetParam().mode));
+  ASSERT_TRUE(WaitUntilInOpen(view.pid()));
   ASSERT_EQ(::kill(view.pid(), GetParam().signal), 0);
   EXPECT_EQ(view.Wait(5s), 130);
+  EXPECT_EQ(view.KillingSignal(), 0) << "killed, not a break taken";
 }
 
 std::vector<ViewSignalCase> ViewSignalCases() {
@@ -439,12 +266,12 @@ TEST(ViewSignalTest, ABreakIsSeenWithinALongRunOfText) {
   constexpr long kSize = 150'000'000;
   testing::TempDir dir;
   testing::WriteFile(dir / "LONG.BBS", std::string(kSize, 'x'));
-  ViewChild view(dir / "LONG.BBS", ViewMode::kTerminal);
+  testing::SpawnedProcess view(View(dir / "LONG.BBS", ViewMode::kTerminal));
   // The file is drawn as it is read: the break comes once the previewer
   // reads it (not while the loader and the sanitizers start up, before the
   // handlers exist), long before the end of the line.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (view.BytesReadOf(dir / "LONG.BBS") == 0 &&
+  while (testing::BytesReadOf(view.pid(), dir / "LONG.BBS") == 0 &&
          std::chrono::steady_clock::now() < deadline && view.Wait(0ms) < 0) {
     std::this_thread::sleep_for(1ms);
   }
@@ -452,6 +279,7 @@ TEST(ViewSignalTest, ABreakIsSeenWithinALongRunOfText) {
   const auto sent = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(view.pid(), SIGTERM), 0);
   EXPECT_EQ(view.Wait(60s), 130);
+  EXPECT_EQ(view.KillingSignal(), 0) << "killed, not a break taken";
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
 }
 

@@ -2,13 +2,11 @@
 // is still writing, a file far larger than memory should ever hold; and
 // the checker, with its findings and exit codes.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -22,6 +20,7 @@
 namespace quillpod {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ProcessResult;
 using testing::SauceRecord;
 using testing::TempDir;
@@ -98,40 +97,22 @@ TEST(ViewStreaming, OutputBeforeTheWriterCloses) {
   // Read-write: the test is the writer, and the viewer's open never waits.
   const int writer = ::open(fifo.c_str(), O_RDWR);
   ASSERT_GE(writer, 0);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(writer);
-    ::execl(QUILLPOD_VIEW_BINARY, "quillpod-view", fifo.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
+  testing::SpawnedProcess view({.program = QUILLPOD_VIEW_BINARY,
+                                .args = {fifo},
+                                .out = {testing::Stream::kPipe}});
   std::string lines;
   for (int n = 1; n <= 40; ++n) lines += "Line " + std::to_string(n) + "\r\n";
   ASSERT_EQ(::write(writer, lines.data(), lines.size()),
             static_cast<ssize_t>(lines.size()));
-  pollfd ready{out[0], POLLIN, 0};
-  ASSERT_EQ(::poll(&ready, 1, 20'000), 1) << "no output within 20 s";
-  char first[64] = {};
-  const ssize_t n = ::read(out[0], first, sizeof first - 1);
-  ASSERT_GT(n, 0);
-  EXPECT_TRUE(std::string(first).starts_with("Line 1\nLine 2\n")) << first;
+  ASSERT_TRUE(view.OutputWithin(20s)) << "no output within 20 s";
+  const std::string first = view.ReadSome(63);
+  ASSERT_GT(first.size(), 0u);
+  EXPECT_TRUE(first.starts_with("Line 1\nLine 2\n")) << first;
   ::close(writer);
-  std::string rest;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) {
-    rest.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE((std::string(first) + rest).ends_with("Line 40\n"));
+  const std::string rest = view.Read(std::string::npos);
+  view.CloseReadEnd();
+  EXPECT_EQ(view.Wait(60s), 0);
+  EXPECT_TRUE((first + rest).ends_with("Line 40\n"));
 }
 
 // A break ends the reading at once, in a long line without line ends
@@ -143,41 +124,27 @@ TEST(ViewStreaming, BreakWhileTheWriterIsSilent) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int writer = ::open(fifo.c_str(), O_RDWR);
     ASSERT_GE(writer, 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::close(writer);
-      ::execl(QUILLPOD_VIEW_BINARY, "quillpod-view", "--html", fifo.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    testing::SpawnedProcess view({.program = QUILLPOD_VIEW_BINARY,
+                                  .args = {"--html", fifo},
+                                  .out = {testing::Stream::kNull}});
     const std::string line(60'000, 'x');
     ASSERT_EQ(::write(writer, line.data(), line.size()),
               static_cast<ssize_t>(line.size()));
     // The signal must find the viewer waiting in its read of the silent
-    // FIFO, all that was written taken.
+    // FIFO, all that was written taken.  (A viewer that never gets there
+    // is killed and reaped as the test fails.)
     ASSERT_TRUE(testing::WaitUntilInSystemCall(
-        child, {testing::kReadCall},
+        view.pid(), {testing::kReadCall},
         [&] {
           int unread = -1;
           return ::ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
         }))
         << "signal " << signal;
-    ::kill(child, signal);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 200 && done == 0; ++i) {
-      done = ::waitpid(child, &status, WNOHANG);
-      if (done == 0) ::usleep(50'000);
-    }
-    if (done == 0) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
+    ::kill(view.pid(), signal);
+    const int exit_code = view.Wait(10s);
     ::close(writer);
-    EXPECT_EQ(done, child) << "still running 10 s after signal " << signal;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+    EXPECT_NE(exit_code, -1) << "still running 10 s after signal " << signal;
+    EXPECT_TRUE(view.KillingSignal() == 0 && exit_code == 130)
         << "signal " << signal;
   }
 }
