@@ -2,7 +2,7 @@
 //
 //   measure RESULT COMMAND [ARG...]
 //
-// writes "SECONDS PEAK-RSS-KIB" to the file RESULT and exits with the
+// writes "SECONDS PEAK-RSS-KIB USER-SECONDS" to the file RESULT and exits with the
 // command's status.  The peak RSS that wait4 reports includes the image
 // the child was forked from, so the fork has to come from a small process
 // like this one rather than from the Python interpreter that drives the
@@ -43,9 +43,12 @@ int main(int argc, char** argv) {
   clock_gettime(CLOCK_MONOTONIC, &end);
   const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
                          static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  const double user = static_cast<double>(usage.ru_utime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
   std::FILE* result = std::fopen(argv[1], "w");
   if (result == nullptr ||
-      std::fprintf(result, "%.9f %ld\n", seconds, usage.ru_maxrss) < 0 ||
+      std::fprintf(result, "%.9f %ld %.6f\n", seconds, usage.ru_maxrss,
+                   user) < 0 ||
       std::fclose(result) != 0) {
     std::perror("measure: result");
     return 2;

@@ -10,7 +10,12 @@ The C++ file holds two sorted tables for the UTF-8 converter:
     gives for Latin letters, ligatures, full-width forms, spaces and
     invisible format characters;
   - letter + combining accent (U+0300-U+036F) pairs whose precomposed
-    character is in the first table.
+    character is in the first table;
+  - the first table's forms of one to three bytes for U+0080-U+FFFF again,
+    packed for the converter's fast path: a word per character (the form's
+    bytes, the first in the low byte, and its length in the high byte) in
+    pages of 64 characters, and which page each 64 code points use (page 0:
+    none has a packed form).
 The output depends only on the text file and on Python's Unicode version
 (written into the file), so a check can compare it with the committed one.
 """
@@ -42,6 +47,7 @@ DERIVED_RANGES = [
 ]
 MARKS = range(0x0300, 0x0370)
 MAX_REPLACEMENT = 4
+PAGE = 64  # code points per page of packed forms
 
 
 def direct_forms():
@@ -164,6 +170,55 @@ def c_string(data):
     return out + '"'
 
 
+def packed(form):
+    """A form's word for the fast path; 0 for none (no form, an empty one,
+    one of four bytes)."""
+    if not 1 <= len(form) <= 3:
+        return 0
+    return int.from_bytes(form.ljust(3, b"\0"), "little") | len(form) << 24
+
+
+def packed_pages(forms):
+    """(page of each 64 code points below U+10000, the pages' words)."""
+    for mark in MARKS:
+        # The fast path leaves accents to the letter before them by finding
+        # no packed form for them.
+        assert mark not in forms, f"U+{mark:04X} has a form"
+    # Nor does it check for surrogates (U+D800-U+DFFF), which are invalid.
+    assert not any(0xD800 <= cp <= 0xDFFF for cp in forms)
+    pages = [[0] * PAGE]
+    page_of = [0] * (0x10000 // PAGE)
+    for first in range(0x80, 0x10000, PAGE):
+        words = [packed(forms.get(cp, b"")) for cp in range(first, first + PAGE)]
+        if any(words):
+            page_of[first // PAGE] = len(pages)
+            pages.append(words)
+    assert len(pages) < 256
+    return page_of, pages
+
+
+def render_packed(forms):
+    page_of, pages = packed_pages(forms)
+    lines = [
+        "namespace packed_forms {",
+        "",
+        f"const std::uint8_t kPageOf[{len(page_of)}] = {{",
+    ]
+    for i in range(0, len(page_of), 16):
+        lines.append("    " + " ".join(f"{p}," for p in page_of[i:i + 16]))
+    lines += ["};", "", f"const std::uint32_t kPages[{len(pages)}][{PAGE}] = {{"]
+    for number, words in enumerate(pages):
+        first = page_of.index(number) * PAGE if number else 0
+        note = f"U+{first:04X}" if number else "no packed form"
+        lines.append(f"    {{  // {number}: {note}")
+        for i in range(0, PAGE, 6):
+            lines.append("        " + " ".join(f"0x{w:08X}," for w in
+                                              words[i:i + 6]))
+        lines.append("    },")
+    lines += ["};", "", "}  // namespace packed_forms", ""]
+    return lines
+
+
 def render():
     forms, compositions, manual = build()
     lines = [
@@ -209,6 +264,9 @@ def render():
         "",
         "}  // namespace",
         "",
+    ]
+    lines += render_packed(forms)
+    lines += [
         "std::optional<std::string_view> Cp437Form(char32_t code_point) {",
         "  const auto* found = std::lower_bound(",
         "      kForms.begin(), kForms.end(), code_point,",

@@ -1,5 +1,6 @@
 #include "text/utf8_text.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -25,6 +26,141 @@ std::size_t AsciiRun(std::string_view text, std::size_t from) {
   }
   while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   return i - from;
+}
+
+// The bytes of a packed form stored at `out`, all four of them: those
+// after the form are overwritten by what follows.
+void StoreForm(char* out, std::uint32_t packed) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &packed, 4);
+  } else {
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(packed >> (8 * k));
+  }
+}
+
+std::size_t FormLength(std::uint32_t packed) { return packed >> 24; }
+
+// How many of a word's bytes, in text order, come before its first byte
+// with the high bit set (`high`: the word's high bits, not all 0).
+std::size_t BytesBeforeHigh(std::uint64_t high) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+  }
+}
+
+// The next four bytes of the line at `in` (`left` to its end) in one word,
+// the first in the low byte; 0 for those past the end, which no sequence
+// takes as a continuation byte.
+std::uint32_t NextFour(const unsigned char* in, std::size_t left) {
+  if (left >= 4) {
+    return in[0] | in[1] << 8 | in[2] << 16 | std::uint32_t{in[3]} << 24;
+  }
+  std::uint32_t bytes = 0;
+  for (std::size_t k = 0; k < left; ++k) {
+    bytes |= std::uint32_t{in[k]} << (8 * k);
+  }
+  return bytes;
+}
+
+// The packed form of the two- or three-byte sequence that starts `bytes`
+// (NextFour's word), and its length; 0 for anything else (a four-byte
+// sequence, one cut short, overlong or invalid, a character without a
+// packed form), which the careful path takes.  Both lengths are decoded
+// and one chosen, so that a text mixing them does not mispredict.
+struct Sequence {
+  std::uint32_t Packed = 0;
+  std::size_t Length = 0;
+};
+
+inline Sequence ShortSequence(std::uint32_t bytes) {
+  const std::uint32_t second = bytes >> 8 & 0x3F, third = bytes >> 16 & 0x3F;
+  const bool two = (bytes & 0xC0E0) == 0x80C0;
+  const bool three = (bytes & 0xC0C0F0) == 0x8080E0;
+  // A mask rather than a choice, which compilers make a branch.
+  const std::uint32_t is_three = 0u - three;
+  const char32_t code_point =
+      (((bytes & 0x0F) << 12 | second << 6 | third) & is_three) |
+      (((bytes & 0x1F) << 6 | second) & ~is_three);
+  // C0 and C1 (overlong) fall on the page of ASCII, which packs nothing;
+  // overlong three-byte forms are below U+0800; surrogates pack nothing.
+  if (!(two | (three & (code_point >= 0x800)))) return {};
+  return {PackedCp437Form(code_point), std::size_t{2} + three};
+}
+
+// What the fast path converted: the bytes read from the line's start and
+// the bytes written.
+struct FastPart {
+  std::size_t Read = 0;
+  std::size_t Written = 0;
+};
+
+// The ASCII bytes at `in` (`left` bytes to the line end, at least one)
+// copied to `out`: a whole word of eight when the line holds one, of which
+// the count takes only the bytes before the first that is not ASCII.
+std::size_t CopyAscii(const unsigned char* in, std::size_t left, char* out) {
+  if (left >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    std::memcpy(out, &word, 8);
+    const std::uint64_t high = word & 0x8080808080808080u;
+    return high == 0 ? 8 : BytesBeforeHigh(high);
+  }
+  std::size_t n = 0;
+  for (; n < left && in[n] < 0x80; ++n) {
+    out[n] = static_cast<char>(in[n]);
+  }
+  return n;
+}
+
+// The fast path's part without its last character, which starts where
+// the last byte that is not a continuation byte stands: that character may
+// still take an accent, which only the careful path joins.
+FastPart WithoutLast(const unsigned char* in, FastPart part) {
+  if (part.Read == 0) return part;
+  std::size_t start = part.Read - 1;
+  while ((in[start] & 0xC0) == 0x80) --start;
+  const std::size_t written =
+      in[start] < 0x80
+          ? 1
+          : FormLength(
+                ShortSequence(NextFour(in + start, part.Read - start)).Packed);
+  return {start, part.Written - written};
+}
+
+// The line's characters from byte `from` on (all before it are ASCII), as
+// long as each is ASCII or has a packed form, written to `out`, which
+// holds 2 * size + 8 bytes (no form is over twice its UTF-8 length; the
+// copies write up to 8 bytes past the last).  Short of the line's end it
+// gives back the last character it took.
+FastPart FastForms(std::string_view utf8, std::size_t from, char* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
+  std::memcpy(out, in, from);
+  std::size_t i = from, o = from;
+  while (i < size) {
+    if (const std::size_t ascii = CopyAscii(in + i, size - i, out + o)) {
+      i += ascii, o += ascii;
+      if (ascii == 8 || i == size) continue;
+    }
+    const Sequence sequence = ShortSequence(NextFour(in + i, size - i));
+    if (sequence.Packed == 0) return WithoutLast(in, {i, o});
+    StoreForm(out + o, sequence.Packed);
+    i += sequence.Length;
+    o += FormLength(sequence.Packed);
+  }
+  return {i, o};
+}
+
+// The characters in a piece of valid UTF-8: its bytes that are not
+// continuation bytes.
+std::int64_t Characters(std::string_view utf8) {
+  std::int64_t count = 0;
+  for (const char c : utf8) {
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }
+  return count;
 }
 
 bool IsCombiningAccent(char32_t code_point) {
@@ -90,15 +226,26 @@ Utf8Lines::Utf8Lines(ConversionReport& report) : report_(report) {}
 std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
                                     FailureAddress at) {
   // A line of nothing but ASCII is its own code page 437 form.
-  if (AsciiRun(utf8, 0) == utf8.size()) {
+  const std::size_t ascii = AsciiRun(utf8, 0);
+  if (ascii == utf8.size()) {
     CheckLineLength(utf8, at, report_.FileName());
     return utf8;
   }
-  out_.clear();
+  // Most lines hold only ASCII and characters with a short form: the fast
+  // path converts them whole; the careful path takes over where it stops.
+  const std::size_t room = 2 * utf8.size() + 8;
+  if (fast_.size() < room) fast_.resize(room);
+  const FastPart fast = FastForms(utf8, ascii, fast_.data());
+  if (fast.Read == utf8.size()) {
+    const std::string_view line(fast_.data(), fast.Written);
+    CheckLineLength(line, at, report_.FileName());
+    return line;
+  }
+  out_.assign(fast_.data(), fast.Written);
   line_ = place.Line;
-  column_ = place.FirstColumn;
+  column_ = place.FirstColumn + Characters(utf8.substr(0, fast.Read));
   has_pending_ = false;
-  std::size_t i = 0;
+  std::size_t i = fast.Read;
   while (i < utf8.size()) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
     if (byte < 0x80) {

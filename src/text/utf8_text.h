@@ -79,6 +79,7 @@ class Utf8Lines {
   void Flush();
 
   ConversionReport& report_;
+  std::string fast_;  // the fast path's output; only grows
   std::string out_;
   std::int64_t line_ = 0;
   std::int64_t column_ = 0;  // of the character being decoded

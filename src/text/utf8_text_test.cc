@@ -147,6 +147,86 @@ TEST(Utf8Lines, BytesOfEachKindOfInput) {
   }
 }
 
+// The fast paths read eight bytes at a time (the ASCII check of a whole
+// line, the copy of ASCII runs after a sequence) and up to four for a
+// sequence, and hand a line over to the decoder where they stop: every
+// piece is tried at every place of a word, from the line's start and after
+// an "é", at the line's end and just before it, and its report must name
+// the column the piece starts at.
+TEST(Utf8Lines, EveryPlaceInAWordAndAtTheLineEnd) {
+  struct Piece {
+    const char* name;
+    std::string utf8;
+    std::string cp437;
+    bool reported;
+  };
+  const std::vector<Piece> pieces = {
+      {"two-byte letter", "\xC3\xA9", "\x82", false},
+      {"three-byte quote", "\xE2\x80\x9C", "\"", false},
+      {"three-byte box drawing", "\xE2\x95\x90", "\xCD", false},
+      {"three-byte form of three bytes", "\xE2\x80\xA6", "...", false},
+      {"letter and accent", "e\xCC\x81", "\x82", false},
+      {"precomposed letter and accent", "\xC3\xA9\xCC\x81", "\x82", false},
+      {"quote and accent", "\xE2\x80\x9D\xCC\x81", "\"", false},
+      {"four-byte form", "\xE2\x80\xB0", std::string(*Cp437Form(0x2030)),
+       false},
+      {"invisible character", "\xC2\xAD", "", false},
+      {"no form", "\xE4\xB8\xAD", "?", true},
+      {"four-byte sequence", "\xF0\x9F\x98\x80", "?", true},
+      {"cut sequence", "\xE2\x80", "?", true},
+      {"stray continuation byte", "\x80", "?", true},
+      {"overlong two bytes", "\xC1\xBF", "??", true},
+      {"overlong three bytes", "\xE0\x80\xAF", "???", true},
+      {"overlong three-byte letter", "\xE0\x83\xA9", "???", true},
+      {"surrogate", "\xED\xA0\x80", "???", true},
+  };
+  for (const Piece& piece : pieces) {
+    for (const bool after_letter : {false, true}) {
+      for (int before = 0; before <= 17; ++before) {
+        for (const int after : {0, 1, 2, 3, 4, 7, 8, 9}) {
+          const std::string ascii = std::string("1234567890abcdefgh", before);
+          const std::string head = after_letter ? "\xC3\xA9" + ascii : ascii;
+          const std::string head_cp437 = after_letter ? "\x82" + ascii : ascii;
+          const std::string tail = std::string("ijklmnopq", after);
+          ReportLines diagnostics;
+          ConversionReport report("T", diagnostics.Sink());
+          Utf8Lines lines(report);
+          const std::string got(lines.Convert(head + piece.utf8 + tail, {1, 1},
+                                              FailureAddress::kBodyReadLine));
+          const std::string where = std::string(piece.name) + " after " +
+                                    (after_letter ? "an e acute and " : "") +
+                                    std::to_string(before) + ", before " +
+                                    std::to_string(after);
+          EXPECT_EQ(got, head_cp437 + piece.cp437 + tail) << where;
+          const std::string column =
+              "T:1:" + std::to_string(before + after_letter + 1) + ": ";
+          EXPECT_EQ(diagnostics.Text().starts_with(column), piece.reported)
+              << where << ": " << diagnostics.Text();
+        }
+      }
+    }
+  }
+}
+
+// The composition table is searched for the letter and the accent both: a
+// letter that takes other accents must not take the one found next to
+// where its own would stand.
+TEST(Utf8Lines, AnAccentJoinsOnlyAsItself) {
+  struct Case {
+    std::string utf8;
+    std::string cp437;
+  };
+  const std::vector<Case> cases = {
+      // U+0329 (vertical line below) and U+036F join none of them.
+      {"a\xCC\xA9", "a"},    {"e\xCC\xA9", "e"},    {"i\xCC\xA9", "i"},
+      {"o\xCC\xA9", "o"},    {"u\xCC\xA9", "u"},    {"a\xCD\xAF", "a"},
+      {"a\xCC\x80", "\x85"}, {"a\xCC\x81", "\xA0"}, {"u\xCC\x80", "\x97"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Convert(c.utf8), c.cp437) << c.utf8;
+  }
+}
+
 TEST(Utf8Lines, ReportsWhatHasNoFormWithLineAndColumn) {
   ReportLines diagnostics;
   ConversionReport report("news.txt", diagnostics.Sink());
@@ -300,6 +380,25 @@ TEST(Cp437Form, EveryFormIsPrintableAndShort) {
           << "U+" << std::hex << static_cast<unsigned>(cp) << " gives byte "
           << static_cast<int>(byte);
     }
+  }
+}
+
+// The fast path's packed forms are Cp437Form's of one to three bytes, and
+// none for what it must leave to the decoder.
+TEST(Cp437Form, PackedFormsAreTheShortForms) {
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    const std::uint32_t packed = PackedCp437Form(cp);
+    const auto form = cp >= 0x80 ? Cp437Form(cp) : std::nullopt;
+    const bool accent = cp >= 0x0300 && cp <= 0x036F;
+    const bool short_form = form && !form->empty() && form->size() <= 3;
+    ASSERT_EQ(packed != 0, short_form && !accent && cp <= 0xFFFF)
+        << "U+" << std::hex << static_cast<unsigned>(cp);
+    if (packed == 0) continue;
+    std::string bytes;
+    for (std::uint32_t k = 0; k < (packed >> 24); ++k) {
+      bytes += static_cast<char>(packed >> (8 * k));
+    }
+    EXPECT_EQ(bytes, *form) << "U+" << std::hex << static_cast<unsigned>(cp);
   }
 }
 
