@@ -39,7 +39,7 @@ constexpr std::string_view kUsage =
     "DOS names: \\ and / both separate directories, names are found\n"
     "regardless of case, and a drive X: is the directory named by the\n"
     "environment variable QUILLPOD_DRIVE_X (for example\n"
-    "QUILLPOD_DRIVE_C=/srv/bbs makes C:\\PELGAR mean /srv/bbs/PELGAR).\n"
+    "QUILLPOD_DRIVE_C=/srv/bbs makes C:\\BOARD mean /srv/bbs/BOARD).\n"
     "\n"
     "A failure is shown on the screen, logged in QUILLPOD.ERR and told on\n"
     "stderr in one line: the file involved, the reason, the error number\n"
