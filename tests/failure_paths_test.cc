@@ -98,13 +98,19 @@ TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
   struct Case {
     std::string config;
     std::string key;
+    // stderr, when it says more than that the key is not defined
+    std::string errors = {};
   };
   const std::vector<Case> cases = {
       {"BBSID=Main\r\nSYSOP=Al\r\n", "PELGAR"},
       {";only comments\r\n\r\n", "PELGAR"},
       {"PELGAR=BOARD\r\nPELGAR=\r\nBBSID=Main\r\nSYSOP=Al\r\n", "PELGAR"},
       {"PELGAR=BOARD\r\nSYSOP=Al\r\n", "BBSID"},
-      {"PELGAR=BOARD\r\nBBSID=Main\r\n SYSOP=Al\r\n", "SYSOP"},
+      {"PELGAR=BOARD\r\nBBSID=Main\r\n SYSOP=Al\r\n", "SYSOP",
+       "quillpod: QUILLPOD.CFG:3: unknown key \" SYSOP\" (did you mean "
+       "SYSOP?)\n"
+       "quillpod: QUILLPOD.CFG: SYSOP is not defined (line 3 sets \" SYSOP\", "
+       "an unknown key)\n"},
       // Two missing at once: the first in the order PELGAR, BBSID, SYSOP.
       {"BBSID=Main\r\n", "PELGAR"},
       {"SYSOP=Al\r\n", "PELGAR"},
@@ -120,7 +126,9 @@ TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
     EXPECT_EQ(ScreenRow(run.output, 9), "Please correct and try again!");
     EXPECT_EQ(MaskedLog(board), kHeading + Record(message)) << c.config;
     EXPECT_EQ(run.errors,
-              "quillpod: QUILLPOD.CFG: " + c.key + " is not defined\n")
+              c.errors.empty()
+                  ? "quillpod: QUILLPOD.CFG: " + c.key + " is not defined\n"
+                  : c.errors)
         << c.config;
     EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));
   }
@@ -129,7 +137,8 @@ TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
 TEST(FailurePathsTest, AWrapValueThatIsNoWidth) {
   struct Case {
     std::string value;
-    std::string shown;  // as the message quotes it
+    std::string shown;                 // as the message quotes it
+    std::string stderr_shown = shown;  // as stderr quotes it
   };
   const std::vector<Case> cases = {
       {"0", "0"},
@@ -140,7 +149,8 @@ TEST(FailurePathsTest, AWrapValueThatIsNoWidth) {
       {" 79", " 79"},
       {"79 ", "79 "},
       {"-20", "-20"},
-      {std::string(40, '7'), std::string(12, '7') + "..."},
+      {std::string(41, '7'), std::string(12, '7') + "...",
+       std::string(40, '7') + "..."},
       // Control bytes are shown as their glyphs, never sent to a terminal.
       {"\x1B[2J", "\xE2\x86\x90[2J"},
   };
@@ -154,7 +164,9 @@ TEST(FailurePathsTest, AWrapValueThatIsNoWidth) {
     EXPECT_EQ(run.exit_code, 1) << c.value;
     EXPECT_EQ(ScreenRow(run.output, 8), message) << c.value;
     EXPECT_EQ(ScreenRow(run.output, 9), "Please correct and try again!");
-    EXPECT_EQ(run.errors, "quillpod: " + message + "\n") << c.value;
+    EXPECT_EQ(run.errors, "quillpod: QUILLPOD.CFG:4: WRAP=\"" + c.stderr_shown +
+                              "\" is not a width from 20 to 80\n")
+        << c.value;
     EXPECT_EQ(run.output.find('\x1B'), std::string::npos) << c.value;
     EXPECT_EQ(run.errors.find('\x1B'), std::string::npos) << c.value;
     EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"))
@@ -189,12 +201,12 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        [](Board& b) { b.WriteConfig("PELGAR=BOARD\r\nBBSID Main\r\n"); },
        {"NEWS.TXT"},
        5,
-       "QUILLPOD.CFG: " + no_line + " (error 5 at address 204)"},
+       "QUILLPOD.CFG:2: " + no_line + " (error 5 at address 204)"},
       {"a configuration line of one blank",
        [](Board& b) { b.WriteConfig(" \r\n"); },
        {"NEWS.TXT"},
        5,
-       "QUILLPOD.CFG: " + no_line + " (error 5 at address 204)"},
+       "QUILLPOD.CFG:1: " + no_line + " (error 5 at address 204)"},
       {"no command-line argument",
        [](Board&) {},
        {},
@@ -275,7 +287,7 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        },
        {"NEWS.TXT"},
        5,
-       "QUILLPOD.CFG: " + no_line + " (error 5 at address 204)"},
+       "QUILLPOD.CFG:1: " + no_line + " (error 5 at address 204)"},
       {"a text line over 32750 bytes",
        [](Board& b) { WriteFile(b / "LONG.TXT", std::string(32751, 'x')); },
        {"long.txt"},
