@@ -42,7 +42,7 @@ const char kFatal1[] = "QUILLPOD has exited with an error.";
 const char kFatal2[] =
     "Please check your setup or contact the author for help.";
 
-TEST(FailurePathsTest, MissingFilesBlinkWaitAndLogNothing) {
+TEST(FailurePathsTest, MissingFilesBlinkAndLogNothingWithoutWaitingForAPipe) {
   struct Case {
     const char* name;
     std::function<void(Board&)> setup;
@@ -73,16 +73,20 @@ TEST(FailurePathsTest, MissingFilesBlinkWaitAndLogNothing) {
   for (const Case& c : cases) {
     Board board;
     c.setup(board);
-    const auto start = std::chrono::steady_clock::now();
-    const ProcessResult run = board.Run();
-    const auto took = std::chrono::steady_clock::now() - start;
+    // The beep and the 3-second wait serve a person at a terminal; with
+    // stdout a pipe the run ends at once.  One that waited would take 3.4 s
+    // and be killed by the timeout (exit 137).
+    const ProcessResult run =
+        testing::RunProgram({board.path(),
+                             {"-s", "KILL", "2.5", QUILLPOD_BINARY, "NEWS.TXT"},
+                             {},
+                             "/usr/bin/timeout",
+                             testing::StderrCapture::kApart});
     EXPECT_EQ(run.exit_code, 1) << c.name;
     EXPECT_EQ(ScreenRow(run.output, 5), std::string(6, ' ') + c.message)
         << c.name;
     EXPECT_EQ(ScreenRow(run.output, 6), "") << c.name;
     EXPECT_EQ(run.errors, c.errors) << c.name;
-    // The beep (about 0.44 s) and the 3-second wait.
-    EXPECT_GE(took, std::chrono::milliseconds(3400)) << c.name;
     EXPECT_FALSE(testing::Exists(board / "QUILLPOD.ERR")) << c.name;
     EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"))
         << c.name;
@@ -212,7 +216,7 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        {},
        64,
        "bad file name (error 64 at address 102)\n"
-       "quillpod: no text file given: usage: quillpod TEXTFILE\n"
+       "quillpod: no text file given: usage: quillpod [-q] TEXTFILE\n"
        "Try 'quillpod --help'."},
       {"a wildcard in the name",
        [](Board&) {},

@@ -291,7 +291,7 @@ TEST(NewsletterTest, HelpAndVersionTouchNothing) {
   EXPECT_EQ(run.output, "quillpod 1.00\n");
   run = board.Run({"  --help"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output.rfind("Usage: quillpod TEXTFILE\n", 0), 0u);
+  EXPECT_EQ(run.output.rfind("Usage: quillpod [-q] TEXTFILE\n", 0), 0u);
   EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));
   // Any other tail is a file name, even one that starts like a switch.
   WriteFile(board / "--HELP.TXT", "switch-like name\r\n");
@@ -309,9 +309,9 @@ TEST(NewsletterTest, ShortOptionsAnswerAndUnknownOnesTouchNothing) {
   };
   const std::string try_help = "Try 'quillpod --help'.\n";
   const std::vector<Case> cases = {
-      {"-h", 0, "Usage: quillpod TEXTFILE\n", ""},
-      {"-?", 0, "Usage: quillpod TEXTFILE\n", ""},
-      {"/?", 0, "Usage: quillpod TEXTFILE\n", ""},
+      {"-h", 0, "Usage: quillpod [-q] TEXTFILE\n", ""},
+      {"-?", 0, "Usage: quillpod [-q] TEXTFILE\n", ""},
+      {"/?", 0, "Usage: quillpod [-q] TEXTFILE\n", ""},
       {"-V", 0, "quillpod 1.00\n", ""},
       {"--foo", 2, "", "quillpod: unknown option --foo\n" + try_help},
       {"-x NEWS.TXT", 2, "",

@@ -26,8 +26,8 @@ struct ViewCommand {
   std::optional<std::string> group;
 };
 
-// args without the program name.  --help or --version anywhere answers
-// that alone; "--" ends the options, so "-- --html" names a file.
+// args without the program name.  --help (-h) or --version (-V) anywhere
+// answers that alone; "--" ends the options, so "-- --html" names a file.
 // --title, --author and --group take the next argument, or the text after
 // "=" ("--title=Winter News").
 ViewCommand ParseViewCommand(std::span<const std::string_view> args);

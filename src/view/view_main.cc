@@ -335,10 +335,9 @@ int main(int argc, char** argv) {
     case ViewCommand::Action::kUsageError:
       Complain(quillpod::ShownName(command.error) +
                "\nTry 'quillpod-view --help'.");
-      // The checker's callers tell findings (1) from a wrong command (2).
-      return std::find(args.begin(), args.end(), "--check") != args.end()
-                 ? kCheckTrouble
-                 : quillpod::kExitFailed;
+      // As for quillpod, and so that the checker's callers tell findings
+      // (1) from a wrong command (2).
+      return quillpod::kExitUsage;
     case ViewCommand::Action::kShow:
     case ViewCommand::Action::kCheck:
       break;
@@ -360,7 +359,8 @@ int main(int argc, char** argv) {
           "this terminal: redirect it to a file, or use --utf8");
       return quillpod::kExitFailed;
     }
-    if (!SauceFields(command, sauce)) return quillpod::kExitFailed;
+    // A field that cannot be stored is a wrong command line.
+    if (!SauceFields(command, sauce)) return quillpod::kExitUsage;
     const std::optional<std::string> today = Today();
     if (!today) {
       Complain("cannot read the clock for the SAUCE record's date");
