@@ -164,6 +164,10 @@ TEST(NewsletterTest, TheCommandTailIsOneUpperCasedName) {
       {"news.txt", {"NEWS.TXT"}},
       {"NEWS.TXT X", {"NEWS.TXT", "X"}},
       {"M\xC3\x84RZ.TXT", {"m\xC3\xA4rz.txt"}},
+      // Only blanks (byte 32) are dropped in front: a tab is part of the
+      // name, and with it stripped NEWS.TXT (not there) would be read.
+      {"\tNEWS.TXT", {"\tnews.txt"}},
+      {"\tNEWS.TXT", {"  \tnews.txt"}},
   };
   for (const Case& c : cases) {
     Board board;
@@ -175,6 +179,30 @@ TEST(NewsletterTest, TheCommandTailIsOneUpperCasedName) {
         board.Newsletter().find("@X0Bfrom " + std::string(c.file_on_disk)),
         std::string::npos)
         << c.file_on_disk;
+  }
+}
+
+TEST(NewsletterTest, TheFirstAndTheLastDriveLetters) {
+  // A: and Z: each from its own variable, for the board and the text; the
+  // other drive's variable does not stand in for it.
+  for (const char drive : {'A', 'Z', 'a', 'z'}) {
+    const char upper = static_cast<char>(drive & ~0x20);
+    const std::string name(1, upper);
+    Board board;
+    testing::MakeDirectory(board / ("drive_" + name + "/BBS/DISPLAY"));
+    WriteFile(board / ("drive_" + name + "/NEWS.TXT"), "From drive " + name);
+    board.WriteConfig(std::string("PELGAR=") + drive +
+                      ":\\BBS\r\nBBSID=Main\r\nSYSOP=Al\r\n");
+    const std::string other = upper == 'A' ? "Z" : "A";
+    const ProcessResult run =
+        board.Run({std::string(1, drive) + ":NEWS.TXT"},
+                  {"QUILLPOD_DRIVE_" + name + "=" + (board / ("drive_" + name)),
+                   "QUILLPOD_DRIVE_" + other + "=" + (board / "nowhere")});
+    EXPECT_EQ(run.exit_code, 0) << drive << run.errors;
+    EXPECT_NE(ReadFile(board / ("drive_" + name + "/BBS/DISPLAY/BBSNEWS.BBS"))
+                  .find("@X0BFrom drive " + name),
+              std::string::npos)
+        << drive;
   }
 }
 
