@@ -3,8 +3,8 @@
 // Lines are key=value.  An empty line, or one starting with ";", is a
 // comment.  The key is everything before the first "=", upper-cased and
 // otherwise untouched (" SYSOP" is not SYSOP); the value is everything after
-// it, byte for byte.  Unknown keys are ignored, the last occurrence of a key
-// wins, BBSID and SYSOP keep their first 30 characters.  WRAP is kept as
+// it, byte for byte.  Unknown keys define nothing, the last occurrence of a
+// key wins, BBSID and SYSOP keep their first 30 characters.  WRAP is kept as
 // written, even when empty: the run decides what its value means.  A line
 // without "=" is a run-time failure (error 5) named "QUILLPOD.CFG:N".  A
 // UTF-8 byte-order mark in front of the first line is skipped.
