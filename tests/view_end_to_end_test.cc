@@ -244,6 +244,28 @@ TEST(ViewOptions, HelpAndVersion) {
             "quillpod-view: unknown option -v\nTry 'quillpod-view --help'.\n");
 }
 
+TEST(ViewCheck, TheNewsletterWideLineNamesWrapAndLowerCaseCodesAreFound) {
+  TempDir dir;
+  testing::MakeDirectory(dir / "DISPLAY");
+  const std::string file = std::string(81, '-') + "\r\n@cls@\r\n";
+  testing::WriteFile(dir / "DISPLAY/bbsnews.bbs", file);
+  testing::WriteFile(dir / "WELCOME.BBS", file);
+  const std::string cls =
+      ":2:1: \"@cls@\" is shown as text: the board's code is \"@CLS@\"\n";
+  const std::string wide =
+      ":1:81: line is wider than 80 columns: it wraps on the caller's screen";
+  const ProcessResult news =
+      View(dir.path(), {"--check", "DISPLAY/bbsnews.bbs"});
+  EXPECT_EQ(news.exit_code, 1);
+  EXPECT_EQ(news.output,
+            "DISPLAY/bbsnews.bbs" + wide +
+                " (WRAP=79 in QUILLPOD.CFG wraps the text's long lines)\n" +
+                "DISPLAY/bbsnews.bbs" + cls);
+  const ProcessResult other = View(dir.path(), {"--check", "WELCOME.BBS"});
+  EXPECT_EQ(other.exit_code, 1);
+  EXPECT_EQ(other.output, "WELCOME.BBS" + wide + "\nWELCOME.BBS" + cls);
+}
+
 TEST(ViewOptions, OptionsEndBeforeAFileNamedLikeOne) {
   TempDir dir;
   testing::WriteFile(dir / "--html", "@X0EHello\r\n");

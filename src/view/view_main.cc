@@ -296,7 +296,8 @@ int CheckFile(quillpod::DisplaySource& source, const std::string& name) {
         quillpod::DisplayFinding safe = finding;
         safe.message = quillpod::Cp437ToScreenUtf8(finding.message);
         WriteBestEffort(1, quillpod::FindingLine(shown, safe));
-      });
+      },
+      quillpod::DisplayNamed(name));
   quillpod::DisplayLexer lexer;
   const quillpod::StreamResult stream = quillpod::StreamDisplay(
       source, lexer, checker, quillpod::AfterDisplay::kReadAll,
