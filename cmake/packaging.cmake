@@ -5,7 +5,7 @@
 #
 # installs bin/quillpod and bin/quillpod-view, their man pages gzip
 # compressed in share/man/man1 and share/doc/quillpod/ (README.md,
-# QUILLPOD.CFG.example, copyright, changelog.gz), and packs the same
+# QUILLPOD.CFG.example, cp437_fallbacks.txt, copyright, changelog.gz), and packs the same
 # files below /usr, stripped, into quillpod_1.00_<arch>.deb.
 
 include(GNUInstallDirs)
@@ -30,6 +30,7 @@ endforeach()
 # changelog.Debian.gz.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/doc/QUILLPOD.CFG.example
+              ${PROJECT_SOURCE_DIR}/src/text/cp437_fallbacks.txt
               ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(_quillpod_changelog ${PROJECT_BINARY_DIR}/changelog.gz)

@@ -4,7 +4,11 @@
 // where the model does; with CHARSET=CP437 every value is bytes of the
 // file, with UTF-8 the names are the converter's output; the two names are
 // at most 30 long, and an unknown CHARSET leaves a fault that quotes no
-// control byte.
+// control byte; of the unknown keys at most one per known key is kept for
+// the missing key's message.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include "config/config_reader.h"
 #include "dos/text_channel.h"
 #include "fuzz_support.h"
+#include "host/diagnostics.h"
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
 #include "text/upper_case.h"
@@ -101,6 +106,20 @@ Expected Model(std::string_view file) {
   return expected;
 }
 
+// The reader's stderr lines (unknown keys, conversion reports) are held
+// for the end of a run; here they go after each input, to /dev/null, so
+// that they do not pile up.
+void DropDiagnostics() {
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (saved < 0 || null < 0) return;
+  ::dup2(null, STDERR_FILENO);
+  quillpod::WriteDiagnostics();
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  ::close(null);
+}
+
 bool InFile(std::string_view file, const std::string& value) {
   return file.find(value) != std::string_view::npos;
 }
@@ -136,9 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     QUILLPOD_FUZZ_CHECK(settings.BoardId.size() <= 30);
     QUILLPOD_FUZZ_CHECK(settings.SysopName.size() <= 30);
+    QUILLPOD_FUZZ_CHECK(settings.CloseUnknownKeys.size() <= 5);
   } catch (const quillpod::RuntimeFailure& failure) {
     QUILLPOD_FUZZ_CHECK(failure.ErrorNumber == expected.error);
     QUILLPOD_FUZZ_CHECK(failure.ErrorNumber == 5 || failure.ErrorNumber == 15);
   }
+  DropDiagnostics();
   return 0;
 }

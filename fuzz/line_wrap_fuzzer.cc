@@ -2,9 +2,9 @@
 // newsletter line the wrap gives is at most the width wide; taken in order,
 // with each continuation's colour code and indent taken off, the lines are
 // the text line with nothing left out but blanks at the breaks; no break
-// falls inside a display code, and none comes earlier than it must; a line
-// within the width is one line as it stands, and without wrapping every
-// line is.
+// falls inside a display code, and none comes earlier than it must; no
+// break falls inside a word that fits the width; a line within the width
+// is one line as it stands, and without wrapping every line is.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     cursor += piece.size();
     QUILLPOD_FUZZ_CHECK(!inside_code[cursor]);
+    if (i + 1 < pieces.size() && cursor > 0 && cursor < line.size() &&
+        !IsBlank(line[cursor - 1]) && !IsBlank(line[cursor])) {
+      // A break inside a word: only one wider than the width is cut.
+      std::size_t start = cursor, end = cursor;
+      while (start > 0 && !IsBlank(line[start - 1])) --start;
+      while (end < line.size() && !IsBlank(line[end])) ++end;
+      QUILLPOD_FUZZ_CHECK(VisibleWidth(line.substr(start, end - start)) >
+                          width);
+    }
     if (i + 1 < pieces.size()) {
       // No break too early: the blanks and the word that follow would not
       // have fitted on this line.

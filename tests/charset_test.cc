@@ -217,7 +217,9 @@ TEST(CharsetTest, AnUnknownCharsetEndsTheRunBeforeTheNewsletter) {
   EXPECT_EQ(ScreenRow(run.output, 8), message);
   EXPECT_EQ(ScreenRow(run.output, 9), "Please correct and try again!");
   EXPECT_EQ(Warnings(run.errors),
-            std::vector<std::string>{"quillpod: " + message});
+            std::vector<std::string>{"quillpod: QUILLPOD.CFG:4: "
+                                     "CHARSET=\"LATIN1\" is not known (CP437 "
+                                     "or UTF-8)"});
   const std::string log = MaskDateAndTime(board.ErrorLog());
   EXPECT_TRUE(log.ends_with("<date>  <time>    " + message + "\r\n")) << log;
   EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));

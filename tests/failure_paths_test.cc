@@ -43,19 +43,13 @@ const char kFatal1[] = "QUILLPOD has exited with an error.";
 const char kFatal2[] =
     "Please check your setup or contact the author for help.";
 
-// Each run waits 3.4 seconds: each case is a test of its own, so that they
-// run side by side.
-struct MissingFileCase {
-  const char* name;
-  std::function<void(Board&)> setup;
-  std::string message;
-  std::string errors;
-  bool text_stays;  // the empty text is left where it was, not deleted
-};
-
-void PrintTo(const MissingFileCase& c, std::ostream* os) { *os << c.name; }
-
-std::vector<MissingFileCase> MissingFileCases() {
+TEST(FailurePathsTest, MissingFilesBlinkAndLogNothingWithoutWaitingForAPipe) {
+  struct Case {
+    const char* name;
+    std::function<void(Board&)> setup;
+    std::string message;
+    std::string errors;
+  };
   const std::string no_input =
       "Cannot generate BBSNEWS.BBS without input file!";
   const std::string no_config =
@@ -66,58 +60,62 @@ std::vector<MissingFileCase> MissingFileCases() {
   const std::string no_config_errors =
       "quillpod: QUILLPOD.CFG: cannot generate BBSNEWS.BBS without the "
       "configuration file (missing, empty or not a plain file)\n";
-  return {
-      {"MissingText", [](Board& b) { std::remove((b / "NEWS.TXT").c_str()); },
-       no_input, no_input_errors, false},
-      {"EmptyText", [](Board& b) { WriteFile(b / "NEWS.TXT", ""); }, no_input,
-       no_input_errors, true},
-      {"MissingConfig",
+  const std::vector<Case> cases = {
+      {"missing text", [](Board& b) { std::remove((b / "NEWS.TXT").c_str()); },
+       no_input, no_input_errors},
+      {"empty text", [](Board& b) { WriteFile(b / "NEWS.TXT", ""); }, no_input,
+       no_input_errors},
+      {"missing QUILLPOD.CFG",
        [](Board& b) { std::remove((b / "QUILLPOD.CFG").c_str()); }, no_config,
-       no_config_errors, false},
-      {"EmptyConfig", [](Board& b) { b.WriteConfig(""); }, no_config,
-       no_config_errors, false},
+       no_config_errors},
+      {"empty QUILLPOD.CFG", [](Board& b) { b.WriteConfig(""); }, no_config,
+       no_config_errors},
   };
-}
-
-class MissingFileTest : public ::testing::TestWithParam<MissingFileCase> {};
-
-TEST_P(MissingFileTest, BlinksWaitsAndLogsNothing) {
-  const MissingFileCase& c = GetParam();
-  Board board;
-  c.setup(board);
-  const auto start = std::chrono::steady_clock::now();
-  const ProcessResult run = board.Run();
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(ScreenRow(run.output, 5), std::string(6, ' ') + c.message);
-  EXPECT_EQ(ScreenRow(run.output, 6), "");
-  EXPECT_EQ(run.errors, c.errors);
-  // The beep (about 0.44 s) and the 3-second wait.
-  EXPECT_GE(took, std::chrono::milliseconds(3400));
-  EXPECT_FALSE(testing::Exists(board / "QUILLPOD.ERR"));
-  EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));
-  if (c.text_stays) {
-    EXPECT_TRUE(testing::Exists(board / "NEWS.TXT"));
+  for (const Case& c : cases) {
+    Board board;
+    c.setup(board);
+    // The beep and the 3-second wait serve a person at a terminal; with
+    // stdout a pipe the run ends at once.  One that waited would take 3.4 s
+    // and be killed by the timeout (exit 137).
+    const ProcessResult run =
+        testing::RunProgram({board.path(),
+                             {"-s", "KILL", "2.5", QUILLPOD_BINARY, "NEWS.TXT"},
+                             {},
+                             "/usr/bin/timeout",
+                             testing::StderrCapture::kApart});
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 5), std::string(6, ' ') + c.message)
+        << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 6), "") << c.name;
+    EXPECT_EQ(run.errors, c.errors) << c.name;
+    EXPECT_FALSE(testing::Exists(board / "QUILLPOD.ERR")) << c.name;
+    EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"))
+        << c.name;
   }
+  // The empty text is left where it was, not deleted.
+  Board board;
+  WriteFile(board / "NEWS.TXT", "");
+  board.Run();
+  EXPECT_TRUE(testing::Exists(board / "NEWS.TXT"));
 }
-
-INSTANTIATE_TEST_SUITE_P(FailurePathsTest, MissingFileTest,
-                         ::testing::ValuesIn(MissingFileCases()),
-                         [](const auto& test) {
-                           return std::string(test.param.name);
-                         });
 
 TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
   struct Case {
     std::string config;
     std::string key;
+    // stderr, when it says more than that the key is not defined
+    std::string errors = {};
   };
   const std::vector<Case> cases = {
       {"BBSID=Main\r\nSYSOP=Al\r\n", "PELGAR"},
       {";only comments\r\n\r\n", "PELGAR"},
       {"PELGAR=BOARD\r\nPELGAR=\r\nBBSID=Main\r\nSYSOP=Al\r\n", "PELGAR"},
       {"PELGAR=BOARD\r\nSYSOP=Al\r\n", "BBSID"},
-      {"PELGAR=BOARD\r\nBBSID=Main\r\n SYSOP=Al\r\n", "SYSOP"},
+      {"PELGAR=BOARD\r\nBBSID=Main\r\n SYSOP=Al\r\n", "SYSOP",
+       "quillpod: QUILLPOD.CFG:3: unknown key \" SYSOP\" (did you mean "
+       "SYSOP?)\n"
+       "quillpod: QUILLPOD.CFG: SYSOP is not defined (line 3 sets \" SYSOP\", "
+       "an unknown key)\n"},
       // Two missing at once: the first in the order PELGAR, BBSID, SYSOP.
       {"BBSID=Main\r\n", "PELGAR"},
       {"SYSOP=Al\r\n", "PELGAR"},
@@ -133,7 +131,9 @@ TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
     EXPECT_EQ(ScreenRow(run.output, 9), "Please correct and try again!");
     EXPECT_EQ(MaskedLog(board), kHeading + Record(message)) << c.config;
     EXPECT_EQ(run.errors,
-              "quillpod: QUILLPOD.CFG: " + c.key + " is not defined\n")
+              c.errors.empty()
+                  ? "quillpod: QUILLPOD.CFG: " + c.key + " is not defined\n"
+                  : c.errors)
         << c.config;
     EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));
   }
@@ -142,7 +142,8 @@ TEST(FailurePathsTest, UndefinedKeysInTheirOrder) {
 TEST(FailurePathsTest, AWrapValueThatIsNoWidth) {
   struct Case {
     std::string value;
-    std::string shown;  // as the message quotes it
+    std::string shown;                 // as the message quotes it
+    std::string stderr_shown = shown;  // as stderr quotes it
   };
   const std::vector<Case> cases = {
       {"0", "0"},
@@ -153,7 +154,8 @@ TEST(FailurePathsTest, AWrapValueThatIsNoWidth) {
       {" 79", " 79"},
       {"79 ", "79 "},
       {"-20", "-20"},
-      {std::string(40, '7'), std::string(12, '7') + "..."},
+      {std::string(41, '7'), std::string(12, '7') + "...",
+       std::string(40, '7') + "..."},
       // Control bytes are shown as their glyphs, never sent to a terminal.
       {"\x1B[2J", "\xE2\x86\x90[2J"},
   };
@@ -167,7 +169,9 @@ TEST(FailurePathsTest, AWrapValueThatIsNoWidth) {
     EXPECT_EQ(run.exit_code, 1) << c.value;
     EXPECT_EQ(ScreenRow(run.output, 8), message) << c.value;
     EXPECT_EQ(ScreenRow(run.output, 9), "Please correct and try again!");
-    EXPECT_EQ(run.errors, "quillpod: " + message + "\n") << c.value;
+    EXPECT_EQ(run.errors, "quillpod: QUILLPOD.CFG:4: WRAP=\"" + c.stderr_shown +
+                              "\" is not a width from 20 to 80\n")
+        << c.value;
     EXPECT_EQ(run.output.find('\x1B'), std::string::npos) << c.value;
     EXPECT_EQ(run.errors.find('\x1B'), std::string::npos) << c.value;
     EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"))
@@ -202,18 +206,18 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        [](Board& b) { b.WriteConfig("PELGAR=BOARD\r\nBBSID Main\r\n"); },
        {"NEWS.TXT"},
        5,
-       "QUILLPOD.CFG: " + no_line + " (error 5 at address 204)"},
+       "QUILLPOD.CFG:2: " + no_line + " (error 5 at address 204)"},
       {"a configuration line of one blank",
        [](Board& b) { b.WriteConfig(" \r\n"); },
        {"NEWS.TXT"},
        5,
-       "QUILLPOD.CFG: " + no_line + " (error 5 at address 204)"},
+       "QUILLPOD.CFG:1: " + no_line + " (error 5 at address 204)"},
       {"no command-line argument",
        [](Board&) {},
        {},
        64,
        "bad file name (error 64 at address 102)\n"
-       "quillpod: no text file given: usage: quillpod TEXTFILE\n"
+       "quillpod: no text file given: usage: quillpod [-q] TEXTFILE\n"
        "Try 'quillpod --help'."},
       {"a wildcard in the name",
        [](Board&) {},
@@ -288,7 +292,7 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        },
        {"NEWS.TXT"},
        5,
-       "QUILLPOD.CFG: " + no_line + " (error 5 at address 204)"},
+       "QUILLPOD.CFG:1: " + no_line + " (error 5 at address 204)"},
       {"a text line over 32750 bytes",
        [](Board& b) { WriteFile(b / "LONG.TXT", std::string(32751, 'x')); },
        {"long.txt"},

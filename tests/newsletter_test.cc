@@ -164,6 +164,10 @@ TEST(NewsletterTest, TheCommandTailIsOneUpperCasedName) {
       {"news.txt", {"NEWS.TXT"}},
       {"NEWS.TXT X", {"NEWS.TXT", "X"}},
       {"M\xC3\x84RZ.TXT", {"m\xC3\xA4rz.txt"}},
+      // Only blanks (byte 32) are dropped in front: a tab is part of the
+      // name, and with it stripped NEWS.TXT (not there) would be read.
+      {"\tNEWS.TXT", {"\tnews.txt"}},
+      {"\tNEWS.TXT", {"  \tnews.txt"}},
   };
   for (const Case& c : cases) {
     Board board;
@@ -175,6 +179,30 @@ TEST(NewsletterTest, TheCommandTailIsOneUpperCasedName) {
         board.Newsletter().find("@X0Bfrom " + std::string(c.file_on_disk)),
         std::string::npos)
         << c.file_on_disk;
+  }
+}
+
+TEST(NewsletterTest, TheFirstAndTheLastDriveLetters) {
+  // A: and Z: each from its own variable, for the board and the text; the
+  // other drive's variable does not stand in for it.
+  for (const char drive : {'A', 'Z', 'a', 'z'}) {
+    const char upper = static_cast<char>(drive & ~0x20);
+    const std::string name(1, upper);
+    Board board;
+    testing::MakeDirectory(board / ("drive_" + name + "/BBS/DISPLAY"));
+    WriteFile(board / ("drive_" + name + "/NEWS.TXT"), "From drive " + name);
+    board.WriteConfig(std::string("PELGAR=") + drive +
+                      ":\\BBS\r\nBBSID=Main\r\nSYSOP=Al\r\n");
+    const std::string other = upper == 'A' ? "Z" : "A";
+    const ProcessResult run =
+        board.Run({std::string(1, drive) + ":NEWS.TXT"},
+                  {"QUILLPOD_DRIVE_" + name + "=" + (board / ("drive_" + name)),
+                   "QUILLPOD_DRIVE_" + other + "=" + (board / "nowhere")});
+    EXPECT_EQ(run.exit_code, 0) << drive << run.errors;
+    EXPECT_NE(ReadFile(board / ("drive_" + name + "/BBS/DISPLAY/BBSNEWS.BBS"))
+                  .find("@X0BFrom drive " + name),
+              std::string::npos)
+        << drive;
   }
 }
 
@@ -291,7 +319,7 @@ TEST(NewsletterTest, HelpAndVersionTouchNothing) {
   EXPECT_EQ(run.output, "quillpod 1.00\n");
   run = board.Run({"  --help"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output.rfind("Usage: quillpod TEXTFILE\n", 0), 0u);
+  EXPECT_EQ(run.output.rfind("Usage: quillpod [-q] TEXTFILE\n", 0), 0u);
   EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"));
   // Any other tail is a file name, even one that starts like a switch.
   WriteFile(board / "--HELP.TXT", "switch-like name\r\n");
@@ -309,9 +337,9 @@ TEST(NewsletterTest, ShortOptionsAnswerAndUnknownOnesTouchNothing) {
   };
   const std::string try_help = "Try 'quillpod --help'.\n";
   const std::vector<Case> cases = {
-      {"-h", 0, "Usage: quillpod TEXTFILE\n", ""},
-      {"-?", 0, "Usage: quillpod TEXTFILE\n", ""},
-      {"/?", 0, "Usage: quillpod TEXTFILE\n", ""},
+      {"-h", 0, "Usage: quillpod [-q] TEXTFILE\n", ""},
+      {"-?", 0, "Usage: quillpod [-q] TEXTFILE\n", ""},
+      {"/?", 0, "Usage: quillpod [-q] TEXTFILE\n", ""},
       {"-V", 0, "quillpod 1.00\n", ""},
       {"--foo", 2, "", "quillpod: unknown option --foo\n" + try_help},
       {"-x NEWS.TXT", 2, "",

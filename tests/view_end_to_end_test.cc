@@ -140,18 +140,19 @@ struct FailureCase {
   const char* name;
   std::vector<std::string> args;
   std::string output;  // stdout and stderr
+  int exit_code = 1;   // 2 for a wrong command line
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ViewFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(ViewFailureTest, MessageAndExitStatus1) {
+TEST_P(ViewFailureTest, MessageAndExitStatus) {
   TempDir dir;
   testing::MakeDirectory(dir / "DISPLAY");
   testing::WriteFile(dir / "FILE", "x");
   const ProcessResult view = View(dir.path(), GetParam().args);
-  EXPECT_EQ(view.exit_code, 1);
+  EXPECT_EQ(view.exit_code, GetParam().exit_code);
   EXPECT_EQ(view.output, GetParam().output);
 }
 
@@ -179,15 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoFile",
                     {},
                     "quillpod-view: no FILE given\n"
-                    "Try 'quillpod-view --help'.\n"},
+                    "Try 'quillpod-view --help'.\n",
+                    2},
         FailureCase{"TwoFiles",
                     {"FILE", "FILE"},
                     "quillpod-view: one FILE only, not 2\n"
-                    "Try 'quillpod-view --help'.\n"},
+                    "Try 'quillpod-view --help'.\n",
+                    2},
         FailureCase{"UnknownOption",
                     {"--\x1b[31m", "FILE"},
                     "quillpod-view: unknown option --←[31m\n"
-                    "Try 'quillpod-view --help'.\n"}),
+                    "Try 'quillpod-view --help'.\n",
+                    2}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ViewFailure, UnreadableFile) {
@@ -220,14 +224,46 @@ TEST(ViewFailure, OutputThatCannotBeWritten) {
 }
 
 TEST(ViewOptions, HelpAndVersion) {
-  const ProcessResult help = View("", {"--help"});
-  EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.output.starts_with(
-      "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"))
-      << help.output;
-  const ProcessResult version = View("", {"--version"});
-  EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.output, "quillpod-view 1.00\n");
+  // The short forms as quillpod takes them, each answering alone.
+  for (const char* option : {"--help", "-h"}) {
+    const ProcessResult help = View("", {option, "NONE.BBS"});
+    EXPECT_EQ(help.exit_code, 0) << option;
+    EXPECT_TRUE(help.output.starts_with(
+        "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"))
+        << help.output;
+  }
+  for (const char* option : {"--version", "-V"}) {
+    const ProcessResult version = View("", {option});
+    EXPECT_EQ(version.exit_code, 0) << option;
+    EXPECT_EQ(version.output, "quillpod-view 1.00\n") << option;
+  }
+  // Not -v: an unknown option, a wrong command line as in quillpod.
+  const ProcessResult lower = View("", {"-v"});
+  EXPECT_EQ(lower.exit_code, 2);
+  EXPECT_EQ(lower.output,
+            "quillpod-view: unknown option -v\nTry 'quillpod-view --help'.\n");
+}
+
+TEST(ViewCheck, TheNewsletterWideLineNamesWrapAndLowerCaseCodesAreFound) {
+  TempDir dir;
+  testing::MakeDirectory(dir / "DISPLAY");
+  const std::string file = std::string(81, '-') + "\r\n@cls@\r\n";
+  testing::WriteFile(dir / "DISPLAY/bbsnews.bbs", file);
+  testing::WriteFile(dir / "WELCOME.BBS", file);
+  const std::string cls =
+      ":2:1: \"@cls@\" is shown as text: the board's code is \"@CLS@\"\n";
+  const std::string wide =
+      ":1:81: line is wider than 80 columns: it wraps on the caller's screen";
+  const ProcessResult news =
+      View(dir.path(), {"--check", "DISPLAY/bbsnews.bbs"});
+  EXPECT_EQ(news.exit_code, 1);
+  EXPECT_EQ(news.output,
+            "DISPLAY/bbsnews.bbs" + wide +
+                " (WRAP=79 in QUILLPOD.CFG wraps the text's long lines)\n" +
+                "DISPLAY/bbsnews.bbs" + cls);
+  const ProcessResult other = View(dir.path(), {"--check", "WELCOME.BBS"});
+  EXPECT_EQ(other.exit_code, 1);
+  EXPECT_EQ(other.output, "WELCOME.BBS" + wide + "\nWELCOME.BBS" + cls);
 }
 
 TEST(ViewOptions, OptionsEndBeforeAFileNamedLikeOne) {

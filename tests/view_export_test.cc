@@ -242,7 +242,7 @@ TEST(ViewExportOptions, WrongCommandLines) {
             "--author \"←[31mred\" holds a control character or one code page "
             "437 lacks"}}) {
     const ProcessResult view = View(dir.path(), args);
-    EXPECT_EQ(view.exit_code, 1) << message;
+    EXPECT_EQ(view.exit_code, 2) << message;  // a wrong command line
     EXPECT_EQ(view.output, "") << message;
     EXPECT_NE(view.errors.find("quillpod-view: " + message), std::string::npos)
         << view.errors;

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: quillpod TEXTFILE\n"
+    "Usage: quillpod [-q] TEXTFILE\n"
     "\n"
     "Turns TEXTFILE into the board's newsletter display file\n"
     "DISPLAY\\BBSNEWS.BBS below the board directory, between a header (board\n"
@@ -41,7 +41,7 @@ constexpr std::string_view kUsage =
     "DOS names: \\ and / both separate directories, names are found\n"
     "regardless of case, and a drive X: is the directory named by the\n"
     "environment variable QUILLPOD_DRIVE_X (for example\n"
-    "QUILLPOD_DRIVE_C=/srv/bbs makes C:\\PELGAR mean /srv/bbs/PELGAR).\n"
+    "QUILLPOD_DRIVE_C=/srv/bbs makes C:\\BOARD mean /srv/bbs/BOARD).\n"
     "\n"
     "A failure is shown on the screen, logged in QUILLPOD.ERR and told on\n"
     "stderr in one line: the file involved, the reason, the error number\n"
@@ -51,6 +51,8 @@ constexpr std::string_view kUsage =
     "2 for an unknown option (nothing done), 130 when the run was broken\n"
     "off (Ctrl+C, SIGTERM, SIGHUP).\n"
     "\n"
+    "  -q, --quiet         before TEXTFILE: no screen at all (for cron);\n"
+    "                      failures still go to stderr and QUILLPOD.ERR\n"
     "  -h, -?, /?, --help  show this text\n"
     "  -V, --version       show the version\n"
     "A TEXTFILE whose name starts with \"-\" is read when it exists.\n";
@@ -66,6 +68,20 @@ bool AsksForVersion(std::string_view word) {
   return word == "--version" || word == "-V";
 }
 
+// "-q" or "--quiet" in front of the name: the run shows no screen.  The
+// tail that follows it is the name, as without the option.
+std::string_view WithoutQuiet(std::string_view tail,
+                              quillpod::ScreenShown& shown) {
+  const std::string_view word = quillpod::CommandWord(tail);
+  for (const std::string_view option : {"-q", "--quiet"}) {
+    if (word == option || word.starts_with(std::string(option) + ' ')) {
+      shown = quillpod::ScreenShown::kNone;
+      return word.substr(option.size());
+    }
+  }
+  return tail;
+}
+
 // A tail starting with "-" is an option unless it names a file that is
 // there (as a DOS name, found as the run would find it).
 bool IsUnknownOption(std::string_view word, const quillpod::DriveMap& drives) {
@@ -79,8 +95,10 @@ bool IsUnknownOption(std::string_view word, const quillpod::DriveMap& drives) {
 
 // On the terminal the screen was drawn on, stderr's lines start below the
 // finished screen, never inside it.
-std::string LeadBelowScreen(const quillpod::Console& console) {
-  if (quillpod::StdoutHostDisplay() == quillpod::HostDisplay::kPlainText ||
+std::string LeadBelowScreen(const quillpod::Console& console,
+                            quillpod::ScreenShown shown) {
+  if (shown == quillpod::ScreenShown::kNone ||
+      quillpod::StdoutHostDisplay() == quillpod::HostDisplay::kPlainText ||
       !quillpod::StderrSharesStdoutTerminal()) {
     return {};
   }
@@ -94,7 +112,9 @@ std::string LeadBelowScreen(const quillpod::Console& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string tail = quillpod::CommandTail(argc, argv);
+  const std::string whole_tail = quillpod::CommandTail(argc, argv);
+  quillpod::ScreenShown shown = quillpod::ScreenShown::kShown;
+  const std::string_view tail = WithoutQuiet(whole_tail, shown);
   const std::string_view word = quillpod::CommandWord(tail);
   if (AsksForHelp(word)) {
     Print(kUsage);
@@ -113,14 +133,14 @@ int main(int argc, char** argv) {
   }
 
   const std::unique_ptr<quillpod::ConsoleDevice> device =
-      quillpod::OpenHostConsoleDevice();
+      quillpod::OpenHostConsoleDevice(shown);
   quillpod::Console console(*device);
   const int exit_code = quillpod::RunSequence(tail, drives, console);
   if (word.empty()) {
-    quillpod::Diagnose("no text file given: usage: quillpod TEXTFILE");
+    quillpod::Diagnose("no text file given: usage: quillpod [-q] TEXTFILE");
     quillpod::DiagnoseHint("Try 'quillpod --help'.");
   }
   // After the finished screen, so that on a terminal they stand below it.
-  quillpod::WriteDiagnostics(LeadBelowScreen(console));
+  quillpod::WriteDiagnostics(LeadBelowScreen(console, shown));
   return exit_code;
 }

@@ -17,6 +17,7 @@
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
 #include "text/upper_case.h"
+#include "text/utf8_guess.h"
 #include "text/utf8_text.h"
 
 namespace quillpod {
@@ -56,11 +57,51 @@ LineWrap BodyLineWrap(const BoardSettings& settings, Console& console,
   constexpr std::size_t kShownValue = 12;
   std::string shown = value.substr(0, kShownValue);
   if (value.size() > kShownValue) shown += "...";
-  ReportInvalidSetting(console, channels,
-                       "WRAP=\"" + shown + "\" is not a width from " +
-                           std::to_string(kNarrowestWrap) + " to " +
-                           std::to_string(kWidestWrap) + " in " +
-                           std::string(kConfigFileName));
+  const std::string range = " is not a width from " +
+                            std::to_string(kNarrowestWrap) + " to " +
+                            std::to_string(kWidestWrap);
+  ReportInvalidSetting(
+      console, channels,
+      "WRAP=\"" + shown + "\"" + range + " in " + std::string(kConfigFileName),
+      SettingPlace(settings.WrapLine) + ": " + QuotedSetting("WRAP", value) +
+          range);
+}
+
+// The text's lines, each with the body colour code (several when wrapped),
+// counted on the screen.  Reports name the text as the sysop typed it.
+void WriteBody(const std::string& shown_name, const BoardSettings& settings,
+               LineWrap& wrap, Console& console, TextChannels& channels) {
+  TextDecoder text(settings.Charset, shown_name, Diagnose);
+  // Without CHARSET a text in UTF-8 goes out as "Caf├⌐": the sysop is told,
+  // the bytes still pass as they are.  A text with the byte-order mark is
+  // read as UTF-8 anyway.
+  Utf8Guess guess;
+  bool guessing = settings.CharsetLine == 0;
+  // 64 bits: a long text must count on, not wrap at 32767.
+  std::int64_t line_count = 0;
+  while (!channels.AtEnd(FA::kBodyAtEnd, kIn)) {
+    const std::string_view read =
+        channels.ReadLine(FA::kBodyReadLine, kIn, text.ReadLimit());
+    if (guessing) {
+      if (line_count == 0 && read.starts_with(kByteOrderMark)) guessing = false;
+      guess.Look(read);
+    }
+    const std::string_view line = text.Decode(read, FA::kBodyReadLine);
+    wrap.Start(line);
+    while (const std::optional<std::string_view> piece = wrap.Next()) {
+      channels.WriteItem(FA::kBodyColourCode, kOut, "@X0B");
+      channels.WriteItem(FA::kBodyText, kOut, *piece);
+      channels.EndLine(FA::kBodyLineEnd, kOut);
+    }
+    ++line_count;
+    ProgressCounter(console, line_count);
+  }
+  text.Finish();
+  if (guessing && guess.LooksLikeUtf8()) {
+    Diagnose(shown_name +
+             " looks like UTF-8; set CHARSET=UTF-8 in QUILLPOD.CFG, or "
+             "CHARSET=CP437 to keep the bytes as they are");
+  }
 }
 
 void RunSteps(std::string_view command_tail, Console& console,
@@ -77,13 +118,18 @@ void RunSteps(std::string_view command_tail, Console& console,
 
   BoardSettings settings = ConfigReader(channels);
   if (!settings.CharsetFault.empty()) {
-    ReportInvalidSetting(console, channels, settings.CharsetFault);
+    ReportInvalidSetting(console, channels, settings.CharsetFault,
+                         settings.CharsetFaultDiagnostic);
   }
-  if (settings.BoardDirectory.empty()) {
-    ReportMissingKey(console, channels, "PELGAR");
+  for (const auto& [key, value] :
+       {std::pair<std::string_view, const std::string&>{
+            "PELGAR", settings.BoardDirectory},
+        {"BBSID", settings.BoardId},
+        {"SYSOP", settings.SysopName}}) {
+    if (value.empty()) {
+      ReportMissingKey(console, channels, key, MeantKey(settings, key));
+    }
   }
-  if (settings.BoardId.empty()) ReportMissingKey(console, channels, "BBSID");
-  if (settings.SysopName.empty()) ReportMissingKey(console, channels, "SYSOP");
   LineWrap wrap = BodyLineWrap(settings, console, channels);
   if (!EndsInSeparator(settings.BoardDirectory)) {
     if (settings.BoardDirectory.size() + 1 > kMaxStringLength) {
@@ -108,25 +154,8 @@ void RunSteps(std::string_view command_tail, Console& console,
   channels.Open(FA::kOpenNewsletter, kOut, output_path, OpenMode::kOutput);
   WriteNewsletterHeader(channels, settings);
 
-  // Reports name the text as the sysop typed it.
-  TextDecoder text(settings.Charset, std::string(CommandWord(command_tail)),
-                   Diagnose);
-  // 64 bits: a long text must count on, not wrap at 32767.
-  std::int64_t line_count = 0;
-  while (!channels.AtEnd(FA::kBodyAtEnd, kIn)) {
-    const std::string_view line =
-        text.Decode(channels.ReadLine(FA::kBodyReadLine, kIn, text.ReadLimit()),
-                    FA::kBodyReadLine);
-    wrap.Start(line);
-    while (const std::optional<std::string_view> piece = wrap.Next()) {
-      channels.WriteItem(FA::kBodyColourCode, kOut, "@X0B");
-      channels.WriteItem(FA::kBodyText, kOut, *piece);
-      channels.EndLine(FA::kBodyLineEnd, kOut);
-    }
-    ++line_count;
-    ProgressCounter(console, line_count);
-  }
-  text.Finish();
+  WriteBody(std::string(CommandWord(command_tail)), settings, wrap, console,
+            channels);
 
   OutputLine(console, output_path, writing_column);
   WriteNewsletterTrailer(channels);

@@ -1,9 +1,11 @@
 #include "config/config_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "config/setting_keys.h"
 #include "host/diagnostics.h"
 #include "program/runtime_failure.h"
 #include "text/cp437.h"
@@ -34,6 +36,43 @@ std::string CharsetFault(std::string_view value) {
          std::string(kConfigFileName) + " (CP437 or UTF-8)";
 }
 
+// The longest value or key a stderr line quotes.
+constexpr std::size_t kMaxDiagnosticValue = 40;
+
+std::string CutForDiagnostic(std::string_view text) {
+  std::string shown(text.substr(0, kMaxDiagnosticValue));
+  if (text.size() > kMaxDiagnosticValue) shown += "...";
+  return shown;
+}
+
+// An unknown key as stderr shows it: quoted when a blank at either end
+// (or no key at all) would not show.
+std::string ShownKey(std::string_view key) {
+  std::string shown = CutForDiagnostic(key);
+  if (key.empty() || key.front() == ' ' || key.back() == ' ') {
+    shown = '"' + shown + '"';
+  }
+  return shown;
+}
+
+void DiagnoseUnknownKey(std::string_view key, std::int64_t line,
+                        std::optional<std::string_view> meant) {
+  std::string message = SettingPlace(line) + ": unknown key " + ShownKey(key);
+  if (meant) message += " (did you mean " + std::string(*meant) + "?)";
+  Diagnose(message);
+}
+
+void NoteUnknownKey(BoardSettings& settings, std::string_view key,
+                    std::int64_t line) {
+  const std::optional<std::string_view> meant = CloseKey(key);
+  DiagnoseUnknownKey(key, line, meant);
+  if (!meant) return;
+  for (const UnknownKey& known : settings.CloseUnknownKeys) {
+    if (known.Meant == *meant) return;
+  }
+  settings.CloseUnknownKeys.push_back({std::string(key), *meant, line});
+}
+
 std::string Name(const RawValue& value, TextCharset charset, Utf8Lines& utf8) {
   std::string_view text = value.Text;
   if (charset == TextCharset::kUtf8) {
@@ -61,7 +100,7 @@ BoardSettings ConfigReader(TextChannels& channels) {
     // negative count.
     if (equals == std::string_view::npos) {
       RaiseFailure(dos_error::kIllegalFunctionCall, FA::kConfigKey,
-                   std::string(kConfigFileName));
+                   SettingPlace(line_number));
     }
     const std::string key = UpperCase(line.substr(0, equals));
     const std::string_view value = line.substr(equals + 1);
@@ -76,7 +115,9 @@ BoardSettings ConfigReader(TextChannels& channels) {
       sysop_name = raw;
     } else if (key == "CHARSET") {
       const std::string name = UpperCase(value);
+      settings.CharsetLine = line_number;
       settings.CharsetFault.clear();
+      settings.CharsetFaultDiagnostic.clear();
       if (name == "CP437") {
         settings.Charset = TextCharset::kCp437;
       } else if (name == "UTF-8" || name == "UTF8") {
@@ -84,9 +125,15 @@ BoardSettings ConfigReader(TextChannels& channels) {
       } else {
         settings.Charset = TextCharset::kCp437;
         settings.CharsetFault = CharsetFault(value);
+        settings.CharsetFaultDiagnostic = SettingPlace(line_number) + ": " +
+                                          QuotedSetting("CHARSET", value) +
+                                          " is not known (CP437 or UTF-8)";
       }
     } else if (key == "WRAP") {
       settings.WrapWidth = std::string(value);
+      settings.WrapLine = line_number;
+    } else {
+      NoteUnknownKey(settings, key, line_number);
     }
   }
   channels.Close(FA::kCloseConfig, 1);
@@ -103,6 +150,24 @@ BoardSettings ConfigReader(TextChannels& channels) {
   settings.SysopName = Name(sysop_name, settings.Charset, utf8);
   report.Finish();
   return settings;
+}
+
+std::string SettingPlace(std::int64_t line) {
+  return std::string(kConfigFileName) + ":" + std::to_string(line);
+}
+
+std::string QuotedSetting(std::string_view key, std::string_view value) {
+  return std::string(key) + "=\"" + CutForDiagnostic(value) + "\"";
+}
+
+std::string MeantKey(const BoardSettings& settings, std::string_view key) {
+  for (const UnknownKey& unknown : settings.CloseUnknownKeys) {
+    if (unknown.Meant == key) {
+      return "line " + std::to_string(unknown.Line) + " sets " +
+             ShownKey(unknown.Key) + ", an unknown key";
+    }
+  }
+  return {};
 }
 
 }  // namespace quillpod

@@ -63,7 +63,10 @@ class HostConsoleDevice final : public ConsoleDevice {
   }
 
   void Sleep(std::chrono::nanoseconds duration) override {
-    if (!finished_ && OnTerminal()) {
+    // A wait serves a person reading the screen: with no terminal (a pipe,
+    // a file, cron) there is none, and the run goes on at once.
+    if (!OnTerminal()) return;
+    if (!finished_) {
       buffer_.clear();
       DrawPending();
       Emit();
@@ -139,10 +142,17 @@ std::unique_ptr<ConsoleDevice> MakeHostConsoleDevice(
   return std::make_unique<HostConsoleDevice>(std::move(settings));
 }
 
-std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice() {
+std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice(ScreenShown shown) {
   // File reads and writes elsewhere go on undisturbed by a break.
   InstallBreakHandlers(InterruptedCalls::kResume);
   HostConsoleSettings settings;
+  if (shown == ScreenShown::kNone) {
+    // As for a pipe (no drawing, no wait), with the final copy dropped.
+    settings.display = HostDisplay::kPlainText;
+    settings.write = [](std::string_view) {};
+    settings.break_pending = BreakRequested;
+    return MakeHostConsoleDevice(std::move(settings));
+  }
   settings.display = StdoutHostDisplay();
   // Best effort: a closed stdout or a reader gone drops the rest.
   settings.write = [](std::string_view bytes) {

@@ -27,7 +27,8 @@ class ConsoleDevice {
   // The terminal bell (nothing when stdout is not a terminal).
   virtual void Bell() = 0;
   // Brings the host up to date, then waits; ends early when a break is
-  // pending, so that Ctrl+C is prompt.
+  // pending, so that Ctrl+C is prompt.  The host device waits only on a
+  // terminal: with stdout a pipe or a file nobody reads the screen.
   virtual void Sleep(std::chrono::nanoseconds duration) = 0;
   virtual bool BreakPending() = 0;
   // The end of the program: the finished screen shown, the terminal left
@@ -36,9 +37,14 @@ class ConsoleDevice {
   virtual void Finish(const ScreenModel& screen) = 0;
 };
 
+// Whether the run shows its screen at all (--quiet: not, for cron).
+enum class ScreenShown { kShown, kNone };
+
 // For main: the device for this process's stdout, chosen by
-// ChooseHostDisplay, with the break handlers installed.  Call once.
-std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice();
+// ChooseHostDisplay, with the break handlers installed.  Call once.  With
+// kNone it writes nothing to stdout and never waits.
+std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice(
+    ScreenShown shown = ScreenShown::kShown);
 
 // --- The parts of the host device, open to tests -------------------------
 

@@ -146,15 +146,31 @@ TEST(HostConsoleDevice, PlainTextIsWrittenOnlyAtTheEnd) {
 }
 
 TEST(HostConsoleDevice, SleepWaitsAtLeastItsTime) {
-  RecordingDevice host(HostDisplay::kPlainText);
+  RecordingDevice host(HostDisplay::kColourTerminal);
   const auto start = std::chrono::steady_clock::now();
   host.device->Sleep(std::chrono::milliseconds(60));
   EXPECT_GE(std::chrono::steady_clock::now() - start,
             std::chrono::milliseconds(60));
 }
 
+TEST(HostConsoleDevice, WithoutATerminalSleepDoesNotWait) {
+  // A wait would ask for a pending break at once: it answers yes, so a
+  // device that waits ends the wait at once, and the test never hangs.
+  int asked = 0;
+  HostConsoleSettings settings;
+  settings.display = HostDisplay::kPlainText;
+  settings.write = [](std::string_view) {};
+  settings.break_pending = [&asked] {
+    ++asked;
+    return true;
+  };
+  const auto device = MakeHostConsoleDevice(std::move(settings));
+  device->Sleep(std::chrono::hours(1));
+  EXPECT_EQ(asked, 0);
+}
+
 TEST(HostConsoleDevice, PendingBreakEndsSleepAtOnce) {
-  RecordingDevice host(HostDisplay::kPlainText);
+  RecordingDevice host(HostDisplay::kColourTerminal);
   host.break_pending = true;
   const auto start = std::chrono::steady_clock::now();
   host.device->Sleep(std::chrono::seconds(30));

@@ -55,7 +55,14 @@ std::string FailureDiagnostic(const RuntimeFailure& failure) {
   console.NewLine();
   console.Write("Please correct and try again!");
   console.NewLine();
-  WriteErrorLogRecord(channels, LogRecordKind::kUndefinedKey, message, 0, 0);
+  // A value's control bytes would act on whoever reads the log on a
+  // terminal: "?" in the record, for every key.
+  std::string record(message);
+  for (char& c : record) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  WriteErrorLogRecord(channels, LogRecordKind::kUndefinedKey, record, 0, 0);
   EndProgram(kExitFailed);
 }
 
@@ -78,17 +85,20 @@ void ReportMissingConfigFile(Console& console) {
 }
 
 void ReportMissingKey(Console& console, TextChannels& channels,
-                      std::string_view key) {
-  Diagnose(std::string(kConfigFileName) + ": " + std::string(key) +
-           " is not defined");
+                      std::string_view key, std::string_view meant) {
+  std::string diagnostic = std::string(kConfigFileName) + ": " +
+                           std::string(key) + " is not defined";
+  if (!meant.empty()) diagnostic += " (" + std::string(meant) + ")";
+  Diagnose(diagnostic);
   ReportSettingFault(
       console, channels,
       std::string(key) + " is not defined in " + std::string(kConfigFileName));
 }
 
 void ReportInvalidSetting(Console& console, TextChannels& channels,
-                          std::string_view message) {
-  Diagnose(message);
+                          std::string_view message,
+                          std::string_view diagnostic) {
+  Diagnose(diagnostic);
   ReportSettingFault(console, channels, message);
 }
 

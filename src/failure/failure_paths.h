@@ -23,15 +23,20 @@ namespace quillpod {
 [[noreturn]] void ReportMissingConfigFile(Console& console);
 
 // A setting QUILLPOD.CFG does not define: the message on rows 8 and 9 and a
-// record in the error log.  A failure while logging is raised.
+// record in the error log.  `meant` (the unknown key that was probably
+// meant, or nothing) is added on stderr only.  A failure while logging is
+// raised.
 [[noreturn]] void ReportMissingKey(Console& console, TextChannels& channels,
-                                   std::string_view key);
+                                   std::string_view key,
+                                   std::string_view meant);
 
-// A setting QUILLPOD.CFG gives a value the program cannot use (the message
-// names the key and the value): shown and logged as an undefined key is,
-// and told on stderr.  Nothing is written to the newsletter.
+// A setting QUILLPOD.CFG gives a value the program cannot use: `message`
+// (naming the key and the value) shown and logged as an undefined key is,
+// `diagnostic` on stderr (with the line, the value quoted as for every
+// key).  Nothing is written to the newsletter.
 [[noreturn]] void ReportInvalidSetting(Console& console, TextChannels& channels,
-                                       std::string_view message);
+                                       std::string_view message,
+                                       std::string_view diagnostic);
 
 // Every run-time failure ends here: channels closed (what was written
 // stays), the message on rows 8 and 9, a record in the error log.  A

@@ -28,6 +28,27 @@ int ColumnsOf(std::string_view blanks) {
 
 }  // namespace
 
+namespace {
+
+// The columns of the word at the start of text (up to its first blank),
+// counted only as far as one past `limit`: a word is known to fit or not
+// without scanning all of a long one.
+int WordColumns(std::string_view text, int limit) {
+  int columns = 0;
+  for (std::size_t at = 0;
+       at < text.size() && !IsBlank(text[at]) && columns <= limit;) {
+    if (const std::size_t code = DisplayCodeLength(text.substr(at))) {
+      at += code;
+      continue;
+    }
+    ++columns;
+    ++at;
+  }
+  return columns;
+}
+
+}  // namespace
+
 std::optional<int> WrapWidthFromSetting(std::string_view value) {
   if (value.empty()) return std::nullopt;
   int width = 0;
@@ -80,17 +101,44 @@ std::optional<std::string_view> LineWrap::Next() {
     const bool first = first_;
     first_ = false;
     const std::string_view colour_in_force = colour_;
-    const std::string_view text = TakePiece(first ? 0 : continuation_column_);
+    if (first) DropLeadingBlanksBeforeALongWord();
+    const Indent indent = first ? Indent::kInText : IndentForWord();
+    const std::string_view text =
+        TakePiece(indent == Indent::kRepeated ? continuation_column_ : 0);
     if (rest_.empty()) done_ = true;
     // Blanks wider than the width before any text: no empty row for them.
     if (text.empty() && !done_) continue;
     if (first) return text;
     continuation_.assign(colour_in_force);
-    continuation_.append(indent_);
-    continuation_.append(static_cast<std::size_t>(continuation_extra_), ' ');
+    if (indent == Indent::kRepeated) {
+      continuation_.append(indent_);
+      continuation_.append(static_cast<std::size_t>(continuation_extra_), ' ');
+    }
     continuation_.append(text);
     return continuation_;
   }
+}
+
+// A word that fits the width is never cut: when the first word does not
+// fit after the line's leading blanks, the first piece starts with the
+// word instead.
+void LineWrap::DropLeadingBlanksBeforeALongWord() {
+  const std::size_t lead =
+      std::min(rest_.find_first_not_of(" \t"), rest_.size());
+  const int word = WordColumns(rest_.substr(lead), width_);
+  if (word > 0 && word <= width_ &&
+      ColumnsOf(rest_.substr(0, lead)) + word > width_) {
+    rest_.remove_prefix(lead);
+  }
+}
+
+// The same for a continuation: its indent goes when the word that starts
+// it fits the width but not after the indent.
+LineWrap::Indent LineWrap::IndentForWord() const {
+  const int word = WordColumns(rest_, width_);
+  return word <= width_ && continuation_column_ + word > width_
+             ? Indent::kDropped
+             : Indent::kRepeated;
 }
 
 std::string_view LineWrap::TakePiece(int column) {

@@ -11,11 +11,13 @@
 // A line within the width comes out as it is.  A wider one is broken at the
 // last blank (space or tab) that keeps it within the width, and the blanks
 // at the break are dropped; a word longer than the width is broken at the
-// width.  A display code is never split.  Continuation lines start with the
-// last "@X" code in force, then the leading blanks of the line, and two
-// more blanks when the line is a "- " or "* " list item; when that indent
-// would leave less than half the width for text, continuations start at
-// column 1 instead.  A line of nothing but blanks that is wider than the
+// width, and a word that fits the width is never cut: when it does not fit
+// after a line's indent, that line is written without the indent.  A
+// display code is never split.  Continuation lines start with the last
+// "@X" code in force, then the leading blanks of the line, and two more
+// blanks when the line is a "- " or "* " list item; when that indent would
+// leave less than half the width for text, continuations start at column 1
+// instead.  A line of nothing but blanks that is wider than the
 // width becomes one empty line.
 #pragma once
 
@@ -58,6 +60,12 @@ class LineWrap {
   // Scans one newsletter line's worth of rest_ from `column` on; returns
   // the text of the line and leaves rest_ at what follows it.
   std::string_view TakePiece(int column);
+  // How a newsletter line starts: the first with the text's own leading
+  // blanks, a continuation with the indent repeated or, when the word that
+  // starts it fits the width only without it, none.
+  enum class Indent { kInText, kRepeated, kDropped };
+  void DropLeadingBlanksBeforeALongWord();
+  Indent IndentForWord() const;
   std::string_view TakePieceByteByByte(int column);
 
   Wrapping wrapping_;

@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "display/screen_model.h"
 #include "display/display_lexer.h"
 #include "display/display_renderer.h"
+#include "display/screen_model.h"
 
 namespace quillpod {
 

@@ -1,10 +1,76 @@
 #include "view/display_checker.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display/display_codes.h"
+#include "text/upper_case.h"
 
 namespace quillpod {
+namespace {
+
+// The longest named code: the text kept between text events.
+constexpr std::size_t kLongestNamedCode = [] {
+  std::size_t longest = 0;
+  for (const NamedCodeText& named : kNamedCodes) {
+    longest = std::max(longest, named.text.size());
+  }
+  return longest;
+}();
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return UpperCase(x) == UpperCase(y);
+  });
+}
+
+bool HoldsAt(std::string_view text) {
+  return std::memchr(text.data(), '@', text.size()) != nullptr;
+}
+
+}  // namespace
+
+CheckedDisplay DisplayNamed(std::string_view host_name) {
+  const std::size_t slash = host_name.rfind('/');
+  const std::string_view base =
+      slash == std::string_view::npos ? host_name : host_name.substr(slash + 1);
+  return SameIgnoringCase(base, "BBSNEWS.BBS") ? CheckedDisplay::kNewsletter
+                                               : CheckedDisplay::kAnyDisplay;
+}
+
+void DisplayChecker::LookForCodesInText(const DisplayEvent& event) {
+  const std::string_view text = event.text;
+  if (HoldsAt(text_tail_) || HoldsAt(text)) {
+    const std::string joined = text_tail_ + std::string(text);
+    const std::int64_t first_column =
+        event.column - static_cast<std::int64_t>(text_tail_.size());
+    for (std::size_t at = joined.find('@'); at != std::string::npos;
+         at = joined.find('@', at + 1)) {
+      for (const NamedCodeText& named : kNamedCodes) {
+        const std::string_view code = named.text;
+        const std::string_view word = std::string_view(joined).substr(at);
+        // Each word once: when it ends in this event's text.
+        if (word.size() < code.size() ||
+            at + code.size() <= text_tail_.size() ||
+            !SameIgnoringCase(word.substr(0, code.size()), code)) {
+          continue;
+        }
+        Report(event.line, first_column + static_cast<std::int64_t>(at),
+               "\"" + std::string(word.substr(0, code.size())) +
+                   "\" is shown as text: the board's code is \"" +
+                   std::string(code) + "\"");
+        break;
+      }
+    }
+  }
+  const std::size_t keep = kLongestNamedCode - 1;
+  if (text.size() >= keep) {
+    text_tail_.assign(text.substr(text.size() - keep));
+  } else {
+    text_tail_ += text;
+    if (text_tail_.size() > keep) text_tail_.erase(0, text_tail_.size() - keep);
+  }
+}
 
 void DisplayChecker::Report(std::int64_t line, std::int64_t column,
                             std::string message) {
@@ -19,12 +85,21 @@ void DisplayChecker::Advance(const DisplayEvent& event, std::int64_t columns) {
     Report(event.line,
            event.column +
                std::max<std::int64_t>(0, kScreenColumns + 1 - screen_column_),
-           "line is wider than 80 columns: it wraps on the caller's screen");
+           display_ == CheckedDisplay::kNewsletter
+               ? "line is wider than 80 columns: it wraps on the caller's "
+                 "screen (WRAP=79 in QUILLPOD.CFG wraps the text's long lines)"
+               : "line is wider than 80 columns: it wraps on the caller's "
+                 "screen");
   }
   screen_column_ += columns;
 }
 
 void DisplayChecker::OnEvent(const DisplayEvent& event) {
+  if (event.kind == DisplayEventKind::kText) {
+    LookForCodesInText(event);
+  } else {
+    text_tail_.clear();
+  }
   switch (event.kind) {
     case DisplayEventKind::kText:
       Advance(event, static_cast<std::int64_t>(event.text.size()));

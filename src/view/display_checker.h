@@ -21,11 +21,19 @@ struct DisplayFinding {
   std::string message;  // code page 437 text
 };
 
+// What the file is, for findings that name the setting that mends them:
+// quillpod's newsletter is wrapped by its WRAP setting.
+enum class CheckedDisplay { kAnyDisplay, kNewsletter };
+
+// kNewsletter for a file named BBSNEWS.BBS (in any case, in any directory).
+CheckedDisplay DisplayNamed(std::string_view host_name);
+
 // Hands each finding on as the lexer's events arrive.
 class DisplayChecker : public DisplayEventSink {
  public:
-  explicit DisplayChecker(std::function<void(const DisplayFinding&)> report)
-      : report_(std::move(report)) {}
+  explicit DisplayChecker(std::function<void(const DisplayFinding&)> report,
+                          CheckedDisplay display = CheckedDisplay::kAnyDisplay)
+      : report_(std::move(report)), display_(display) {}
   void OnEvent(const DisplayEvent& event) override;
   // After the stream: what follows the display.  line and column are where
   // the display ended (just after its ^Z).
@@ -40,8 +48,13 @@ class DisplayChecker : public DisplayEventSink {
   void Control(const DisplayEvent& event);
   void Csi(const DisplayEvent& event);
   void OtherSequence(const DisplayEvent& event);
+  // "@cls@" and the like are text to the board: found in the text events,
+  // which may cut such a word anywhere.
+  void LookForCodesInText(const DisplayEvent& event);
 
   std::function<void(const DisplayFinding&)> report_;
+  CheckedDisplay display_;
+  std::string text_tail_;  // the line's last text bytes, up to a code's size
   std::int64_t screen_column_ = 1;  // where the next cell of the line goes
   bool reported_wide_ = false;
 };

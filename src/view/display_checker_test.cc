@@ -9,11 +9,15 @@ namespace quillpod {
 namespace {
 
 // The findings in a display held in memory, as "LINE:COLUMN: message".
-std::vector<std::string> Findings(std::string_view file) {
+std::vector<std::string> Findings(
+    std::string_view file,
+    CheckedDisplay display = CheckedDisplay::kAnyDisplay) {
   std::vector<std::string> found;
-  DisplayChecker checker([&](const DisplayFinding& finding) {
-    found.push_back(FindingLine("F", finding).substr(2));
-  });
+  DisplayChecker checker(
+      [&](const DisplayFinding& finding) {
+        found.push_back(FindingLine("F", finding).substr(2));
+      },
+      display);
   DisplayLexer lexer;
   const std::size_t used = lexer.Feed(file, checker);
   DisplayExtent extent;
@@ -62,6 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1:1: \"@X\" is not followed by two hexadecimal digits",
                    "1:6: \"@X\" is not followed by two hexadecimal digits",
                    "2:1: \"@X\" is not followed by two hexadecimal digits"}},
+        CheckCase{"LowerCaseNamedCodes",
+                  "a @cls@ b\r\n@Pause@@moreon@\r\n@cl\r\ns@ @CLS@ x@cls",
+                  {"1:3: \"@cls@\" is shown as text: the board's code is "
+                   "\"@CLS@\"",
+                   "2:1: \"@Pause@\" is shown as text: the board's code is "
+                   "\"@PAUSE@\"",
+                   "2:8: \"@moreon@\" is shown as text: the board's code is "
+                   "\"@MOREON@\""}},
         CheckCase{"UnknownCode",
                   "a@BEEP@ mail@example.org",
                   {"1:2: unknown display code \"@BEEP@\""}},
@@ -118,6 +130,25 @@ TEST(DisplayChecker, SauceProblemsAndItsFileSize) {
                        "NEWS.BBS:3:5: SAUCE version is not 00\n",
                        "NEWS.BBS:3:5: SAUCE file size 10 is not the display's "
                        "4 bytes\n"}));
+}
+
+TEST(DisplayCheckerNewsletter, AWideLineOfTheNewsletterNamesWrap) {
+  const std::string wide(81, '-');
+  EXPECT_EQ(
+      Findings(wide, CheckedDisplay::kNewsletter),
+      std::vector<std::string>{
+          "1:81: line is wider than 80 columns: it wraps on the caller's "
+          "screen (WRAP=79 in QUILLPOD.CFG wraps the text's long lines)"});
+  for (const auto& [name, display] :
+       std::vector<std::pair<std::string, CheckedDisplay>>{
+           {"BBSNEWS.BBS", CheckedDisplay::kNewsletter},
+           {"board/display/bbsnews.bbs", CheckedDisplay::kNewsletter},
+           {"WELCOME.BBS", CheckedDisplay::kAnyDisplay},
+           {"BBSNEWS.BBS.old", CheckedDisplay::kAnyDisplay},
+           {"BBSNEWS.BBS/x", CheckedDisplay::kAnyDisplay},
+           {"-", CheckedDisplay::kAnyDisplay}}) {
+    EXPECT_EQ(DisplayNamed(name), display) << name;
+  }
 }
 
 }  // namespace

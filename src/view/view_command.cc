@@ -154,8 +154,11 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       continue;
     }
     if (!options_end) {
-      if (arg == "--help") return OnlyAction(ViewCommand::Action::kHelp);
-      if (arg == "--version") return OnlyAction(ViewCommand::Action::kVersion);
+      if (arg == "--help" || arg == "-h")
+        return OnlyAction(ViewCommand::Action::kHelp);
+      if (arg == "--version" || arg == "-V") {
+        return OnlyAction(ViewCommand::Action::kVersion);
+      }
       if (arg == "--") {
         options_end = true;
         continue;
@@ -229,13 +232,14 @@ std::string_view ViewUsage() {
          "             terminal, without a SAUCE record\n"
          "  --check    print FILE:LINE:COLUMN: message for each fault found\n"
          "             in the file; exit 1 when there is any, 0 when none\n"
-         "  --help     show this text\n"
-         "  --version  show the version\n"
+         "  --help     show this text (also -h)\n"
+         "  --version  show the version (also -V)\n"
          "\n"
          "Exit status: 0 when the file was shown, 1 when it could not be\n"
-         "read or the output not written, or the command line is wrong,\n"
-         "130 when broken off (Ctrl+C, SIGTERM, SIGHUP).  With --check: 0\n"
-         "no finding, 1 findings, 2 a wrong command line or unreadable file.\n";
+         "read or the output not written, 2 for a wrong command line\n"
+         "(nothing done), 130 when broken off (Ctrl+C, SIGTERM, SIGHUP).\n"
+         "With --check: 0 no finding, 1 findings, 2 a wrong command line or\n"
+         "an unreadable file.\n";
 }
 
 std::string ViewVersion() {

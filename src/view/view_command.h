@@ -35,8 +35,8 @@ struct ViewCommand {
   bool strict = false;  // --strict: a conversion's loss makes the exit 1
 };
 
-// args without the program name.  --help or --version anywhere answers
-// that alone; "--" ends the options, so "-- --html" names a file.
+// args without the program name.  --help (-h) or --version (-V) anywhere
+// answers that alone; "--" ends the options, so "-- --html" names a file.
 // --title, --author and --group take the next argument, or the text after
 // "=" ("--title=Winter News").
 ViewCommand ParseViewCommand(std::span<const std::string_view> args);

@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
     case quillpod::ViewCommand::Action::kUsageError:
       break;
   }
-  return quillpod::AnswerView(command, args);
+  return quillpod::AnswerView(command);
 }

@@ -304,12 +304,14 @@ int CheckFile(DisplaySource& source, const std::string& name,
                                                       : "\n"));
   }
   bool found = false;
-  DisplayChecker checker([&](const DisplayFinding& finding) {
-    found = true;
-    DisplayFinding safe = finding;
-    safe.message = Cp437ToScreenUtf8(finding.message);
-    WriteBestEffort(1, FindingLine(shown, safe));
-  });
+  DisplayChecker checker(
+      [&](const DisplayFinding& finding) {
+        found = true;
+        DisplayFinding safe = finding;
+        safe.message = Cp437ToScreenUtf8(finding.message);
+        WriteBestEffort(1, FindingLine(shown, safe));
+      },
+      DisplayNamed(name));
   ViewMode mode;
   mode.dialect = dialect;
   mode.sink = &checker;
@@ -379,25 +381,26 @@ int RunOn(DisplaySource& source, const ViewCommand& command,
       dialect);
 }
 
-// --ansi: the record's fields and date, known before the file is opened;
-// false (after a message) when they cannot be.
-bool PrepareArt(const ViewCommand& command, NewSauce& sauce) {
+// --ansi: the record's fields and date, known before the file is opened:
+// kViewFinished, or (after a message) the exit code when they cannot be.
+int PrepareArt(const ViewCommand& command, NewSauce& sauce) {
   // Code page 437 bytes 128-159 are C1 controls to some terminals: ANSI
   // art goes to a file or a pipe, --utf8 is for terminals.
   if (host::IsTerminal(1)) {
     Complain(
         "--ansi writes code page 437 for art tools and boards, not for "
         "this terminal: redirect it to a file, or use --utf8");
-    return false;
+    return kViewFailed;
   }
-  if (!SauceFields(command, sauce)) return false;
+  // A field that cannot be stored is a wrong command line.
+  if (!SauceFields(command, sauce)) return kViewUsage;
   const std::optional<std::string> today = Today();
   if (!today) {
     Complain("cannot read the clock for the SAUCE record's date");
-    return false;
+    return kViewFailed;
   }
   sauce.date = *today;
-  return true;
+  return kViewFinished;
 }
 
 }  // namespace
@@ -409,9 +412,11 @@ int RunView(const ViewCommand& command) {
   // The host calls give up an interrupted call once a break is pending.
   host::StopRetryingWhen(BreakRequested);
   NewSauce sauce;
-  if (command.export_as == ViewCommand::Export::kAnsi &&
-      !PrepareArt(command, sauce)) {
-    return kViewFailed;
+  if (command.export_as == ViewCommand::Export::kAnsi) {
+    if (const int status = PrepareArt(command, sauce);
+        status != kViewFinished) {
+      return status;
+    }
   }
   OpenedSource opened = OpenDisplaySource(command.file);
   if (opened.error) {
@@ -426,8 +431,7 @@ int RunView(const ViewCommand& command) {
   return status;
 }
 
-int AnswerView(const ViewCommand& command,
-               std::span<const std::string_view> args) {
+int AnswerView(const ViewCommand& command) {
   if (command.action == ViewCommand::Action::kHelp) {
     WriteBestEffort(1, ViewUsage());
     return kViewFinished;
@@ -437,9 +441,8 @@ int AnswerView(const ViewCommand& command,
     return kViewFinished;
   }
   Complain(ShownName(command.error) + "\nTry 'quillpod-view --help'.");
-  return std::find(args.begin(), args.end(), "--check") != args.end()
-             ? kCheckTrouble
-             : kViewFailed;
+  // As for quillpod; the checker's callers tell findings (1) from it.
+  return kViewUsage;
 }
 
 }  // namespace quillpod

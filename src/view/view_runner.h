@@ -14,10 +14,8 @@ namespace quillpod {
 // For a command whose action is kShow or kCheck: the exit code.
 int RunView(const ViewCommand& command);
 
-// For the other actions: help, the version, or the usage message.  args
-// as given, without the program name: the checker's callers tell a wrong
-// command (2) from findings (1).
-int AnswerView(const ViewCommand& command,
-               std::span<const std::string_view> args);
+// For the other actions: help, the version, or the usage message (exit 2,
+// which the checker's callers tell from findings).
+int AnswerView(const ViewCommand& command);
 
 }  // namespace quillpod

@@ -39,7 +39,8 @@ dpkg-deb -c "$deb" >"$tmp/contents"
 for path in ./usr/bin/quillpod ./usr/share/man/man1/quillpod.1.gz \
   ./usr/bin/quillpod-view ./usr/share/man/man1/quillpod-view.1.gz \
   ./usr/share/doc/quillpod/README.md \
-  ./usr/share/doc/quillpod/QUILLPOD.CFG.example; do
+  ./usr/share/doc/quillpod/QUILLPOD.CFG.example \
+  ./usr/share/doc/quillpod/cp437_fallbacks.txt; do
   grep -q " $path\$" "$tmp/contents" || fail "the package lacks $path"
 done
 grep -q '^-rwxr-xr-x root/root .* ./usr/bin/quillpod$' "$tmp/contents" ||

@@ -23,7 +23,8 @@ bin=$prefix/bin/quillpod
 [ -x "$prefix/bin/quillpod-view" ] || fail "bin/quillpod-view is not installed"
 for pair in README.md:share/doc/quillpod/README.md \
   packaging/copyright:share/doc/quillpod/copyright \
-  doc/QUILLPOD.CFG.example:share/doc/quillpod/QUILLPOD.CFG.example; do
+  doc/QUILLPOD.CFG.example:share/doc/quillpod/QUILLPOD.CFG.example \
+  src/text/cp437_fallbacks.txt:share/doc/quillpod/cp437_fallbacks.txt; do
   from=${pair%%:*}
   to=${pair#*:}
   if [ ! -f "$prefix/$to" ]; then
@@ -89,9 +90,9 @@ fi
 [ -e "$board/QUILLPOD.ERR" ] && fail "a successful run wrote QUILLPOD.ERR"
 
 # The installed example configuration works as it stands: its board is
-# C:\PELGAR, here a lower-case directory on the mapped drive C.
+# C:\BOARD, here a lower-case directory on the mapped drive C.
 example=$tmp/example
-mkdir -p "$example" "$tmp/drive_c/pelgar/display"
+mkdir -p "$example" "$tmp/drive_c/board/display"
 cp "$prefix/share/doc/quillpod/QUILLPOD.CFG.example" "$example/QUILLPOD.CFG"
 printf 'Hello, callers.\n' >"$example/NEWS.TXT"
 rc=0
@@ -102,7 +103,7 @@ if [ "$rc" -ne 0 ]; then
   cat "$tmp/example.out"
   [ -e "$example/QUILLPOD.ERR" ] && cat "$example/QUILLPOD.ERR"
   fail "the example QUILLPOD.CFG: quillpod exits with $rc"
-elif ! grep -q '@X0BHello, callers\.' "$tmp/drive_c/pelgar/display/BBSNEWS.BBS"; then
+elif ! grep -q '@X0BHello, callers\.' "$tmp/drive_c/board/display/BBSNEWS.BBS"; then
   fail "the example QUILLPOD.CFG: no newsletter on drive C"
 fi
 

@@ -24,7 +24,7 @@ scratch_name=lintian scratch_build=/nonexistent
 
 build=$tmp/build
 if ! { "$cmake" -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DQUILLPOD_TESTS=OFF && "$cmake" --build "$build" -j8; } >"$tmp/build.log" 2>&1; then
+  -DQUILLPOD_TESTS=OFF && "$cmake" --build "$build" -j"$build_jobs"; } >"$tmp/build.log" 2>&1; then
   tail -30 "$tmp/build.log"
   echo "FAIL: the release build"
   exit 1

@@ -23,7 +23,7 @@ grep -q "GoogleTest not found: building the programs only" "$tmp/configure.log" 
   fail "configuring without GoogleTest does not say how to get the tests"
 [ "$(grep -c "GoogleTest" "$tmp/configure.log")" -eq 1 ] ||
   fail "configuring without GoogleTest says more than one line about it"
-if ! "$cmake" --build "$tmp/build" -j8 >"$tmp/build.log" 2>&1; then
+if ! "$cmake" --build "$tmp/build" -j"$build_jobs" >"$tmp/build.log" 2>&1; then
   tail -30 "$tmp/build.log"
   echo "FAIL: building without GoogleTest"
   exit 1
