@@ -307,6 +307,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 1, "d", kGrey}},
                    1,
                    2},
+        // A parameter of 0 means 1 for every cursor move.
+        ScreenCase{"ZeroMovesOne",
+                   Esc("5;5H") + Esc("0D") + "a" + Esc("0C") + "b" + Esc("0A") +
+                       "c" + Esc("0B") + "d",
+                   {{5, 4, "a", kGrey},
+                    {5, 6, "b", kGrey},
+                    {4, 7, "c", kGrey},
+                    {5, 8, "d", kGrey}},
+                   5,
+                   9},
         ScreenCase{"CursorDownNeverScrolls",
                    "top" + Esc("99B") + Esc("99Bx"),
                    {{1, 1, "top", kGrey}, {25, 4, "x", kGrey}},

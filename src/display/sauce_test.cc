@@ -64,6 +64,37 @@ TEST(Sauce, CommentBlockBeforeTheRecord) {
   EXPECT_TRUE(record->problems.empty());
 }
 
+// A comment block of n lines, "line 0" on.
+std::string CommentBlock(int n) {
+  std::string block(kSauceCommentId);
+  for (int i = 0; i < n; ++i) {
+    std::string line = "line " + std::to_string(i);
+    line.resize(kSauceCommentLineSize, ' ');
+    block += line;
+  }
+  return block;
+}
+
+// The block may start right at the first byte of the tail: with 255 lines
+// the tail is exactly the largest a record takes, and a file may be
+// nothing but its block and record.
+TEST(Sauce, CommentBlockFromTheFirstByteOfTheTail) {
+  for (const int lines : {1, 2, 255}) {
+    const std::string tail =
+        CommentBlock(lines) + Record("T", "", "", "", 0, lines);
+    if (lines == 255) {
+      ASSERT_EQ(tail.size(), kSauceMaxSize);
+    }
+    const std::optional<SauceRecord> record = FindSauce(tail);
+    ASSERT_TRUE(record) << lines;
+    EXPECT_TRUE(record->problems.empty()) << lines;
+    EXPECT_EQ(record->size, tail.size()) << lines;
+    ASSERT_EQ(record->comments.size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(record->comments.front(), "line 0");
+    EXPECT_EQ(record->comments.back(), "line " + std::to_string(lines - 1));
+  }
+}
+
 TEST(Sauce, NoRecord) {
   EXPECT_FALSE(FindSauce(""));
   EXPECT_FALSE(FindSauce(std::string(127, 'x')));

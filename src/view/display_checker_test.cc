@@ -72,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "caller's screen",
                    "4:74: line is wider than 80 columns: it wraps on the "
                    "caller's screen"}},
+        // The column after a cursor move is the move's second number.
+        CheckCase{"WideAfterCursorPosition",
+                  "\x1b[1;75H0123456789\r\n\x1b[75;1H0123456789",
+                  {"1:14: line is wider than 80 columns: it wraps on the "
+                   "caller's screen"}},
         CheckCase{"CodesTakeNoColumns",
                   std::string(40, '-') + "@X0E@CLS@" + std::string(40, '-'),
                   {}},
