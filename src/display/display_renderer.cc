@@ -69,6 +69,12 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       Text(event.text);
       break;
     case DisplayEventKind::kLineEnd: {
+      if (event.line_end == LineEndForm::kLoneCr) {
+        // A carriage return, as on a caller's terminal: art overprints a
+        // row with it.
+        screen_.Locate(FailureAddress::kNone, screen_.CursorRow(), 1);
+        break;
+      }
       if (!MoreIfDue()) return;
       AdvanceRow();
       // A row that scrolls in is blank as on a fresh screen (see

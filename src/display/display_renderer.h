@@ -5,11 +5,12 @@
 //   @CLS@     clears the screen
 //   @PAUSE@   waits for Enter (interactive terminal only)
 //   @MOREON@  a "more" pause after every 24 rows (interactive terminal only)
-//   CR LF, LF CR, CR and LF each end a line; TAB moves to the next multiple
-//   of 8 columns; BEL shows nothing; ^Z ends the display
-//   ESC [ ... m (SGR 0 1 5 7 22-27 30-37 39 40-47 49), A B C D H f s u J K:
-//   colours, cursor moves and erasing within the 80 x 25 screen; every
-//   other escape sequence or string is dropped
+//   CR LF, LF CR and LF each end a line; a CR alone returns the cursor to
+//   column 1 of its row (art overprints with it); TAB moves to the next
+//   multiple of 8 columns; BEL shows nothing; ^Z ends the display ESC [ ... m
+//   (SGR 0 1 5 7 22-27 30-37 39 40-47 49), A B C D H f s u J K: colours, cursor
+//   moves and erasing within the 80 x 25 screen; every other escape sequence or
+//   string is dropped
 // Every other byte, and any "@" text that is not a code, is drawn as its
 // code page 437 glyph.
 #pragma once

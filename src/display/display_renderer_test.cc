@@ -128,16 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 1, "@", kGrey}, {1, 2, "A@", kYellow}},
                    1,
                    4},
+        // A lone CR is no line end: C is drawn over B.
         ScreenCase{"LineEnds",
                    "A\r\nB\rC\nD\n\rE\r\r\nF",
                    {{1, 1, "A ", kGrey},
-                    {2, 1, "B ", kGrey},
-                    {3, 1, "C ", kGrey},
-                    {4, 1, "D ", kGrey},
-                    {5, 1, "E ", kGrey},
-                    {6, 1, kBlanks, kGrey},
-                    {7, 1, "F ", kGrey}},
-                   7,
+                    {2, 1, "C ", kGrey},
+                    {3, 1, "D ", kGrey},
+                    {4, 1, "E ", kGrey},
+                    {5, 1, "F ", kGrey},
+                    {6, 1, kBlanks, kGrey}},
+                   5,
                    2},
         ScreenCase{"WrapsAtColumn80",
                    std::string(79, '-') + "ab",
@@ -198,6 +198,46 @@ std::string SauceRecord() {
 std::string Esc(std::string_view sequence) {
   return "\x1b[" + std::string(sequence);
 }
+
+// A CR alone returns the cursor to column 1 of its row, as on a caller's
+// terminal; art draws a row in several passes with it.
+INSTANTIATE_TEST_SUITE_P(
+    CarriageReturn, ViewRenderScreenTest,
+    ::testing::Values(
+        ScreenCase{"Overprint", "Hello\rJ", {{1, 1, "Jello ", kGrey}}, 1, 2},
+        ScreenCase{"OverprintInColour",
+                   "abcd\r@X0Exy",
+                   {{1, 1, "xy", kYellow}, {1, 3, "cd", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"OnTheRowBelowACursorMove",
+                   "top" + Esc("3;5Hab") + "\rZ",
+                   {{1, 1, "top", kGrey}, {3, 1, "Z   ab", kGrey}},
+                   3,
+                   2},
+        // After column 80 the cursor is on the next row already.
+        ScreenCase{"AfterColumn80",
+                   std::string(80, '-') + "\ry",
+                   {{1, 1, std::string(80, '-'), kGrey}, {2, 1, "y ", kGrey}},
+                   2,
+                   2},
+        ScreenCase{"ThenEraseTheRow",
+                   "abcdef\r" + Esc("K") + "g",
+                   {{1, 1, "g      ", kGrey}},
+                   1,
+                   2},
+        ScreenCase{"CrCrLfEndsOneLine",
+                   "ab\r\r\ncd",
+                   {{1, 1, "ab", kGrey}, {2, 1, "cd", kGrey}},
+                   2,
+                   3},
+        ScreenCase{"LfCrCrIsALineEndThenAReturn",
+                   "ab\n\r\rcd",
+                   {{1, 1, "ab", kGrey}, {2, 1, "cd", kGrey}},
+                   2,
+                   3},
+        ScreenCase{"CrAtTheEnd", "abc\r", {{1, 1, "abc", kGrey}}, 1, 1}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Each rule of a caller's ANSI-BBS terminal, on the model screen.
 INSTANTIATE_TEST_SUITE_P(
@@ -446,6 +486,9 @@ INSTANTIATE_TEST_SUITE_P(
             NumberedLines(1, 3) + "@CLS@" + NumberedLines(4, 5) + "x@CLS@",
             Concat(Labels(1, 5), std::vector<std::string>{"x"})},
         DocumentCase{"ClearOfABlankScreenAddsNothing", "@CLS@@CLS@A", {"A"}},
+        DocumentCase{"OverprintedRowsOnce",
+                     "Hello\rJ\r\nworld\r\rW\rX\r",
+                     {"Jello", "Xorld"}},
         DocumentCase{
             "WrappedRows",
             std::string(170, 'w'),

@@ -129,7 +129,7 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
       Control(event.byte);
       break;
     case DisplayEventKind::kLineEnd:
-      LineEnd();
+      LineEnd(event.line_end);
       break;
     case DisplayEventKind::kClearScreen:
       Sync(screen_.Colours());
@@ -227,9 +227,14 @@ void AnsiExporter::Control(unsigned char byte) {
   }
 }
 
-void AnsiExporter::LineEnd() {
-  if (form_ == AnsiForm::kUtf8Terminal) BlackBeforeLineEnd();
-  piece_ += "\r\n";
+void AnsiExporter::LineEnd(LineEndForm form) {
+  if (form == LineEndForm::kLoneCr) {
+    // Back to column 1 of the row, which every reader takes a CR for.
+    piece_ += '\r';
+  } else {
+    if (form_ == AnsiForm::kUtf8Terminal) BlackBeforeLineEnd();
+    piece_ += "\r\n";
+  }
   since_at_.reset();
   dropped_since_text_ = false;
 }

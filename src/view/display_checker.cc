@@ -72,8 +72,10 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
                "of the same line (CR LF expected)");
       } else if (event.line_end == LineEndForm::kLoneLf) {
         Report(event.line, event.column,
-               "lone LF line end: the caller's cursor goes down without going "
-               "back to the start of the line (CR LF expected)");
+               "lone LF line end: the viewer starts a new line, as most art "
+               "readers do, but a strict terminal moves the cursor down "
+               "without going back to the start of the line (CR LF "
+               "expected)");
       }
       screen_column_ = 1;
       reported_wide_ = false;

@@ -90,9 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\rb\nc\n\rd\r\n",
                   {"1:2: lone CR line end: the caller's cursor goes back to "
                    "the start of the same line (CR LF expected)",
-                   "2:2: lone LF line end: the caller's cursor goes down "
-                   "without going back to the start of the line (CR LF "
-                   "expected)"}},
+                   "2:2: lone LF line end: the viewer starts a new line, as "
+                   "most art readers do, but a strict terminal moves the "
+                   "cursor down without going back to the start of the line "
+                   "(CR LF expected)"}},
         CheckCase{"CutAndUnterminatedSequences",
                   "\x1b[3\r\n\x1b]0;title",
                   {"1:1: ESC (^[) sequence cut short by a byte that cannot "
