@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "display/vga_palette.h"
+
 namespace quillpod {
 namespace {
 
@@ -11,9 +13,6 @@ constexpr int kTabStop = 8;
 // The prompts' colours: white on blue stands out on any newsletter.
 constexpr int kPromptForeground = 15;
 constexpr int kPromptBackground = 1;
-
-// ANSI colour numbers (red first) to DOS colour numbers (blue first).
-constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 Attribute PromptColours() {
   Attribute colours;
@@ -45,8 +44,12 @@ void UseColours(ScreenModel& screen, Attribute colours) {
 
 }  // namespace
 
-DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks)
-    : screen_(screen), hooks_(hooks), graphics_(GraphicsOf(screen.Colours())) {}
+DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
+                                 BlinkShown blink)
+    : screen_(screen),
+      hooks_(hooks),
+      blink_(blink),
+      graphics_(GraphicsOf(screen.Colours())) {}
 
 DisplayRenderer::Graphics DisplayRenderer::GraphicsOf(
     const Attribute& colours) {
@@ -234,16 +237,91 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
     case 'm':
       SelectGraphics(csi);
       return;
+    case 't':
+      EditorColour(csi);
+      return;
     default:
       return;
   }
+}
+
+// The colour an extended colour parameter at csi's parameter i (38 or 48)
+// names, and the parameters it takes after i: "5;N" from the xterm
+// palette, "2;R;G;B" as 24-bit colour.  colour is -1 when it names none.
+struct ExtendedColour {
+  int colour = -1;
+  int parameters = 0;
+  // 5;0 to 5;7 are the ANSI colours of 30-37 and 40-47: bold stays.
+  bool ansi = false;
+};
+
+ExtendedColour ExtendedColourAt(const CsiSequence& csi, int i,
+                                VgaColours among) {
+  const int form = csi.Parameter(i + 1, -1);
+  if (form == 5) {
+    const int n = csi.Parameter(i + 2, 0);
+    return {n <= 255 ? VgaColourOfXterm(n, among) : -1, 2, n < 8};
+  }
+  if (form == 2) {
+    const auto channel = [&](int at) {
+      return static_cast<std::uint8_t>(std::min(255, csi.Parameter(at, 0)));
+    };
+    return {NearestVgaColour(
+                Rgb{channel(i + 2), channel(i + 3), channel(i + 4)}, among),
+            4};
+  }
+  return {-1, form < 0 ? 0 : 1};
+}
+
+void DisplayRenderer::SetForeground(int colour) {
+  graphics_.foreground = colour & 7;
+  graphics_.bold = colour >= 8;
+}
+
+void DisplayRenderer::SetBackground(int colour) {
+  graphics_.background = colour & 7;
+  // Under iCE colours a bright background is the blink bit.
+  if (blink_ == BlinkShown::kBrightBackground) graphics_.blink = colour >= 8;
+}
+
+VgaColours DisplayRenderer::Backgrounds() const {
+  return blink_ == BlinkShown::kBrightBackground ? VgaColours::kAll16
+                                                 : VgaColours::kDark8;
+}
+
+// ESC[0;R;G;Bt sets the background, ESC[1;R;G;Bt the foreground, to the
+// nearest VGA colour: an art editor's own 24-bit colour.
+void DisplayRenderer::EditorColour(const CsiSequence& csi) {
+  const int which = csi.Parameter(0, -1);
+  if (csi.count != 4 || (which != 0 && which != 1)) return;
+  const auto channel = [&](int at) {
+    return static_cast<std::uint8_t>(std::min(255, csi.Parameter(at, 0)));
+  };
+  const Rgb rgb{channel(1), channel(2), channel(3)};
+  if (which == 1) {
+    SetForeground(NearestVgaColour(rgb, VgaColours::kAll16));
+  } else {
+    SetBackground(NearestVgaColour(rgb, Backgrounds()));
+  }
+  UseGraphics();
 }
 
 void DisplayRenderer::SelectGraphics(const CsiSequence& csi) {
   const int count = std::max(1, csi.count);
   for (int i = 0; i < count; ++i) {
     const int value = csi.Parameter(i, 0);
-    if (value == 0) {
+    if (value == 38 || value == 48) {
+      const ExtendedColour extended = ExtendedColourAt(
+          csi, i, value == 38 ? VgaColours::kAll16 : Backgrounds());
+      if (extended.ansi && value == 38) {
+        graphics_.foreground = extended.colour;
+      } else if (extended.colour >= 0 && value == 38) {
+        SetForeground(extended.colour);
+      } else if (extended.colour >= 0) {
+        SetBackground(extended.colour);
+      }
+      i += extended.parameters;
+    } else if (value == 0) {
       graphics_ = Graphics{};
     } else if (value == 1) {
       graphics_.bold = true;
@@ -258,11 +336,11 @@ void DisplayRenderer::SelectGraphics(const CsiSequence& csi) {
     } else if (value == 27) {
       graphics_.reverse = false;
     } else if (value >= 30 && value <= 37) {
-      graphics_.foreground = kAnsiToDos[value - 30];
+      graphics_.foreground = kAnsiToDos[static_cast<std::size_t>(value - 30)];
     } else if (value == 39) {
       graphics_.foreground = 7;
     } else if (value >= 40 && value <= 47) {
-      graphics_.background = kAnsiToDos[value - 40];
+      graphics_.background = kAnsiToDos[static_cast<std::size_t>(value - 40)];
     } else if (value == 49) {
       graphics_.background = 0;
     }

@@ -20,6 +20,7 @@
 
 #include "console/screen_model.h"
 #include "display/display_lexer.h"
+#include "display/vga_palette.h"
 
 namespace quillpod {
 
@@ -43,7 +44,10 @@ struct DisplayHooks {
 // Draws the lexer's events onto screen, which should be fresh.
 class DisplayRenderer : public DisplayEventSink {
  public:
-  DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks);
+  // blink: how the screen will show blinking cells; with bright
+  // backgrounds, 24-bit and 256-colour backgrounds may take colours 8-15.
+  DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
+                  BlinkShown blink = BlinkShown::kBlinking);
   void OnEvent(const DisplayEvent& event) override;
   // The display has ended: the rows not yet reported are reported.
   void Finish();
@@ -65,6 +69,12 @@ class DisplayRenderer : public DisplayEventSink {
   void Control(unsigned char byte);
   void Csi(const CsiSequence& csi);
   void SelectGraphics(const CsiSequence& csi);
+  void EditorColour(const CsiSequence& csi);
+  // A DOS colour 0-15 as the foreground, bright as bold.
+  void SetForeground(int colour);
+  // A DOS colour as the background: 0-7, or 8-15 under iCE colours.
+  void SetBackground(int colour);
+  VgaColours Backgrounds() const;
   void Erase(int row, int first_column, int last_column);
   void ClearScreen();
   void BlankScrolledInRow();
@@ -82,6 +92,7 @@ class DisplayRenderer : public DisplayEventSink {
 
   ScreenModel& screen_;
   const DisplayHooks& hooks_;
+  BlinkShown blink_;
   Graphics graphics_;
   bool more_ = false;
   bool stopped_ = false;

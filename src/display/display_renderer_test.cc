@@ -239,6 +239,90 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"CrAtTheEnd", "abc\r", {{1, 1, "abc", kGrey}}, 1, 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// 256-colour and 24-bit colours as the nearest VGA colour, backgrounds
+// 0-7 (vga_palette_test.cc has the palette's own cases).
+INSTANTIATE_TEST_SUITE_P(
+    ModernColours, ViewRenderScreenTest,
+    ::testing::Values(
+        ScreenCase{
+            "XtermCubeRed", Esc("38;5;196mx"), {{1, 1, "x", Colours(4)}}, 1, 2},
+        ScreenCase{"XtermCubeYellow",
+                   Esc("38;5;226mx"),
+                   {{1, 1, "x", Colours(14)}},
+                   1,
+                   2},
+        ScreenCase{"XtermAnsiColourKeepsBold",
+                   Esc("1;38;5;2mx"),
+                   {{1, 1, "x", Colours(10)}},
+                   1,
+                   2},
+        ScreenCase{"XtermBrightColour",
+                   Esc("38;5;9mx"),
+                   {{1, 1, "x", Colours(12)}},
+                   1,
+                   2},
+        ScreenCase{"XtermGreyRamp",
+                   Esc("38;5;236ma") + Esc("38;5;244mb") + Esc("38;5;255mc"),
+                   {{1, 1, "a", Colours(8)},
+                    {1, 2, "b", Colours(7)},
+                    {1, 3, "c", Colours(15)}},
+                   1,
+                   4},
+        ScreenCase{"XtermBackgroundIsDark",
+                   Esc("48;5;231mx") + Esc("48;5;21my"),
+                   {{1, 1, "x", Colours(7, 7)}, {1, 2, "y", Colours(7, 1)}},
+                   1,
+                   3},
+        ScreenCase{"TrueColourForeground",
+                   Esc("38;2;255;128;0mx"),
+                   {{1, 1, "x", Colours(6)}},
+                   1,
+                   2},
+        ScreenCase{"TrueColourThenMoreParameters",
+                   Esc("38;2;0;0;255;47mx") + Esc("38:2:255:255:255mz"),
+                   {{1, 1, "x", Colours(1, 7)}, {1, 2, "z", Colours(15, 7)}},
+                   1,
+                   3},
+        ScreenCase{"TrueColourBackground",
+                   Esc("48;2;250;250;210mx"),
+                   {{1, 1, "x", Colours(7, 7)}},
+                   1,
+                   2},
+        ScreenCase{"EditorForegroundAndBackground",
+                   Esc("1;255;255;85t") + Esc("0;0;0;170tx"),
+                   {{1, 1, "x", Colours(14, 1)}},
+                   1,
+                   2},
+        ScreenCase{"EditorSequenceOfOtherShapesDropped",
+                   Esc("2;255;0;0t") + Esc("1;255;0tx"),
+                   {{1, 1, "x", kGrey}},
+                   1,
+                   2},
+        ScreenCase{"OutOfRangeDropped",
+                   Esc("38;5;256mx") + Esc("38;9;31my"),
+                   {{1, 1, "x", kGrey}, {1, 2, "y", Colours(4)}},
+                   1,
+                   3}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Under iCE colours a bright background is the blink bit.
+TEST(ViewRenderModernColours, BrightBackgroundsUnderIce) {
+  for (const BlinkShown blink :
+       {BlinkShown::kBlinking, BlinkShown::kBrightBackground}) {
+    ScreenModel screen;
+    DisplayLexer lexer;
+    const DisplayHooks hooks;
+    DisplayRenderer renderer(screen, hooks, blink);
+    lexer.Feed(
+        Esc("48;2;255;255;255ma") + Esc("48;5;12mb") + Esc("0;85;85;255tc"),
+        renderer);
+    const bool ice = blink == BlinkShown::kBrightBackground;
+    EXPECT_EQ(screen.At(1, 1).colours, Colours(7, 7, ice));
+    EXPECT_EQ(screen.At(1, 2).colours, Colours(7, 1, ice));
+    EXPECT_EQ(screen.At(1, 3).colours, Colours(7, 1, ice));
+  }
+}
+
 // Each rule of a caller's ANSI-BBS terminal, on the model screen.
 INSTANTIATE_TEST_SUITE_P(
     CallersTerminal, ViewRenderScreenTest,

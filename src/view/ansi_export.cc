@@ -112,7 +112,7 @@ AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
       blink_(blink),
       write_(std::move(write)),
       hooks_{[this](const ScreenRow&) { ++lines_; }, {}, {}, {}},
-      renderer_(screen_, hooks_) {
+      renderer_(screen_, hooks_, blink) {
   // An art reader starts in light grey on black; a terminal's colours are
   // not known.
   if (form_ == AnsiForm::kCp437Art) pen_ = Attribute{};

@@ -15,6 +15,22 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
+// ESC[38;5;Nm, ESC[48;2;R;G;Bm and their kind, or an art editor's
+// ESC[0;R;G;Bt and ESC[1;R;G;Bt.
+bool BeyondSixteenColours(const CsiSequence& csi) {
+  if (csi.final_byte == 't') {
+    const int which = csi.Parameter(0, -1);
+    return csi.count == 4 && (which == 0 || which == 1);
+  }
+  if (csi.final_byte != 'm') return false;
+  for (int i = 0; i < csi.count; ++i) {
+    const int value = csi.Parameter(i, 0);
+    const int form = csi.Parameter(i + 1, -1);
+    if ((value == 38 || value == 48) && (form == 2 || form == 5)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void DisplayChecker::Report(std::int64_t line, std::int64_t column,
@@ -105,6 +121,13 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
           return;
       }
     case DisplayEventKind::kCsi:
+      if (!event.csi->private_marker && !event.csi->intermediate &&
+          BeyondSixteenColours(*event.csi)) {
+        Report(event.line, event.column,
+               "256-colour or 24-bit colour sequence is not 16-colour: a "
+               "caller's DOS terminal ignores it (the viewer shows the "
+               "nearest of the 16 colours)");
+      }
       switch (event.csi->final_byte) {
         case 'C':
           screen_column_ = std::min<std::int64_t>(

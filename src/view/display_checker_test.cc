@@ -77,6 +77,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x1b[1;75H0123456789\r\n\x1b[75;1H0123456789",
                   {"1:14: line is wider than 80 columns: it wraps on the "
                    "caller's screen"}},
+        CheckCase{"NotSixteenColours",
+                  "\x1b[1;38;5;196ma\x1b[48;2;1;2;3m\r\n\x1b[0;1;2;3t"
+                  "\x1b[1;1;2;3t\x1b[2;1;2;3t\x1b[38;1m\x1b[?38;5;1m",
+                  {"1:1: 256-colour or 24-bit colour sequence is not "
+                   "16-colour: a caller's DOS terminal ignores it (the viewer "
+                   "shows the nearest of the 16 colours)",
+                   "1:15: 256-colour or 24-bit colour sequence is not "
+                   "16-colour: a caller's DOS terminal ignores it (the viewer "
+                   "shows the nearest of the 16 colours)",
+                   "2:1: 256-colour or 24-bit colour sequence is not "
+                   "16-colour: a caller's DOS terminal ignores it (the viewer "
+                   "shows the nearest of the 16 colours)",
+                   "2:11: 256-colour or 24-bit colour sequence is not "
+                   "16-colour: a caller's DOS terminal ignores it (the viewer "
+                   "shows the nearest of the 16 colours)"}},
         CheckCase{"CodesTakeNoColumns",
                   std::string(40, '-') + "@X0E@CLS@" + std::string(40, '-'),
                   {}},

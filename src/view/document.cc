@@ -2,18 +2,24 @@
 
 #include <array>
 
+#include "display/vga_palette.h"
 #include "program/program_texts.h"
 #include "text/cp437.h"
 
 namespace quillpod {
 namespace {
 
-// The 16 colours of a DOS colour screen.
-constexpr std::array<std::string_view, 16> kPalette = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA",
-    "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
-    "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
-};
+// A VGA colour as CSS writes it: "#AA5500".
+std::string CssColour(int colour) {
+  const Rgb rgb = kVgaPalette[static_cast<std::size_t>(colour)];
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string css = "#";
+  for (const std::uint8_t channel : {rgb.red, rgb.green, rgb.blue}) {
+    css += kHex[channel >> 4];
+    css += kHex[channel & 15];
+  }
+  return css;
+}
 
 // Beyond this much the document is handed on.
 constexpr std::size_t kPieceSize = 64 * 1024;
@@ -59,13 +65,13 @@ std::string PaletteRules() {
     rules += ".f";
     rules += std::to_string(colour);
     rules += "{color:";
-    rules += kPalette[colour];
+    rules += CssColour(colour);
     rules += "}";
     // 8-15 only for cells shown in bright backgrounds.
     rules += ".b";
     rules += std::to_string(colour);
     rules += "{background:";
-    rules += kPalette[colour];
+    rules += CssColour(colour);
     rules += "}";
     rules += "\n";
   }

@@ -123,7 +123,7 @@ int ShowOnTerminal(quillpod::DisplaySource& source,
     };
   }
   quillpod::DisplayLexer lexer;
-  quillpod::DisplayRenderer renderer(screen, hooks);
+  quillpod::DisplayRenderer renderer(screen, hooks, blink);
   const quillpod::StreamResult stream = quillpod::StreamDisplay(
       source, lexer, renderer, quillpod::AfterDisplay::kStop,
       [&] { return renderer.Stopped() || quillpod::BreakRequested(); }, [] {});
@@ -171,7 +171,7 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
     hooks.row = [&](const quillpod::ScreenRow& row) { writer.Row(row); };
     hooks.break_pending = quillpod::BreakRequested;
     quillpod::DisplayLexer lexer;
-    quillpod::DisplayRenderer renderer(screen, hooks);
+    quillpod::DisplayRenderer renderer(screen, hooks, BlinkOf(command));
     const quillpod::StreamResult stream = quillpod::StreamDisplay(
         source, lexer, renderer, quillpod::AfterDisplay::kStop,
         [&] { return renderer.Stopped() || quillpod::BreakRequested(); },
