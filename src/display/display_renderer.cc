@@ -120,24 +120,24 @@ void DisplayRenderer::Finish() {
 }
 
 void DisplayRenderer::Text(std::string_view bytes) {
-  // Byte by byte: a terminal wraps a line at column 80 wherever it stands,
-  // never moving a whole text to the next row as Write does with a text
+  // Byte by byte: a terminal wraps a line at its last column wherever it
+  // stands, never moving a whole text to the next row as Write does with a text
   // that would fit there; and a long line that wraps over many rows gets
   // its "more" pauses too.
   while (!bytes.empty()) {
     if (!MoreIfDue()) return;
     const int column = screen_.CursorColumn();
-    if (column < kScreenColumns) {
+    if (column < screen_.Columns()) {
       // The part that stays before the last column, at once: it cannot
       // wrap, so nothing else about it differs from byte by byte.
       const std::size_t fits = std::min(
-          bytes.size(), static_cast<std::size_t>(kScreenColumns - column));
+          bytes.size(), static_cast<std::size_t>(screen_.Columns() - column));
       lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
       screen_.Write(bytes.substr(0, fits));
       bytes.remove_prefix(fits);
       continue;
     }
-    // The byte in column 80, after which the line wraps.  A view of the
+    // The byte in the last column, after which the line wraps.  A view of the
     // byte where it stands, not a copy in a local: a local whose address
     // is taken gets the whole function a stack guard.
     const std::string_view byte = bytes.substr(0, 1);
@@ -156,7 +156,7 @@ void DisplayRenderer::Control(unsigned char byte) {
       // The next tab stop, at most the last column, as on a terminal.
       const int column = screen_.CursorColumn();
       const int next = std::min(
-          kScreenColumns, (column - 1) / kTabStop * kTabStop + kTabStop + 1);
+          screen_.Columns(), (column - 1) / kTabStop * kTabStop + kTabStop + 1);
       screen_.Locate(FailureAddress::kNone, screen_.CursorRow(), next);
       return;
     }
@@ -175,7 +175,7 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
   const int n = std::max(1, csi.Parameter(0, 1));
   const auto locate = [&](int to_row, int to_column) {
     screen_.Locate(FailureAddress::kNone, std::clamp(to_row, 1, kScreenRows),
-                   std::clamp(to_column, 1, kScreenColumns));
+                   std::clamp(to_column, 1, screen_.Columns()));
   };
   switch (csi.final_byte) {
     case 'A':
@@ -205,12 +205,12 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
     case 'J':
       switch (csi.Parameter(0, 0)) {
         case 0:
-          Erase(row, column, kScreenColumns);
+          Erase(row, column, screen_.Columns());
           for (int r = row + 1; r <= kScreenRows; ++r)
-            Erase(r, 1, kScreenColumns);
+            Erase(r, 1, screen_.Columns());
           return;
         case 1:
-          for (int r = 1; r < row; ++r) Erase(r, 1, kScreenColumns);
+          for (int r = 1; r < row; ++r) Erase(r, 1, screen_.Columns());
           Erase(row, 1, column);
           return;
         case 2:
@@ -223,13 +223,13 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
     case 'K':
       switch (csi.Parameter(0, 0)) {
         case 0:
-          Erase(row, column, kScreenColumns);
+          Erase(row, column, screen_.Columns());
           return;
         case 1:
           Erase(row, 1, column);
           return;
         case 2:
-          Erase(row, 1, kScreenColumns);
+          Erase(row, 1, screen_.Columns());
           return;
         default:
           return;
@@ -371,7 +371,7 @@ void DisplayRenderer::Erase(int row, int first_column, int last_column) {
 void DisplayRenderer::BlankScrolledInRow() {
   const Attribute colours = screen_.Colours();
   UseColours(screen_, Attribute{});
-  screen_.Erase(kScreenRows, 1, kScreenColumns);
+  screen_.Erase(kScreenRows, 1, screen_.Columns());
   UseColours(screen_, colours);
 }
 
@@ -395,7 +395,7 @@ void DisplayRenderer::AdvanceRow() {
 
 bool DisplayRenderer::MorePrompt() { return Prompt(kMorePrompt); }
 
-// Writes the prompt at the cursor, cut to what fits before column 80 so
+// Writes the prompt at the cursor, cut to what fits before the last column so
 // that it never wraps or scrolls, waits, then puts back the cells, the
 // cursor and the colours it covered.
 bool DisplayRenderer::Prompt(std::string_view prompt) {
@@ -404,7 +404,7 @@ bool DisplayRenderer::Prompt(std::string_view prompt) {
   const int row = screen_.CursorRow();
   const int column = screen_.CursorColumn();
   const Attribute colours = screen_.Colours();
-  const auto room = static_cast<std::size_t>(kScreenColumns - column);
+  const auto room = static_cast<std::size_t>(screen_.Columns() - column);
   prompt = prompt.substr(0, std::min(room, prompt.size()));
   std::vector<Cell> covered;
   for (std::size_t i = 0; i < prompt.size(); ++i) {

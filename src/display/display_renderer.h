@@ -1,5 +1,6 @@
 // A board display file (BBSNEWS.BBS and its kind) rendered on the model
-// screen as a caller's 80-column colour ANSI-BBS terminal shows it:
+// screen as a caller's colour ANSI-BBS terminal shows it, 80 columns wide
+// or as wide as the screen is made:
 //   @Xbf      b and f hexadecimal digits: background b (8-F also blinking),
 //             foreground f, in DOS colour numbers
 //   @CLS@     clears the screen
@@ -7,12 +8,15 @@
 //   @MOREON@  a "more" pause after every 24 rows (interactive terminal only)
 //   CR LF, LF CR and LF each end a line; a CR alone returns the cursor to
 //   column 1 of its row (art overprints with it); TAB moves to the next
-//   multiple of 8 columns; BEL shows nothing; ^Z ends the display ESC [ ... m
-//   (SGR 0 1 5 7 22-27 30-37 39 40-47 49), A B C D H f s u J K: colours, cursor
-//   moves and erasing within the 80 x 25 screen; every other escape sequence or
+//   multiple of 8 columns; BEL shows nothing; ^Z ends the display
+//   ESC [ ... m (SGR 0 1 5 7 22-27 30-37 39 40-47 49, 38;5;N and 48;5;N
+//   from the xterm palette, 38;2;R;G;B and 48;2;R;G;B), ESC [ 0|1;R;G;B t
+//   (background, foreground), A B C D H f s u J K: colours, cursor moves
+//   and erasing within the screen; 256 and 24-bit colours become the
+//   nearest VGA colour (vga_palette.h); every other escape sequence or
 //   string is dropped
 // Every other byte, and any "@" text that is not a code, is drawn as its
-// code page 437 glyph.
+// code page 437 glyph.  A line wraps after the screen's last column.
 #pragma once
 
 #include <functional>

@@ -598,6 +598,95 @@ INSTANTIATE_TEST_SUITE_P(
                      }()}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// --- Screens of other widths ------------------------------------------
+
+struct WidthCase {
+  const char* name;
+  int columns;
+  std::string file;
+  std::vector<std::string> rows;  // the document, trailing blanks trimmed
+  int cursor_row;
+  int cursor_column;
+};
+
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewRenderWidthTest : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(ViewRenderWidthTest, WrapsAfterItsLastColumn) {
+  const WidthCase& c = GetParam();
+  ScreenModel screen(c.columns);
+  ASSERT_EQ(screen.Columns(), c.columns);
+  std::vector<std::string> rows;
+  DisplayHooks hooks;
+  hooks.row = [&](const ScreenRow& row) {
+    std::string text = RowBytes(row, 1, c.columns);
+    text.erase(text.find_last_not_of(' ') + 1);
+    // Nothing is ever drawn beyond the width.
+    EXPECT_EQ(
+        RowBytes(row, c.columns + 1, kMaxScreenColumns),
+        std::string(static_cast<std::size_t>(kMaxScreenColumns - c.columns),
+                    ' '));
+    rows.push_back(text);
+  };
+  DisplayLexer lexer;
+  DisplayRenderer renderer(screen, hooks);
+  lexer.Feed(c.file, renderer);
+  lexer.Finish(renderer);
+  EXPECT_EQ(screen.CursorRow(), c.cursor_row);
+  EXPECT_EQ(screen.CursorColumn(), c.cursor_column);
+  renderer.Finish();
+  EXPECT_EQ(rows, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, ViewRenderWidthTest,
+    ::testing::Values(
+        WidthCase{"Wide132",
+                  132,
+                  std::string(140, 'x') + "\r\ny",
+                  {std::string(132, 'x'), std::string(8, 'x'), "y"},
+                  3,
+                  2},
+        WidthCase{"LineOf160ThenLineEnd",
+                  160,
+                  std::string(160, '=') + "\r\ny",
+                  {std::string(160, '='), "", "y"},
+                  3,
+                  2},
+        WidthCase{"CursorMovesStayWithin",
+                  132,
+                  Esc("1;999Ha") + Esc("2;1H") + Esc("200Cb"),
+                  {std::string(131, ' ') + "a", std::string(131, ' ') + "b"},
+                  3,
+                  1},
+        WidthCase{"TabNeverPastTheLastColumn",
+                  20,
+                  std::string(17, '-') + "\ta\r\nb",
+                  {std::string(17, '-') + "  a", "", "b"},
+                  3,
+                  2},
+        WidthCase{"EraseToTheEndOfAWideRow",
+                  200,
+                  "@X1F" + std::string(150, 'x') + Esc("100D") + Esc("K"),
+                  {std::string(50, 'x')},
+                  1,
+                  51},
+        WidthCase{"OneColumn", 1, "abc", {"a", "b", "c"}, 4, 1},
+        WidthCase{"Widest255",
+                  255,
+                  std::string(256, 'w'),
+                  {std::string(255, 'w'), "w"},
+                  2,
+                  2},
+        WidthCase{"Narrow40",
+                  40,
+                  std::string(50, 'n') + "\rA",
+                  {std::string(40, 'n'), "A" + std::string(9, 'n')},
+                  2,
+                  2}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // --- Pauses on an interactive terminal ---------------------------------
 
 // What each wait saw, as the screen's rows.

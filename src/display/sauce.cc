@@ -43,6 +43,8 @@ bool ValidDate(std::string_view date) {
   return !(month == 2 && day == 29 && !leap);
 }
 
+constexpr char kDataTypeCharacter = 1;
+
 // The data types a record may name: none, character, bitmap, vector,
 // audio, binary text, XBin, archive, executable.
 constexpr int kLastDataType = 8;
@@ -63,6 +65,9 @@ std::optional<SauceRecord> FindSauce(std::string_view tail) {
   record.data_type = static_cast<unsigned char>(raw[94]);
   record.file_type = static_cast<unsigned char>(raw[95]);
   record.comment_lines = static_cast<unsigned char>(raw[104]);
+  if (record.data_type == kDataTypeCharacter) {
+    record.columns = static_cast<int>(Little(raw, 96, 2));
+  }
 
   if (record.version != "00") {
     record.problems.push_back("SAUCE version is not 00");
@@ -148,7 +153,6 @@ void AppendLittle(std::uint64_t value, std::uint64_t largest, int size,
   }
 }
 
-constexpr char kDataTypeCharacter = 1;
 constexpr char kFileTypeAnsi = 1;
 constexpr unsigned char kIceFlag = 1;
 
@@ -172,9 +176,10 @@ std::string SauceBytes(const NewSauce& sauce) {
   AppendLittle(sauce.file_size, UINT32_MAX, 4, out);
   out += kDataTypeCharacter;
   out += kFileTypeAnsi;
-  AppendLittle(kScreenColumns, UINT16_MAX, 2, out);  // TInfo1: the width
-  AppendLittle(sauce.lines, UINT16_MAX, 2, out);     // TInfo2: the lines
-  AppendLittle(0, 0, 4, out);                        // TInfo3, TInfo4
+  AppendLittle(static_cast<std::uint64_t>(sauce.columns), UINT16_MAX, 2,
+               out);                              // TInfo1: the width
+  AppendLittle(sauce.lines, UINT16_MAX, 2, out);  // TInfo2: the lines
+  AppendLittle(0, 0, 4, out);                     // TInfo3, TInfo4
   out += static_cast<char>(comments);
   // Letter spacing and aspect ratio left at "no preference".
   out += static_cast<char>(

@@ -127,6 +127,29 @@ TEST(Sauce, ProblemsWithItsFields) {
   EXPECT_TRUE(FindSauce(Record("T", "", "", ""))->problems.empty());
 }
 
+// TInfo1 is a character file's width; other data types use it otherwise.
+TEST(Sauce, WidthOfACharacterFile) {
+  const struct {
+    int data_type;
+    int tinfo1;
+    int columns;
+  } cases[] = {{1, 132, 132}, {1, 80, 80}, {1, 0, 0},
+               {1, 300, 300}, {5, 160, 0}, {2, 640, 0}};
+  for (const auto& c : cases) {
+    std::string record = Record("T", "", "", "", 0, 0, "00", c.data_type);
+    record[96] = static_cast<char>(c.tinfo1 & 0xFF);
+    record[97] = static_cast<char>(c.tinfo1 >> 8);
+    const std::optional<SauceRecord> read = FindSauce(record);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->columns, c.columns) << c.data_type << " " << c.tinfo1;
+  }
+  NewSauce wide;
+  wide.columns = 160;
+  const std::string written = SauceBytes(wide);
+  EXPECT_EQ(written.substr(96, 2), std::string("\xA0\x00", 2));
+  EXPECT_EQ(FindSauce(written)->columns, 160);
+}
+
 TEST(SauceTail, KeepsOnlyTheLastBytes) {
   SauceTail tail;
   std::string all;

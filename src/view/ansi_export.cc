@@ -107,10 +107,12 @@ char ArtByteFor(unsigned char control) {
 }
 
 AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
-                           std::function<void(std::string_view)> write)
+                           std::function<void(std::string_view)> write,
+                           int columns)
     : form_(form),
       blink_(blink),
       write_(std::move(write)),
+      screen_(columns),
       hooks_{[this](const ScreenRow&) { ++lines_; }, {}, {}, {}},
       renderer_(screen_, hooks_, blink) {
   // An art reader starts in light grey on black; a terminal's colours are
@@ -181,7 +183,7 @@ void AnsiExporter::Text(std::string_view bytes) {
   for (char byte : bytes) Glyph(static_cast<unsigned char>(byte));
 }
 
-// One character in UTF-8, where the viewer draws it.  After column 80 the
+// One character in UTF-8, where the viewer draws it.  After the last column the
 // viewer's screen is at once on the next row, a modern terminal only at
 // the next character: CR LF takes it there, so a line end, cursor move or
 // wider terminal that follows finds it where the viewer has it.
@@ -196,7 +198,7 @@ void AnsiExporter::Glyph(unsigned char byte) {
                   : std::nullopt;
   // The renderer has not drawn this text yet: count where it goes.
   column_ = column_ == 0 ? screen_.CursorColumn() : column_;
-  if (column_ == kScreenColumns) {
+  if (column_ == screen_.Columns()) {
     BlackBeforeLineEnd();
     piece_ += "\r\n";
     since_at_.reset();

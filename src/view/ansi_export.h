@@ -38,9 +38,11 @@ char ArtByteFor(unsigned char control);
 
 class AnsiExporter : public DisplayEventSink {
  public:
-  // write gets the stream in pieces of bounded size.
+  // write gets the stream in pieces of bounded size; columns is the width
+  // of the screen the display is drawn on.
   AnsiExporter(AnsiForm form, BlinkShown blink,
-               std::function<void(std::string_view)> write);
+               std::function<void(std::string_view)> write,
+               int columns = kScreenColumns);
   AnsiExporter(const AnsiExporter&) = delete;
   AnsiExporter& operator=(const AnsiExporter&) = delete;
 

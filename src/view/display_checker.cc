@@ -38,15 +38,16 @@ void DisplayChecker::Report(std::int64_t line, std::int64_t column,
   report_(DisplayFinding{line, column, std::move(message)});
 }
 
-// Cells drawn from the event's first byte on: the first past column 80 is
+// Cells drawn from the event's first byte on: the first past the last column is
 // where the line wraps on the caller's screen.
 void DisplayChecker::Advance(const DisplayEvent& event, std::int64_t columns) {
-  if (!reported_wide_ && screen_column_ + columns - 1 > kScreenColumns) {
+  if (!reported_wide_ && screen_column_ + columns - 1 > columns_) {
     reported_wide_ = true;
-    Report(event.line,
-           event.column +
-               std::max<std::int64_t>(0, kScreenColumns + 1 - screen_column_),
-           "line is wider than 80 columns: it wraps on the caller's screen");
+    Report(
+        event.line,
+        event.column + std::max<std::int64_t>(0, columns_ + 1 - screen_column_),
+        "line is wider than " + std::to_string(columns_) +
+            " columns: it wraps on the caller's screen");
   }
   screen_column_ += columns;
 }
@@ -113,7 +114,7 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
           return;
         case '\t':
           screen_column_ = std::min<std::int64_t>(
-              kScreenColumns,
+              columns_,
               (screen_column_ - 1) / kTabStop * kTabStop + kTabStop + 1);
           return;
         default:
@@ -131,7 +132,7 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
       switch (event.csi->final_byte) {
         case 'C':
           screen_column_ = std::min<std::int64_t>(
-              kScreenColumns,
+              columns_,
               screen_column_ + std::max(1, event.csi->Parameter(0, 1)));
           return;
         case 'D':
@@ -141,7 +142,7 @@ void DisplayChecker::OnEvent(const DisplayEvent& event) {
         case 'H':
         case 'f':
           screen_column_ =
-              std::clamp(event.csi->Parameter(1, 1), 1, kScreenColumns);
+              std::clamp<std::int64_t>(event.csi->Parameter(1, 1), 1, columns_);
           return;
         default:
           return;

@@ -21,8 +21,10 @@ struct DisplayFinding {
 // Hands each finding on as the lexer's events arrive.
 class DisplayChecker : public DisplayEventSink {
  public:
-  explicit DisplayChecker(std::function<void(const DisplayFinding&)> report)
-      : report_(std::move(report)) {}
+  // columns: the width of the caller's screen, for lines too wide.
+  explicit DisplayChecker(std::function<void(const DisplayFinding&)> report,
+                          int columns = kScreenColumns)
+      : report_(std::move(report)), columns_(columns) {}
   void OnEvent(const DisplayEvent& event) override;
   // After the stream: what follows the display.  line and column are where
   // the display ended (just after its ^Z).
@@ -35,6 +37,7 @@ class DisplayChecker : public DisplayEventSink {
   void Advance(const DisplayEvent& event, std::int64_t columns);
 
   std::function<void(const DisplayFinding&)> report_;
+  std::int64_t columns_;
   std::int64_t screen_column_ = 1;  // where the next cell of the line goes
   bool reported_wide_ = false;
 };

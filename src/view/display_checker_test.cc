@@ -122,6 +122,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "never see them"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Lines wider than the width in force, not always 80.
+TEST(DisplayChecker, WideLinesAtTheScreensWidth) {
+  for (const int columns : {40, 132, 255}) {
+    std::vector<std::string> found;
+    DisplayChecker checker(
+        [&](const DisplayFinding& finding) {
+          found.push_back(FindingLine("F", finding));
+        },
+        columns);
+    DisplayLexer lexer;
+    lexer.Feed(std::string(static_cast<std::size_t>(columns), '-') + "\r\n" +
+                   std::string(static_cast<std::size_t>(columns) + 1, '-') +
+                   "\r\n\x1b[1;" + std::to_string(columns - 5) + "H0123456789",
+               checker);
+    lexer.Finish(checker);
+    const std::string wide = " columns: it wraps on the caller's screen\n";
+    const std::string n = std::to_string(columns);
+    EXPECT_EQ(
+        found,
+        (std::vector<std::string>{
+            "F:2:" + std::to_string(columns + 1) + ": line is wider than " + n +
+                wide,
+            "F:3:" + std::to_string(std::to_string(columns - 5).size() + 12) +
+                ": line is wider than " + n + wide}))
+        << columns;
+  }
+}
+
 TEST(DisplayChecker, SauceProblemsAndItsFileSize) {
   std::vector<std::string> found;
   DisplayChecker checker([&](const DisplayFinding& finding) {

@@ -85,10 +85,11 @@ void AppendHtmlText(std::string_view cp437, std::string& out) {
     AppendHtmlGlyph(static_cast<unsigned char>(byte), out);
 }
 
-void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink) {
-  // All 80 cells, as the caller's screen has them: every row is as wide
-  // as every other, whatever colours its blanks have.
-  const std::size_t end = row.size();
+void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink,
+                   int columns) {
+  // All the row's cells, as the caller's screen has them: every row is as
+  // wide as every other, whatever colours its blanks have.
+  const auto end = static_cast<std::size_t>(columns);
   std::size_t i = 0;
   while (i < end) {
     const Attribute colours = row[i].colours;
@@ -105,7 +106,7 @@ void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink) {
 
 std::string HtmlPageStart(
     std::string_view title,
-    const std::vector<std::pair<std::string, std::string>>& meta) {
+    const std::vector<std::pair<std::string, std::string>>& meta, int columns) {
   std::string page =
       "<!DOCTYPE html>\n"
       "<html lang=\"en\">\n"
@@ -134,7 +135,10 @@ std::string HtmlPageStart(
       "body{margin:0;padding:16px}\n"
       // A line as tall as the font's box-drawing glyphs, so that
       // frames join from row to row as on the board.
-      "pre{margin:0;width:80ch;color:#AAAAAA;background:#000000;"
+      "pre{margin:0;width:";
+  page += std::to_string(columns);
+  page +=
+      "ch;color:#AAAAAA;background:#000000;"
       "font:16px/1.17 \"DejaVu Sans Mono\",\"Liberation Mono\","
       "\"Courier New\",monospace}\n";
   page += PaletteRules();
@@ -158,10 +162,13 @@ std::string_view HtmlPageEnd() {
 DocumentWriter::DocumentWriter(
     DocumentFormat format, BlinkShown blink, std::string_view title,
     const std::vector<std::pair<std::string, std::string>>& meta,
-    std::function<void(std::string_view)> write)
-    : format_(format), blink_(blink), write_(std::move(write)) {
+    std::function<void(std::string_view)> write, int columns)
+    : format_(format),
+      blink_(blink),
+      columns_(columns),
+      write_(std::move(write)) {
   if (format_ == DocumentFormat::kHtml) {
-    piece_ = HtmlPageStart(title, meta);
+    piece_ = HtmlPageStart(title, meta, columns_);
   } else {
     for (const auto& [name, content] : meta) {
       piece_ += Cp437ToScreenUtf8(name + ": " + content);
@@ -172,9 +179,9 @@ DocumentWriter::DocumentWriter(
 
 void DocumentWriter::Row(const ScreenRow& row) {
   if (format_ == DocumentFormat::kHtml) {
-    AppendHtmlRow(row, piece_, blink_);
+    AppendHtmlRow(row, piece_, blink_, columns_);
   } else {
-    AppendPlainRow(row, piece_);
+    AppendPlainRow(row, piece_, columns_);
   }
   if (piece_.size() >= kPieceSize) Flush();
 }

@@ -19,15 +19,17 @@ namespace quillpod {
 void AppendHtmlText(std::string_view cp437, std::string& out);
 
 // A row as runs of spans whose classes name the colours ("f14 b0", and
-// "k" for blinking), ended by "\n": all 80 cells of it, so that every row
-// has the same width and its blanks the colours they have on the screen.
-void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink);
+// "k" for blinking), ended by "\n": all columns cells of it, so that every
+// row has the same width and its blanks the colours they have on the screen.
+void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink,
+                   int columns = kScreenColumns);
 
 // The page around the rows: title and meta (name, content) are code page
 // 437 text.
 std::string HtmlPageStart(
     std::string_view title,
-    const std::vector<std::pair<std::string, std::string>>& meta);
+    const std::vector<std::pair<std::string, std::string>>& meta,
+    int columns = kScreenColumns);
 std::string_view HtmlPageEnd();
 
 enum class DocumentFormat { kPlainText, kHtml };
@@ -39,11 +41,13 @@ class DocumentWriter {
  public:
   // title: code page 437 text for the page's title; meta: (name, content)
   // pairs about the file (its SAUCE record), code page 437, in the page's
-  // head as meta data, and at the top of plain text.
+  // head as meta data, and at the top of plain text.  columns: the width
+  // of the screen the rows come from.
   DocumentWriter(DocumentFormat format, BlinkShown blink,
                  std::string_view title,
                  const std::vector<std::pair<std::string, std::string>>& meta,
-                 std::function<void(std::string_view)> write);
+                 std::function<void(std::string_view)> write,
+                 int columns = kScreenColumns);
   void Row(const ScreenRow& row);
   // Hands on what is made so far: output goes out as the input comes in.
   void Flush();
@@ -53,6 +57,7 @@ class DocumentWriter {
  private:
   DocumentFormat format_;
   BlinkShown blink_;
+  int columns_;
   std::function<void(std::string_view)> write_;
   std::string piece_;
 };

@@ -1,5 +1,6 @@
 #include "view/view_command.h"
 
+#include <charconv>
 #include <utility>
 
 #include "program/program_texts.h"
@@ -21,6 +22,39 @@ std::optional<std::string>* SauceOption(std::string_view arg,
   return nullptr;
 }
 
+// A whole-number option, as "--columns" or "--columns=..."; nullptr for
+// any other argument.
+std::optional<int>* NumberOption(std::string_view arg, ViewCommand& command) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  if (name == "--columns") return &command.columns;
+  if (name == "--baud") return &command.baud;
+  return nullptr;
+}
+
+// value as a number from least to most, or an error message.
+std::string SetNumber(std::string_view option, std::string_view value,
+                      int least, int most, std::optional<int>& number) {
+  int n = 0;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), n);
+  if (error != std::errc() || end != value.data() + value.size() || n < least ||
+      n > most) {
+    return std::string(option) + " takes a whole number from " +
+           std::to_string(least) + " to " + std::to_string(most) + ", not \"" +
+           std::string(value) + "\"";
+  }
+  number = n;
+  return "";
+}
+
+std::string SetNumberOption(std::string_view option, std::string_view value,
+                            ViewCommand& command) {
+  if (option == "--columns") {
+    return SetNumber(option, value, 1, kMaxScreenColumns, command.columns);
+  }
+  return SetNumber(option, value, kMinBaud, kMaxBaud, command.baud);
+}
+
 }  // namespace
 
 ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
@@ -32,11 +66,17 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   };
   // The option whose value the next argument is.
   std::optional<std::string>* value_for = nullptr;
+  bool number_for = false;
   std::string_view value_option;
   for (std::string_view arg : args) {
     if (value_for != nullptr) {
       *value_for = std::string(arg);
       value_for = nullptr;
+      continue;
+    }
+    if (number_for) {
+      fail(SetNumberOption(value_option, arg, command));
+      number_for = false;
       continue;
     }
     if (!options_end && arg == "--help") {
@@ -59,6 +99,17 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       command.ice = true;
     } else if (!options_end && arg == "--sauce") {
       command.sauce = true;
+    } else if (!options_end && arg == "--final") {
+      command.final_screen = true;
+    } else if (!options_end && NumberOption(arg, command) != nullptr) {
+      const std::size_t equals = arg.find('=');
+      if (equals != std::string_view::npos) {
+        fail(SetNumberOption(arg.substr(0, equals), arg.substr(equals + 1),
+                             command));
+      } else {
+        number_for = true;
+        value_option = arg;
+      }
     } else if (!options_end && (arg == "--ansi" || arg == "--utf8")) {
       const auto form = arg == "--ansi" ? ViewCommand::Export::kAnsi
                                         : ViewCommand::Export::kUtf8;
@@ -83,14 +134,19 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       if (++files == 1) command.file = arg;
     }
   }
-  if (value_for != nullptr) fail(std::string(value_option) + " needs a value");
+  if (value_for != nullptr || number_for) {
+    fail(std::string(value_option) + " needs a value");
+  }
   if (files == 0) fail("no FILE given");
   const bool exporting = command.export_as != ViewCommand::Export::kNone;
   const bool sauce_fields = command.title || command.author || command.group;
   if (command.action == ViewCommand::Action::kCheck &&
       (command.html || command.ice || command.sauce || exporting ||
-       sauce_fields)) {
+       sauce_fields || command.baud || command.final_screen)) {
     fail("--check takes no other option");
+  }
+  if (command.baud && (exporting || command.html)) {
+    fail("--baud paces the terminal only");
   }
   const char* form =
       command.export_as == ViewCommand::Export::kAnsi ? "--ansi" : "--utf8";
@@ -106,6 +162,15 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   if (files > 1) fail("one FILE only, not " + std::to_string(files));
   if (!command.error.empty()) command.action = ViewCommand::Action::kUsageError;
   return command;
+}
+
+int ScreenColumnsFor(const ViewCommand& command,
+                     const std::optional<SauceRecord>& sauce) {
+  if (command.columns) return *command.columns;
+  if (sauce && sauce->columns >= 1 && sauce->columns <= kMaxScreenColumns) {
+    return sauce->columns;
+  }
+  return kScreenColumns;
 }
 
 std::string_view ViewUsage() {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "display/sauce.h"
+
 namespace quillpod {
 
 struct ViewCommand {
@@ -24,13 +26,24 @@ struct ViewCommand {
   std::optional<std::string> title;
   std::optional<std::string> author;
   std::optional<std::string> group;
+  std::optional<int> columns;  // --columns N: the screen's width, 1-255
+  std::optional<int> baud;     // --baud N: the terminal paced at N/10 bytes/s
+  bool final_screen = false;   // --final: the screen at the end only
 };
+
+inline constexpr int kMinBaud = 10;
+inline constexpr int kMaxBaud = 10'000'000;
 
 // args without the program name.  --help or --version anywhere answers
 // that alone; "--" ends the options, so "-- --html" names a file.
 // --title, --author and --group take the next argument, or the text after
 // "=" ("--title=Winter News").
 ViewCommand ParseViewCommand(std::span<const std::string_view> args);
+
+// The width of the screen a file is shown on: --columns, else the width its
+// SAUCE record gives a character file (1-255), else 80.
+int ScreenColumnsFor(const ViewCommand& command,
+                     const std::optional<SauceRecord>& sauce);
 
 std::string_view ViewUsage();
 std::string ViewVersion();

@@ -100,7 +100,8 @@ bool WaitForEnter() {
 
 // Reads source into the renderer, drawing on the terminal as it goes.
 int ShowOnTerminal(quillpod::DisplaySource& source,
-                   quillpod::HostDisplay display, quillpod::BlinkShown blink) {
+                   quillpod::HostDisplay display, quillpod::BlinkShown blink,
+                   int columns) {
   quillpod::HostConsoleSettings settings;
   settings.display = display;
   settings.blink = blink;
@@ -110,7 +111,7 @@ int ShowOnTerminal(quillpod::DisplaySource& source,
   const std::unique_ptr<quillpod::ConsoleDevice> device =
       quillpod::MakeHostConsoleDevice(std::move(settings));
 
-  quillpod::ScreenModel screen;
+  quillpod::ScreenModel screen(columns);
   quillpod::DisplayHooks hooks;
   hooks.show = [&](const quillpod::ScreenModel& shown) { device->Show(shown); };
   hooks.break_pending = quillpod::BreakRequested;
@@ -152,7 +153,7 @@ std::vector<std::pair<std::string, std::string>> SauceMeta(
 }
 
 int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
-                    std::string_view name) {
+                    std::string_view name, int columns) {
   const quillpod::DocumentFormat format =
       command.html ? quillpod::DocumentFormat::kHtml
                    : quillpod::DocumentFormat::kPlainText;
@@ -165,8 +166,8 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
   }
   try {
     quillpod::DocumentWriter writer(format, BlinkOf(command), title, meta,
-                                    WriteOutput);
-    quillpod::ScreenModel screen;
+                                    WriteOutput, columns);
+    quillpod::ScreenModel screen(columns);
     quillpod::DisplayHooks hooks;
     hooks.row = [&](const quillpod::ScreenRow& row) { writer.Row(row); };
     hooks.break_pending = quillpod::BreakRequested;
@@ -235,13 +236,13 @@ bool SauceFields(const ViewCommand& command, quillpod::NewSauce& sauce) {
 // The file as an ANSI stream on stdout; for --ansi, ^Z and a SAUCE record
 // after it.
 int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
-               quillpod::NewSauce sauce) {
+               quillpod::NewSauce sauce, int columns) {
   const bool art = command.export_as == ViewCommand::Export::kAnsi;
   const quillpod::BlinkShown blink = BlinkOf(command);
   try {
     quillpod::AnsiExporter exporter(
         art ? quillpod::AnsiForm::kCp437Art : quillpod::AnsiForm::kUtf8Terminal,
-        blink, WriteOutput);
+        blink, WriteOutput, columns);
     quillpod::DisplayLexer lexer;
     // A pipe's record comes after the display: it is read to its end.
     const quillpod::StreamResult stream = quillpod::StreamDisplay(
@@ -274,6 +275,7 @@ int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
       sauce.file_size = exporter.Bytes();
       sauce.lines = exporter.Lines();
       sauce.blink = blink;
+      sauce.columns = columns;
       WriteOutput("\x1a" + quillpod::SauceBytes(sauce));
     }
   } catch (const OutputFailure& failure) {
@@ -287,7 +289,8 @@ int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
 constexpr int kCheckFound = 1;
 constexpr int kCheckTrouble = 2;
 
-int CheckFile(quillpod::DisplaySource& source, const std::string& name) {
+int CheckFile(quillpod::DisplaySource& source, const std::string& name,
+              int columns) {
   const std::string shown = quillpod::ShownName(name);
   bool found = false;
   quillpod::DisplayChecker checker(
@@ -296,7 +299,8 @@ int CheckFile(quillpod::DisplaySource& source, const std::string& name) {
         quillpod::DisplayFinding safe = finding;
         safe.message = quillpod::Cp437ToScreenUtf8(finding.message);
         WriteBestEffort(1, quillpod::FindingLine(shown, safe));
-      });
+      },
+      columns);
   quillpod::DisplayLexer lexer;
   const quillpod::StreamResult stream = quillpod::StreamDisplay(
       source, lexer, checker, quillpod::AfterDisplay::kReadAll,
@@ -376,20 +380,23 @@ int main(int argc, char** argv) {
     return checking ? kCheckTrouble : quillpod::kExitFailed;
   }
   quillpod::DisplaySource& source = opened.source;
+  // A pipe's record comes after the display: too late for its width.
+  const int columns = quillpod::ScreenColumnsFor(command, source.sauce);
   int status = 0;
   if (checking) {
-    status = CheckFile(source, command.file);
+    status = CheckFile(source, command.file, columns);
   } else if (command.export_as != ViewCommand::Export::kNone) {
-    status = ExportFile(source, command, sauce);
+    status = ExportFile(source, command, sauce, columns);
   } else {
     const quillpod::HostDisplay display = quillpod::StdoutHostDisplay();
     if (!command.html && display != quillpod::HostDisplay::kPlainText) {
-      status = ShowOnTerminal(source, display, BlinkOf(command));
+      status = ShowOnTerminal(source, display, BlinkOf(command), columns);
     } else {
       status = WriteDocumentOf(
           source, command,
           quillpod::Utf8ToCp437(command.file == "-" ? "standard input"
-                                                    : BaseName(command.file)));
+                                                    : BaseName(command.file)),
+          columns);
     }
   }
   quillpod::CloseDisplaySource(source);

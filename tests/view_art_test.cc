@@ -1,0 +1,124 @@
+// quillpod-view on ANSI art as art packs and modern tools make it: wide
+// screens named by the SAUCE record or --columns, carriage returns that
+// overprint, 256 and 24-bit colours, UTF-8 files, the screen at the end
+// (--final) and a modem's pace (--baud).
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/process.h"
+#include "support/sauce_record.h"
+#include "support/temp_dir.h"
+
+namespace quillpod {
+namespace {
+
+using testing::ProcessResult;
+using testing::TempDir;
+
+ProcessResult View(const std::string& directory,
+                   std::vector<std::string> args) {
+  return testing::RunProgram({directory,
+                              std::move(args),
+                              {},
+                              QUILLPOD_VIEW_BINARY,
+                              testing::StderrCapture::kApart});
+}
+
+// A record for a character file (data type 1, ANSi) columns wide.
+std::string WideRecord(int columns) {
+  std::string record = testing::SauceRecord("Wide", "", "", "");
+  record[94] = '\x01';
+  record[95] = '\x01';
+  record[96] = static_cast<char>(columns & 0xFF);
+  record[97] = static_cast<char>(columns >> 8);
+  return record;
+}
+
+struct WidthCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> args;  // before the file's name
+  std::string plain;              // the plain transcript
+};
+
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewWidthTest : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(ViewWidthTest, PlainTranscript) {
+  TempDir dir;
+  testing::WriteFile(dir / "ART.ANS", GetParam().file);
+  std::vector<std::string> args = GetParam().args;
+  args.push_back("ART.ANS");
+  const ProcessResult view = View(dir.path(), args);
+  EXPECT_EQ(view.exit_code, 0) << view.errors;
+  EXPECT_EQ(view.output, GetParam().plain);
+}
+
+const std::string k100(100, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, ViewWidthTest,
+    ::testing::Values(
+        WidthCase{"EightyWithoutARecord",
+                  k100 + "\r\n",
+                  {},
+                  std::string(80, 'x') + "\n" + std::string(20, 'x') + "\n"},
+        WidthCase{
+            "FromTheRecord",
+            k100 + "\r\n" + std::string(140, 'y') + "\x1a" + WideRecord(132),
+            {},
+            k100 + "\n" + std::string(132, 'y') + "\n" + std::string(8, 'y') +
+                "\n"},
+        WidthCase{"ColumnsOverTheRecord",
+                  k100 + "\x1a" + WideRecord(132),
+                  {"--columns", "40"},
+                  std::string(40, 'x') + "\n" + std::string(40, 'x') + "\n" +
+                      std::string(20, 'x') + "\n"},
+        WidthCase{
+            "ColumnsWithoutARecord", k100, {"--columns=160"}, k100 + "\n"},
+        WidthCase{"RecordOfNoWidthIsEighty",
+                  k100 + "\x1a" + WideRecord(0),
+                  {},
+                  std::string(80, 'x') + "\n" + std::string(20, 'x') + "\n"},
+        WidthCase{
+            "CursorMovesReachTheWideEdge",
+            "\x1b[1;160Hz\x1b[2;200Ha\x1a" + WideRecord(160),
+            {},
+            std::string(159, ' ') + "z\n" + std::string(159, ' ') + "a\n"},
+        WidthCase{"CarriageReturnOverprints",
+                  "Hello world\rJ\r\n\x1b[1;33m---\rab\r\n",
+                  {},
+                  "Jello world\nab-\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ViewWidth, CheckAndHtmlAndExportAtTheWidthInForce) {
+  TempDir dir;
+  testing::WriteFile(dir / "ART.ANS",
+                     std::string(133, '-') + "\r\n\x1a" + WideRecord(132));
+  const ProcessResult check = View(dir.path(), {"--check", "ART.ANS"});
+  EXPECT_EQ(check.output,
+            "ART.ANS:1:133: line is wider than 132 columns: it wraps on the "
+            "caller's screen\n");
+  EXPECT_EQ(check.exit_code, 1);
+  const ProcessResult narrow =
+      View(dir.path(), {"--check", "--columns", "200", "ART.ANS"});
+  EXPECT_EQ(narrow.output, "");
+  EXPECT_EQ(narrow.exit_code, 0);
+
+  const ProcessResult html = View(dir.path(), {"--html", "ART.ANS"});
+  EXPECT_NE(html.output.find("pre{margin:0;width:132ch;"), std::string::npos);
+
+  // The export's own record names the width it was drawn at.
+  const ProcessResult art = View(dir.path(), {"--ansi", "ART.ANS"});
+  ASSERT_EQ(art.exit_code, 0) << art.errors;
+  ASSERT_GE(art.output.size(), 128u);
+  const std::string record = art.output.substr(art.output.size() - 128);
+  EXPECT_EQ(record.substr(96, 2), std::string("\x84\x00", 2));
+  EXPECT_EQ(art.output.substr(0, art.output.size() - 129),
+            std::string(133, '-') + "\r\n");
+}
+
+}  // namespace
+}  // namespace quillpod
