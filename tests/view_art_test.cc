@@ -120,5 +120,41 @@ TEST(ViewWidth, CheckAndHtmlAndExportAtTheWidthInForce) {
             std::string(133, '-') + "\r\n");
 }
 
+// --final: the screen the file leaves, not everything it drew.
+TEST(ViewFinal, ClearInTheMiddleAndCursorMoves) {
+  TempDir dir;
+  testing::WriteFile(dir / "CLEAR.ANS", "old\r\nold\r\n\x1b[2J@X1Enew\r\nnext");
+  testing::WriteFile(dir / "MOVES.ANS",
+                     "x\r\n\x1b[3;5Hc\x1b[1;1Ha\x1b[2;3Hb\x1b[1;1H");
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{"CLEAR.ANS"}, "old\nold\nnew\nnext\n"},
+      {{"--final", "CLEAR.ANS"}, "new\nnext\n"},
+      {{"--final", "MOVES.ANS"}, "a\n  b\n    c\n"},
+      {{"--final", "--utf8", "CLEAR.ANS"},
+       "\x1b[0;93;44mnew\x1b[40m\r\n\x1b[44mnext\x1b[0m"},
+      {{"--final", "--utf8", "MOVES.ANS"},
+       "\x1b[0;37;40ma\r\n  b\r\n    c\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult view = View(dir.path(), c.args);
+    EXPECT_EQ(view.exit_code, 0) << view.errors;
+    EXPECT_EQ(view.output, c.output) << c.args.front() << " " << c.args.back();
+  }
+  const ProcessResult art =
+      View(dir.path(), {"--final", "--ansi", "CLEAR.ANS"});
+  ASSERT_EQ(art.exit_code, 0) << art.errors;
+  EXPECT_EQ(art.output.substr(0, art.output.find('\x1a')),
+            "\x1b[1;33;44mnew\r\nnext\x1b[0m");
+  const std::string record = art.output.substr(art.output.size() - 128);
+  EXPECT_EQ(record.substr(98, 2), std::string("\x02\x00", 2));  // lines
+  const ProcessResult html =
+      View(dir.path(), {"--final", "--html", "CLEAR.ANS"});
+  EXPECT_EQ(html.output.find("old"), std::string::npos);
+  EXPECT_NE(html.output.find("next"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quillpod

@@ -427,10 +427,13 @@ bool DisplayRenderer::Prompt(std::string_view prompt) {
 
 // The rows the rendering has reached: every row down to the lowest one
 // drawn on, and those above the cursor.  Rows below both are untouched.
+int DisplayRenderer::ReachedRows() const {
+  return std::max(lowest_drawn_row_,
+                  screen_.CursorRow() - (screen_.CursorColumn() == 1 ? 1 : 0));
+}
+
 void DisplayRenderer::ReportReachedRows() {
-  const int reached =
-      std::max(lowest_drawn_row_,
-               screen_.CursorRow() - (screen_.CursorColumn() == 1 ? 1 : 0));
+  const int reached = ReachedRows();
   for (int row = 1; row <= reached; ++row) ReportRow(row);
 }
 

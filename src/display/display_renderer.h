@@ -57,6 +57,9 @@ class DisplayRenderer : public DisplayEventSink {
   void Finish();
   // A hook ended the rendering; later events change nothing.
   bool Stopped() const { return stopped_; }
+  // How many rows from the top the rendering has reached since the screen
+  // was last cleared: the rows a caller's screen holds at this point.
+  int ReachedRows() const;
 
  private:
   struct Graphics {

@@ -97,7 +97,7 @@ StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
       result.end = StreamEnd::kStopped;
       return result;
     }
-    std::size_t want = block.size();
+    std::size_t want = std::min(block.size(), source.most_per_read);
     if (offset >= source.display_limit) {
       // A regular file's record: already read, never display text.
       break;

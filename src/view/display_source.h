@@ -20,6 +20,8 @@ struct DisplaySource {
   // display then stops where the record's comment block or record begins.
   std::optional<SauceRecord> sauce;
   std::uint64_t display_limit = UINT64_MAX;
+  // At most this many bytes a block: small blocks for a paced terminal.
+  std::size_t most_per_read = SIZE_MAX;
 };
 
 struct OpenedSource {

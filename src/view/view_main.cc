@@ -29,6 +29,7 @@
 #include "view/display_checker.h"
 #include "view/display_source.h"
 #include "view/document.h"
+#include "view/final_screen.h"
 #include "view/view_command.h"
 
 namespace {
@@ -99,9 +100,42 @@ bool WaitForEnter() {
 }
 
 // Reads source into the renderer, drawing on the terminal as it goes.
+// --baud: after each block, the time a modem of that speed takes for the
+// bytes so far (ten bits a byte).  Blocks are kept small for it.
+class ModemPace {
+ public:
+  ModemPace(std::optional<int> baud, quillpod::DisplaySource& source)
+      : baud_(baud), start_(std::chrono::steady_clock::now()) {
+    if (!baud_) return;
+    // About a hundred steps a second.
+    block_ = std::max<std::size_t>(1, static_cast<std::size_t>(*baud_) / 1000);
+    source.most_per_read = block_;
+  }
+  // The wait before the next block, after one more block has gone.
+  std::chrono::nanoseconds NextWait() {
+    if (!baud_) return std::chrono::nanoseconds::zero();
+    sent_ += block_;
+    const auto due =
+        start_ +
+        std::chrono::nanoseconds(static_cast<std::int64_t>(
+            sent_ * 10 * 1'000'000'000 / static_cast<std::uint64_t>(*baud_)));
+    return std::max<std::chrono::nanoseconds>(
+        std::chrono::nanoseconds::zero(),
+        due - std::chrono::steady_clock::now());
+  }
+
+ private:
+  std::optional<int> baud_;
+  std::chrono::steady_clock::time_point start_;
+  std::size_t block_ = 0;
+  std::uint64_t sent_ = 0;
+};
+
 int ShowOnTerminal(quillpod::DisplaySource& source,
-                   quillpod::HostDisplay display, quillpod::BlinkShown blink,
+                   quillpod::HostDisplay display, const ViewCommand& command,
                    int columns) {
+  const quillpod::BlinkShown blink = BlinkOf(command);
+  const bool final_only = command.final_screen;
   quillpod::HostConsoleSettings settings;
   settings.display = display;
   settings.blink = blink;
@@ -113,9 +147,14 @@ int ShowOnTerminal(quillpod::DisplaySource& source,
 
   quillpod::ScreenModel screen(columns);
   quillpod::DisplayHooks hooks;
-  hooks.show = [&](const quillpod::ScreenModel& shown) { device->Show(shown); };
+  // --final: nothing is drawn until the end, and nothing waits.
+  if (!final_only) {
+    hooks.show = [&](const quillpod::ScreenModel& shown) {
+      device->Show(shown);
+    };
+  }
   hooks.break_pending = quillpod::BreakRequested;
-  if (::isatty(0) == 1) {
+  if (::isatty(0) == 1 && !final_only) {
     hooks.wait_for_enter = [&](const quillpod::ScreenModel& shown) {
       const QuietInput quiet;
       device->Show(shown);
@@ -125,10 +164,16 @@ int ShowOnTerminal(quillpod::DisplaySource& source,
   }
   quillpod::DisplayLexer lexer;
   quillpod::DisplayRenderer renderer(screen, hooks, blink);
+  ModemPace pace(command.baud, source);
   const quillpod::StreamResult stream = quillpod::StreamDisplay(
       source, lexer, renderer, quillpod::AfterDisplay::kStop,
-      [&] { return renderer.Stopped() || quillpod::BreakRequested(); }, [] {});
+      [&] { return renderer.Stopped() || quillpod::BreakRequested(); },
+      [&] {
+        // Drawn now, then the modem's time for it (a break ends the wait).
+        if (command.baud) device->Sleep(pace.NextWait());
+      });
   renderer.Finish();
+  if (final_only) device->Show(screen);
   device->Finish(screen);
   if (stream.end == quillpod::StreamEnd::kReadError) {
     Complain(std::string("cannot read the file: ") +
@@ -169,7 +214,10 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
                                     WriteOutput, columns);
     quillpod::ScreenModel screen(columns);
     quillpod::DisplayHooks hooks;
-    hooks.row = [&](const quillpod::ScreenRow& row) { writer.Row(row); };
+    // --final: only the rows the screen holds at the end.
+    if (!command.final_screen) {
+      hooks.row = [&](const quillpod::ScreenRow& row) { writer.Row(row); };
+    }
     hooks.break_pending = quillpod::BreakRequested;
     quillpod::DisplayLexer lexer;
     quillpod::DisplayRenderer renderer(screen, hooks, BlinkOf(command));
@@ -190,6 +238,11 @@ int WriteDocumentOf(quillpod::DisplaySource& source, const ViewCommand& command,
       return quillpod::kExitFailed;
     }
     renderer.Finish();
+    if (command.final_screen) {
+      for (int row = 1; row <= renderer.ReachedRows(); ++row) {
+        writer.Row(screen.Row(row));
+      }
+    }
     writer.End();
   } catch (const OutputFailure& failure) {
     Complain(std::string("cannot write standard output: ") +
@@ -243,10 +296,19 @@ int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
     quillpod::AnsiExporter exporter(
         art ? quillpod::AnsiForm::kCp437Art : quillpod::AnsiForm::kUtf8Terminal,
         blink, WriteOutput, columns);
+    // --final: the file drawn on a screen of its own first, and that
+    // screen exported at the end.
+    quillpod::ScreenModel final_screen(columns);
+    const quillpod::DisplayHooks no_hooks;
+    quillpod::DisplayRenderer final_renderer(final_screen, no_hooks, blink);
+    quillpod::DisplayEventSink& sink =
+        command.final_screen
+            ? static_cast<quillpod::DisplayEventSink&>(final_renderer)
+            : exporter;
     quillpod::DisplayLexer lexer;
     // A pipe's record comes after the display: it is read to its end.
     const quillpod::StreamResult stream = quillpod::StreamDisplay(
-        source, lexer, exporter,
+        source, lexer, sink,
         art && !source.regular ? quillpod::AfterDisplay::kReadAll
                                : quillpod::AfterDisplay::kStop,
         quillpod::BreakRequested, [&] { exporter.Flush(); });
@@ -261,6 +323,10 @@ int ExportFile(quillpod::DisplaySource& source, const ViewCommand& command,
       Complain(std::string("cannot read the file: ") +
                std::strerror(stream.error));
       return quillpod::kExitFailed;
+    }
+    if (command.final_screen) {
+      quillpod::DrawScreenRows(final_screen, final_renderer.ReachedRows(),
+                               exporter);
     }
     exporter.Finish();
     if (art) {
@@ -390,7 +456,7 @@ int main(int argc, char** argv) {
   } else {
     const quillpod::HostDisplay display = quillpod::StdoutHostDisplay();
     if (!command.html && display != quillpod::HostDisplay::kPlainText) {
-      status = ShowOnTerminal(source, display, BlinkOf(command), columns);
+      status = ShowOnTerminal(source, display, command, columns);
     } else {
       status = WriteDocumentOf(
           source, command,
