@@ -156,5 +156,83 @@ TEST(ViewFinal, ClearInTheMiddleAndCursorMoves) {
   EXPECT_NE(html.output.find("next"), std::string::npos);
 }
 
+// Box drawing in 24-bit and 256 colours, as a modern tool writes it.
+const std::string kUtf8Art =
+    "\x1b[38;2;85;255;255m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n"  // ╔═╗
+    "\xE2\x95\x91\x1b[48;5;196m\xE2\x96\x91\x1b[49m\xE2\x95\x91 "  // ║░║
+    "\xE2\x80\x9C"
+    "Caf\xC3\xA9\xE2\x80\x9D \xF0\x9F\x98\x80\r\n"  // “Café” 😀
+    "\x1b[38;5;250m\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D\x1b[0m\r\n";  // ╚═╝
+
+// The same art in code page 437 and the 16 colours, as --ansi writes it.
+const std::string kCp437Art =
+    "\x1b[1;36m\xC9\xCD\xBB\r\n"
+    "\xBA\x1b[41m\xB0\x1b[40m\xBA \"Caf\x82\" ?\r\n"
+    "\x1b[0m\xC8\xCD\xBC\r\n";
+
+TEST(ViewUtf8, ArtBecomesCodePage437In16Colours) {
+  TempDir dir;
+  testing::WriteFile(dir / "UTF8.ANS", kUtf8Art);
+  // By its content, and by --from utf8.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--ansi", "UTF8.ANS"},
+        std::vector<std::string>{"--from", "utf8", "--ansi", "UTF8.ANS"}}) {
+    const ProcessResult art = View(dir.path(), args);
+    ASSERT_EQ(art.exit_code, 0) << art.errors;
+    EXPECT_EQ(art.output.substr(0, art.output.find('\x1a')), kCp437Art)
+        << args.front();
+    EXPECT_EQ(art.errors,
+              "UTF8.ANS:2:28: U+1F600 has no code page 437 form, written as "
+              "?\n");
+  }
+  const ProcessResult plain = View(dir.path(), {"UTF8.ANS"});
+  EXPECT_EQ(plain.output,
+            "\u2554\u2550\u2557\n\u2551\u2591\u2551 \"Caf\u00e9\" "
+            "?\n\u255a\u2550\u255d\n");
+}
+
+TEST(ViewUtf8, WhenTheFileIsReadAsUtf8) {
+  TempDir dir;
+  // A SAUCE record says the art is code page 437: its bytes stand.
+  testing::WriteFile(dir / "SAUCE.ANS",
+                     "\xE2\x95\x94\r\n\x1a" + WideRecord(80));
+  testing::WriteFile(dir / "CP437.ANS", "\xC9\xCD\xBB\r\n");
+  testing::WriteFile(dir / "UTF8.ANS", kUtf8Art);
+  const struct {
+    std::vector<std::string> args;
+    std::string plain;
+  } cases[] = {
+      {{"SAUCE.ANS"}, "\u0393\u00f2\u00f6\n"},
+      {{"--from", "utf8", "SAUCE.ANS"}, "\u2554\n"},
+      {{"CP437.ANS"}, "\u2554\u2550\u2557\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult view = View(dir.path(), c.args);
+    EXPECT_EQ(view.exit_code, 0) << view.errors;
+    EXPECT_EQ(view.output, c.plain) << c.args.back();
+  }
+  // Read as code page 437, the UTF-8 bytes are their glyphs.
+  EXPECT_EQ(View(dir.path(), {"--from=cp437", "UTF8.ANS"}).output.substr(0, 6),
+            "\u0393\u00f2\u00f6");
+  const ProcessResult wrong = View(dir.path(), {"--from", "latin1", "X"});
+  EXPECT_EQ(wrong.exit_code, 1);
+}
+
+TEST(ViewUtf8, StandardInputWithFromUtf8) {
+  TempDir dir;
+  testing::WriteFile(dir / "UTF8.ANS", kUtf8Art);
+  const ProcessResult view = testing::RunProgram(
+      {dir.path(),
+       {"-c", "\"$0\" --from utf8 --ansi - <UTF8.ANS", QUILLPOD_VIEW_BINARY},
+       {},
+       "/bin/sh",
+       testing::StderrCapture::kApart});
+  ASSERT_EQ(view.exit_code, 0) << view.errors;
+  EXPECT_EQ(view.output.substr(0, view.output.find('\x1a')), kCp437Art);
+  EXPECT_EQ(view.errors,
+            "standard input:2:28: U+1F600 has no code page 437 form, written "
+            "as ?\n");
+}
+
 }  // namespace
 }  // namespace quillpod

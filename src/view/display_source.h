@@ -10,6 +10,7 @@
 
 #include "display/display_lexer.h"
 #include "display/sauce.h"
+#include "view/utf8_display.h"
 
 namespace quillpod {
 
@@ -22,6 +23,8 @@ struct DisplaySource {
   std::uint64_t display_limit = UINT64_MAX;
   // At most this many bytes a block: small blocks for a paced terminal.
   std::size_t most_per_read = SIZE_MAX;
+  // A file in UTF-8: its text converted to code page 437 on the way.
+  Utf8Display* utf8 = nullptr;
 };
 
 struct OpenedSource {
@@ -32,6 +35,12 @@ struct OpenedSource {
 // Not restarted on a break: opening a FIFO that no writer opens returns.
 OpenedSource OpenDisplaySource(const std::string& path);
 void CloseDisplaySource(DisplaySource& source);
+
+// Whether a display file reads as UTF-8 by its content: a regular file
+// without a SAUCE record (art tools that write one write code page 437)
+// whose first block is valid UTF-8 with characters outside ASCII.  Pipes
+// cannot be looked at before they are read: they need --from utf8.
+bool StartsAsUtf8(const DisplaySource& source);
 
 // What follows the display's ^Z.
 enum class AfterDisplay {

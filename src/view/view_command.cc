@@ -67,11 +67,19 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   // The option whose value the next argument is.
   std::optional<std::string>* value_for = nullptr;
   bool number_for = false;
+  bool from_next = false;
   std::string_view value_option;
   for (std::string_view arg : args) {
     if (value_for != nullptr) {
       *value_for = std::string(arg);
       value_for = nullptr;
+      continue;
+    }
+    if (from_next) {
+      from_next = false;
+      if (!(command.from = ParseFrom(arg))) {
+        fail("--from takes utf8 or cp437, not \"" + std::string(arg) + "\"");
+      }
       continue;
     }
     if (number_for) {
@@ -99,6 +107,14 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       command.ice = true;
     } else if (!options_end && arg == "--sauce") {
       command.sauce = true;
+    } else if (!options_end &&
+               (arg == "--from" || arg.starts_with("--from="))) {
+      if (arg == "--from") {
+        from_next = true;
+      } else if (!(command.from = ParseFrom(arg.substr(7)))) {
+        fail("--from takes utf8 or cp437, not \"" + std::string(arg.substr(7)) +
+             "\"");
+      }
     } else if (!options_end && arg == "--final") {
       command.final_screen = true;
     } else if (!options_end && NumberOption(arg, command) != nullptr) {
@@ -134,6 +150,7 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       if (++files == 1) command.file = arg;
     }
   }
+  if (from_next) fail("--from needs a value");
   if (value_for != nullptr || number_for) {
     fail(std::string(value_option) + " needs a value");
   }
@@ -162,6 +179,12 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   if (files > 1) fail("one FILE only, not " + std::to_string(files));
   if (!command.error.empty()) command.action = ViewCommand::Action::kUsageError;
   return command;
+}
+
+std::optional<TextCharset> ParseFrom(std::string_view name) {
+  if (name == "utf8") return TextCharset::kUtf8;
+  if (name == "cp437") return TextCharset::kCp437;
+  return std::nullopt;
 }
 
 int ScreenColumnsFor(const ViewCommand& command,

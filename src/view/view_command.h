@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "display/sauce.h"
+#include "text/utf8_text.h"
 
 namespace quillpod {
 
@@ -29,7 +30,12 @@ struct ViewCommand {
   std::optional<int> columns;  // --columns N: the screen's width, 1-255
   std::optional<int> baud;     // --baud N: the terminal paced at N/10 bytes/s
   bool final_screen = false;   // --final: the screen at the end only
+  // --from: the file's character set; by its content when not given.
+  std::optional<TextCharset> from;
 };
+
+// The character set --from names ("utf8", "cp437"); nothing for others.
+std::optional<TextCharset> ParseFrom(std::string_view name);
 
 inline constexpr int kMinBaud = 10;
 inline constexpr int kMaxBaud = 10'000'000;

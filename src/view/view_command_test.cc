@@ -232,6 +232,29 @@ TEST(ViewCommandLine, ColumnsBaudAndFinal) {
   }
 }
 
+TEST(ViewCommandLine, From) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::optional<TextCharset> from;
+    std::string error;
+  } cases[] = {
+      {{"F"}, std::nullopt, ""},
+      {{"--from", "utf8", "F"}, TextCharset::kUtf8, ""},
+      {{"--from=cp437", "F"}, TextCharset::kCp437, ""},
+      {{"--check", "--from", "utf8", "F"}, TextCharset::kUtf8, ""},
+      {{"--from", "UTF-8", "F"},
+       std::nullopt,
+       "--from takes utf8 or cp437, not \"UTF-8\""},
+      {{"--from="}, std::nullopt, "--from takes utf8 or cp437, not \"\""},
+      {{"F", "--from"}, std::nullopt, "--from needs a value"},
+  };
+  for (const auto& c : cases) {
+    const ViewCommand command = ParseViewCommand(c.args);
+    EXPECT_EQ(command.from, c.from) << c.args.back();
+    EXPECT_EQ(command.error, c.error) << c.args.back();
+  }
+}
+
 // --columns over the record's width, the record's over 80.
 TEST(ViewCommandLine, ScreenColumnsFor) {
   ViewCommand command;

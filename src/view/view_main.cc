@@ -446,6 +446,18 @@ int main(int argc, char** argv) {
     return checking ? kCheckTrouble : quillpod::kExitFailed;
   }
   quillpod::DisplaySource& source = opened.source;
+  // --from utf8, or a file that reads as UTF-8: converted on the way as
+  // quillpod converts CHARSET=UTF-8, its report on stderr.
+  const std::string shown_name = quillpod::ShownName(
+      command.file == "-" ? std::string("standard input") : command.file);
+  quillpod::ConversionReport report(shown_name, [](std::string_view line) {
+    WriteBestEffort(2, std::string(line) + "\n");
+  });
+  quillpod::Utf8Display utf8(report);
+  if (command.from ? *command.from == quillpod::TextCharset::kUtf8
+                   : quillpod::StartsAsUtf8(source)) {
+    source.utf8 = &utf8;
+  }
   // A pipe's record comes after the display: too late for its width.
   const int columns = quillpod::ScreenColumnsFor(command, source.sauce);
   int status = 0;
@@ -465,6 +477,7 @@ int main(int argc, char** argv) {
           columns);
     }
   }
+  if (source.utf8 != nullptr) report.Finish();
   quillpod::CloseDisplaySource(source);
   return status;
 }
