@@ -122,8 +122,9 @@ TEST(ViewCommandLine, CheckIceAndSauce) {
 TEST(ViewCommandTexts, UsageAndVersion) {
   EXPECT_TRUE(ViewUsage().starts_with(
       "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"));
-  for (const char* word : {"@X", "@CLS@", "@PAUSE@", "@MOREON@", "--html",
-                           "--help", "--version", "130"}) {
+  for (const char* word :
+       {"@X", "@CLS@", "@PAUSE@", "@MOREON@", "--html", "--help", "--version",
+        "130", "--columns", "--from utf8", "--final", "--baud"}) {
     EXPECT_NE(ViewUsage().find(word), std::string_view::npos) << word;
   }
   EXPECT_EQ(ViewVersion(), "quillpod-view 1.00\n");
