@@ -99,7 +99,6 @@ bool WaitForEnter() {
   }
 }
 
-// Reads source into the renderer, drawing on the terminal as it goes.
 // --baud: after each block, the time a modem of that speed takes for the
 // bytes so far (ten bits a byte).  Blocks are kept small for it.
 class ModemPace {
@@ -115,13 +114,14 @@ class ModemPace {
   std::chrono::nanoseconds NextWait() {
     if (!baud_) return std::chrono::nanoseconds::zero();
     sent_ += block_;
-    const auto due =
-        start_ +
-        std::chrono::nanoseconds(static_cast<std::int64_t>(
-            sent_ * 10 * 1'000'000'000 / static_cast<std::uint64_t>(*baud_)));
+    // Ten bits a byte; in seconds as a double, which no file overflows.
+    const std::chrono::duration<double> due(static_cast<double>(sent_) * 10 /
+                                            *baud_);
+    const auto left = start_ - std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(due);
     return std::max<std::chrono::nanoseconds>(
         std::chrono::nanoseconds::zero(),
-        due - std::chrono::steady_clock::now());
+        std::chrono::duration_cast<std::chrono::nanoseconds>(left));
   }
 
  private:
@@ -131,6 +131,8 @@ class ModemPace {
   std::uint64_t sent_ = 0;
 };
 
+// Reads source into the renderer, drawing on the terminal as it goes
+// (with --final, only at the end).
 int ShowOnTerminal(quillpod::DisplaySource& source,
                    quillpod::HostDisplay display, const ViewCommand& command,
                    int columns) {
