@@ -54,7 +54,8 @@ Rendering Render(std::string_view file) {
 }
 
 // Every ESC starts "ESC [", digits and semicolons, and one of the finals
-// the exporter writes; CR only before LF, LF only after CR.
+// the exporter writes; LF only after CR, and a CR not before LF is the
+// file's own lone CR, a carriage return.
 void CheckSequences(std::string_view stream, std::string_view raw_controls) {
   for (std::size_t i = 0; i < stream.size(); ++i) {
     const auto byte = static_cast<unsigned char>(stream[i]);
@@ -71,8 +72,7 @@ void CheckSequences(std::string_view stream, std::string_view raw_controls) {
                               std::string_view::npos);
       i = end;
     } else if (byte == '\r') {
-      QUILLPOD_FUZZ_CHECK(i + 1 < stream.size() && stream[i + 1] == '\n');
-      ++i;
+      if (i + 1 < stream.size() && stream[i + 1] == '\n') ++i;
     } else if (byte < 0x20) {
       QUILLPOD_FUZZ_CHECK(raw_controls.find(static_cast<char>(byte)) !=
                           std::string_view::npos);

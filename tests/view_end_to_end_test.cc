@@ -287,10 +287,26 @@ TEST(ViewManual, RendersWithoutWarningsAndTellsTheCodes) {
     EXPECT_EQ(run.output, "") << device;
   }
   const std::string text = testing::ReadFile(page);
-  for (const char* word :
-       {".TH QUILLPOD-VIEW 1", "@X", "@CLS@", "@PAUSE@", "@MOREON@",
-        "\\-\\-html", "\\-\\-help", "\\-\\-version", "NO_COLOR", "TERM",
-        "reduced motion", "130", "#FFFF55"}) {
+  for (const char* word : {".TH QUILLPOD-VIEW 1",
+                           "@X",
+                           "@CLS@",
+                           "@PAUSE@",
+                           "@MOREON@",
+                           "\\-\\-html",
+                           "\\-\\-help",
+                           "\\-\\-version",
+                           "NO_COLOR",
+                           "TERM",
+                           "reduced motion",
+                           "130",
+                           "#FFFF55",
+                           "\\-\\-columns",
+                           "TInfo1",
+                           "\\-\\-final",
+                           "\\-\\-baud",
+                           "\\-\\-from",
+                           "CIE76",
+                           "a CR alone returns the cursor"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
   }
 }

@@ -233,9 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "F:1:2: BEL (^G) rings the caller's bell\n"
                   "F:2:81: line is wider than 80 columns: it wraps on the "
                   "caller's screen\n"
-                  "F:2:82: lone LF line end: the caller's cursor goes down "
-                  "without going back to the start of the line (CR LF "
-                  "expected)\n"
+                  "F:2:82: lone LF line end: the viewer starts a new line, "
+                  "as most art readers do, but a strict terminal moves the "
+                  "cursor down without going back to the start of the line "
+                  "(CR LF expected)\n"
                   "F:3:2: ESC (^[) that starts no recognised sequence\n"
                   "F:3:3: BS (^H) moves the caller's cursor back\n",
                   1},

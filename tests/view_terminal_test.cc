@@ -185,5 +185,38 @@ TEST_F(ViewTerminalTest, NoPausesWithoutATerminalForInput) {
   EXPECT_EQ(pane_->Capture(false).find("Press Enter"), std::string::npos);
 }
 
+// --final: no pause waits and nothing shows before the end; the screen
+// the file leaves is what the terminal shows.
+TEST_F(ViewTerminalTest, FinalShowsTheScreenAtTheEnd) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "ART.ANS",
+                     "@MOREON@" + NumberedLines(30) +
+                         "first@PAUSE@\x1b[2J\x1b[3;5Hc\x1b[1;1Ha\r\n");
+  Start(dir.path(), "ART.ANS", "env -u NO_COLOR", " --final");
+  if (IsSkipped()) return;
+  EXPECT_EQ(ExitStatus(), "0\n") << pane_->Capture(false);
+  const PaneScreen done = pane_->SettledScreen();
+  EXPECT_EQ(PaneRowText(done, 1), "a");
+  EXPECT_EQ(PaneRowText(done, 3), "    c");
+  EXPECT_EQ(pane_->Capture(false).find("L1"), std::string::npos);
+  EXPECT_EQ(pane_->Capture(false).find("Press Enter"), std::string::npos);
+}
+
+// --baud 1200: 120 bytes a second, so 100 bytes take 0.83 s; only a
+// lower bound is asked, as a loaded machine may take longer.
+TEST_F(ViewTerminalTest, BaudPacesTheBytes) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "ART.ANS", std::string(98, '*') + "\r\n");
+  const std::string elapsed = dir / "ELAPSED";
+  Start(dir.path(), "ART.ANS", "s=$(date +%s%N); env -u NO_COLOR",
+        " --baud 1200; e=$(date +%s%N); echo $(((e - s) / 1000000)) >" +
+            testing::ShellQuoted(elapsed));
+  if (IsSkipped()) return;
+  EXPECT_EQ(ExitStatus(), "0\n");
+  ASSERT_TRUE(testing::Exists(elapsed));
+  EXPECT_GE(std::stoi(testing::ReadFile(elapsed)), 500);
+  EXPECT_EQ(PaneRowText(pane_->SettledScreen(), 1), std::string(80, '*'));
+}
+
 }  // namespace
 }  // namespace quillpod

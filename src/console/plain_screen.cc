@@ -51,9 +51,9 @@ const GlyphTable& Glyphs() {
 
 }  // namespace
 
-void AppendPlainRow(const ScreenRow& row, std::string& out) {
+void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   const GlyphTable& table = Glyphs();
-  std::size_t end = row.size();
+  auto end = static_cast<std::size_t>(columns);
   // Trailing blanks: two spaces at a time (most of a short line's row),
   // then cell by cell for the other blank glyphs.
   while (end >= 2) {
@@ -84,7 +84,7 @@ std::string PlainScreenText(const ScreenModel& screen) {
   std::size_t last_non_blank_end = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     const std::size_t start = text.size();
-    AppendPlainRow(screen.Row(row), text);
+    AppendPlainRow(screen.Row(row), text, screen.Columns());
     if (text.size() > start + 1) last_non_blank_end = text.size();
   }
   text.resize(last_non_blank_end);

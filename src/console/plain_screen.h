@@ -7,8 +7,10 @@
 
 namespace quillpod {
 
-// A row as UTF-8 glyphs, trailing blanks trimmed, ended by "\n".
-void AppendPlainRow(const ScreenRow& row, std::string& out);
+// The first columns cells of a row as UTF-8 glyphs, trailing blanks
+// trimmed, ended by "\n".
+void AppendPlainRow(const ScreenRow& row, std::string& out,
+                    int columns = kScreenColumns);
 
 // The finished screen as plain UTF-8 text: rows 1 up to the last non-blank
 // one, trailing blanks trimmed, each row ended by "\n".

@@ -54,11 +54,11 @@ void TerminalPainter::Update(const ScreenModel& screen, std::string& out) {
     sgr_.reset();
   }
   const int rows = std::min(kScreenRows, terminal_rows_);
-  const int columns = std::min(kScreenColumns, terminal_columns_);
+  const int columns = std::min(screen.Columns(), terminal_columns_);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const Cell& cell = screen.At(row, column);
-      Cell& shown = shown_[(row - 1) * kScreenColumns + (column - 1)];
+      Cell& shown = shown_[(row - 1) * kMaxScreenColumns + (column - 1)];
       if (!first && cell == shown) continue;
       MoveTo(row, column, out);
       Use(cell.colours, out);

@@ -42,7 +42,7 @@ class TerminalPainter {
   bool colour_;
   BlinkShown blink_;
   bool drawn_ = false;  // before the first update nothing is known
-  std::array<Cell, kScreenRows * kScreenColumns> shown_{};
+  std::array<Cell, kScreenRows * kMaxScreenColumns> shown_{};
   std::optional<Attribute> sgr_;  // the terminal's colours, when known
   // The terminal's cursor; 0 when uncertain, as after writing column 80.
   int row_ = 0;

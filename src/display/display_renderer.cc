@@ -6,6 +6,7 @@
 
 #include "display/colour_table.h"
 #include "display/display_codes.h"
+#include "display/vga_palette.h"
 
 namespace quillpod {
 namespace {
@@ -37,8 +38,12 @@ std::string_view ByteText(unsigned char byte) {
 
 }  // namespace
 
-DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks)
-    : screen_(screen), hooks_(hooks), graphics_(GraphicsOf(screen.Colours())) {}
+DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
+                                 BlinkShown blink)
+    : screen_(screen),
+      hooks_(hooks),
+      blink_(blink),
+      graphics_(GraphicsOf(screen.Colours())) {}
 
 DisplayRenderer::Graphics DisplayRenderer::GraphicsOf(
     const Attribute& colours) {
@@ -61,6 +66,12 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       Text(event.text);
       break;
     case DisplayEventKind::kLineEnd: {
+      if (event.line_end == LineEndForm::kLoneCr) {
+        // A carriage return, as on a caller's terminal: art overprints a
+        // row with it.
+        screen_.MoveCursor(screen_.CursorRow(), 1);
+        break;
+      }
       if (!MoreIfDue()) return;
       AdvanceRow();
       // A row that scrolls in is blank as on a fresh screen (see
@@ -108,25 +119,25 @@ void DisplayRenderer::Finish() {
 }
 
 void DisplayRenderer::Text(std::string_view bytes) {
-  // Byte by byte: a terminal wraps a line at column 80 wherever it stands,
-  // never moving a whole text to the next row as Write does with a text
+  // Byte by byte: a terminal wraps a line at its last column wherever it
+  // stands, never moving a whole text to the next row as Write does with a text
   // that would fit there; and a long line that wraps over many rows gets
   // its "more" pauses too.
   while (!bytes.empty()) {
     if (!MoreIfDue()) return;
     const int column = screen_.CursorColumn();
-    if (column < kScreenColumns) {
+    if (column < screen_.Columns()) {
       // The part that stays before the last column, at once: it cannot
       // wrap, so nothing else about it differs from byte by byte.
       const std::size_t fits = std::min(
-          bytes.size(), static_cast<std::size_t>(kScreenColumns - column));
+          bytes.size(), static_cast<std::size_t>(screen_.Columns() - column));
       lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
       screen_.Write(bytes.substr(0, fits));
       bytes.remove_prefix(fits);
       continue;
     }
-    // The byte in column 80, after which the line wraps; a view of the
-    // byte where it stands, not a local copy (why: bench/RESULTS.md).
+    // The byte in the last column, after which the line wraps; a view of
+    // the byte where it stands, not a local copy (why: bench/RESULTS.md).
     const std::string_view byte = bytes.substr(0, 1);
     bytes.remove_prefix(1);
     const bool scrolls = screen_.CursorRow() == kScreenRows;
@@ -142,7 +153,7 @@ void DisplayRenderer::Control(unsigned char byte) {
     case '\t': {
       // The next tab stop, at most the last column, as on a terminal.
       const int column = screen_.CursorColumn();
-      const int next = std::min(kScreenColumns, ColumnAfterTab(column));
+      const int next = std::min(screen_.Columns(), ColumnAfterTab(column));
       screen_.MoveCursor(screen_.CursorRow(), next);
       return;
     }
@@ -188,12 +199,12 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
     case 'J':
       switch (csi.Parameter(0, 0)) {
         case 0:
-          Erase(row, column, kScreenColumns);
+          Erase(row, column, screen_.Columns());
           for (int r = row + 1; r <= kScreenRows; ++r)
-            Erase(r, 1, kScreenColumns);
+            Erase(r, 1, screen_.Columns());
           return;
         case 1:
-          for (int r = 1; r < row; ++r) Erase(r, 1, kScreenColumns);
+          for (int r = 1; r < row; ++r) Erase(r, 1, screen_.Columns());
           Erase(row, 1, column);
           return;
         case 2:
@@ -206,13 +217,13 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
     case 'K':
       switch (csi.Parameter(0, 0)) {
         case 0:
-          Erase(row, column, kScreenColumns);
+          Erase(row, column, screen_.Columns());
           return;
         case 1:
           Erase(row, 1, column);
           return;
         case 2:
-          Erase(row, 1, kScreenColumns);
+          Erase(row, 1, screen_.Columns());
           return;
         default:
           return;
@@ -220,16 +231,91 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
     case 'm':
       SelectGraphics(csi);
       return;
+    case 't':
+      EditorColour(csi);
+      return;
     default:
       return;
   }
+}
+
+// The colour an extended colour parameter at csi's parameter i (38 or 48)
+// names, and the parameters it takes after i: "5;N" from the xterm
+// palette, "2;R;G;B" as 24-bit colour.  colour is -1 when it names none.
+struct ExtendedColour {
+  int colour = -1;
+  int parameters = 0;
+  // 5;0 to 5;7 are the ANSI colours of 30-37 and 40-47: bold stays.
+  bool ansi = false;
+};
+
+ExtendedColour ExtendedColourAt(const CsiSequence& csi, int i,
+                                VgaColours among) {
+  const int form = csi.Parameter(i + 1, -1);
+  if (form == 5) {
+    const int n = csi.Parameter(i + 2, 0);
+    return {n <= 255 ? VgaColourOfXterm(n, among) : -1, 2, n < 8};
+  }
+  if (form == 2) {
+    const auto channel = [&](int at) {
+      return static_cast<std::uint8_t>(std::min(255, csi.Parameter(at, 0)));
+    };
+    return {NearestVgaColour(
+                Rgb{channel(i + 2), channel(i + 3), channel(i + 4)}, among),
+            4};
+  }
+  return {-1, form < 0 ? 0 : 1};
+}
+
+void DisplayRenderer::SetForeground(int colour) {
+  graphics_.foreground = colour & 7;
+  graphics_.bold = colour >= 8;
+}
+
+void DisplayRenderer::SetBackground(int colour) {
+  graphics_.background = colour & 7;
+  // Under iCE colours a bright background is the blink bit.
+  if (blink_ == BlinkShown::kBrightBackground) graphics_.blink = colour >= 8;
+}
+
+VgaColours DisplayRenderer::Backgrounds() const {
+  return blink_ == BlinkShown::kBrightBackground ? VgaColours::kAll16
+                                                 : VgaColours::kDark8;
+}
+
+// ESC[0;R;G;Bt sets the background, ESC[1;R;G;Bt the foreground, to the
+// nearest VGA colour: an art editor's own 24-bit colour.
+void DisplayRenderer::EditorColour(const CsiSequence& csi) {
+  const int which = csi.Parameter(0, -1);
+  if (csi.count != 4 || (which != 0 && which != 1)) return;
+  const auto channel = [&](int at) {
+    return static_cast<std::uint8_t>(std::min(255, csi.Parameter(at, 0)));
+  };
+  const Rgb rgb{channel(1), channel(2), channel(3)};
+  if (which == 1) {
+    SetForeground(NearestVgaColour(rgb, VgaColours::kAll16));
+  } else {
+    SetBackground(NearestVgaColour(rgb, Backgrounds()));
+  }
+  UseGraphics();
 }
 
 void DisplayRenderer::SelectGraphics(const CsiSequence& csi) {
   const int count = std::max(1, csi.count);
   for (int i = 0; i < count; ++i) {
     const int value = csi.Parameter(i, 0);
-    if (value == 0) {
+    if (value == 38 || value == 48) {
+      const ExtendedColour extended = ExtendedColourAt(
+          csi, i, value == 38 ? VgaColours::kAll16 : Backgrounds());
+      if (extended.ansi && value == 38) {
+        graphics_.foreground = extended.colour;
+      } else if (extended.colour >= 0 && value == 38) {
+        SetForeground(extended.colour);
+      } else if (extended.colour >= 0) {
+        SetBackground(extended.colour);
+      }
+      i += extended.parameters;
+    } else if (value == 0) {
       graphics_ = Graphics{};
     } else if (value == 1) {
       graphics_.bold = true;
@@ -290,7 +376,7 @@ void DisplayRenderer::Erase(int row, int first_column, int last_column) {
 void DisplayRenderer::BlankScrolledInRow() {
   const Attribute colours = screen_.Colours();
   screen_.SetColours(Attribute{});
-  screen_.Erase(kScreenRows, 1, kScreenColumns);
+  screen_.Erase(kScreenRows, 1, screen_.Columns());
   screen_.SetColours(colours);
 }
 
@@ -314,7 +400,7 @@ void DisplayRenderer::AdvanceRow() {
 
 bool DisplayRenderer::MorePrompt() { return Prompt(kMorePrompt); }
 
-// Writes the prompt at the cursor, cut to what fits before column 80 so
+// Writes the prompt at the cursor, cut to what fits before the last column so
 // that it never wraps or scrolls, waits, then puts back the cells, the
 // cursor and the colours it covered.
 bool DisplayRenderer::Prompt(std::string_view prompt) {
@@ -323,7 +409,7 @@ bool DisplayRenderer::Prompt(std::string_view prompt) {
   const int row = screen_.CursorRow();
   const int column = screen_.CursorColumn();
   const Attribute colours = screen_.Colours();
-  const auto room = static_cast<std::size_t>(kScreenColumns - column);
+  const auto room = static_cast<std::size_t>(screen_.Columns() - column);
   prompt = prompt.substr(0, std::min(room, prompt.size()));
   std::vector<Cell> covered;
   for (std::size_t i = 0; i < prompt.size(); ++i) {
@@ -346,10 +432,13 @@ bool DisplayRenderer::Prompt(std::string_view prompt) {
 
 // The rows the rendering has reached: every row down to the lowest one
 // drawn on, and those above the cursor.  Rows below both are untouched.
+int DisplayRenderer::ReachedRows() const {
+  return std::max(lowest_drawn_row_,
+                  screen_.CursorRow() - (screen_.CursorColumn() == 1 ? 1 : 0));
+}
+
 void DisplayRenderer::ReportReachedRows() {
-  const int reached =
-      std::max(lowest_drawn_row_,
-               screen_.CursorRow() - (screen_.CursorColumn() == 1 ? 1 : 0));
+  const int reached = ReachedRows();
   for (int row = 1; row <= reached; ++row) ReportRow(row);
 }
 

@@ -1,5 +1,6 @@
 // A board display file (BBSNEWS.BBS and its kind) rendered on the model
-// screen as a caller's 80-column colour ANSI-BBS terminal shows it:
+// screen as a caller's colour ANSI-BBS terminal shows it, 80 columns wide
+// or as wide as the screen is made:
 //   @Xbf      b and f hexadecimal digits: background b (8-F also blinking),
 //             foreground f, in DOS colour numbers
 //   @CLS@     clears the screen
@@ -7,13 +8,17 @@
 //   @MOREON@  a "more" pause after every 24 rows (interactive terminal only)
 // or the codes of another board's dialect (code_dialect.h), as the lexer
 // gives them;
-//   CR LF, LF CR, CR and LF each end a line; TAB moves to the next multiple
-//   of 8 columns; BEL shows nothing; ^Z ends the display
-//   ESC [ ... m (SGR 0 1 5 7 22-27 30-37 39 40-47 49), A B C D H f s u J K:
-//   colours, cursor moves and erasing within the 80 x 25 screen; every
-//   other escape sequence or string is dropped
+//   CR LF, LF CR and LF each end a line; a CR alone returns the cursor to
+//   column 1 of its row (art overprints with it); TAB moves to the next
+//   multiple of 8 columns; BEL shows nothing; ^Z ends the display
+//   ESC [ ... m (SGR 0 1 5 7 22-27 30-37 39 40-47 49, 38;5;N and 48;5;N
+//   from the xterm palette, 38;2;R;G;B and 48;2;R;G;B), ESC [ 0|1;R;G;B t
+//   (background, foreground), A B C D H f s u J K: colours, cursor moves
+//   and erasing within the screen; 256 and 24-bit colours become the
+//   nearest VGA colour (vga_palette.h); every other escape sequence or
+//   string is dropped
 // Every other byte, and any "@" text that is not a code, is drawn as its
-// code page 437 glyph.
+// code page 437 glyph.  A line wraps after the screen's last column.
 #pragma once
 
 #include <functional>
@@ -21,6 +26,7 @@
 
 #include "display/display_lexer.h"
 #include "display/screen_model.h"
+#include "display/vga_palette.h"
 
 namespace quillpod {
 
@@ -44,12 +50,18 @@ struct DisplayHooks {
 // Draws the lexer's events onto screen, which should be fresh.
 class DisplayRenderer : public DisplayEventSink {
  public:
-  DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks);
+  // blink: how the screen will show blinking cells; with bright
+  // backgrounds, 24-bit and 256-colour backgrounds may take colours 8-15.
+  DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
+                  BlinkShown blink = BlinkShown::kBlinking);
   void OnEvent(const DisplayEvent& event) override;
   // The display has ended: the rows not yet reported are reported.
   void Finish();
   // A hook ended the rendering; later events change nothing.
   bool Stopped() const { return stopped_; }
+  // How many rows from the top the rendering has reached since the screen
+  // was last cleared: the rows a caller's screen holds at this point.
+  int ReachedRows() const;
 
  private:
   struct Graphics {
@@ -66,6 +78,12 @@ class DisplayRenderer : public DisplayEventSink {
   void Control(unsigned char byte);
   void Csi(const CsiSequence& csi);
   void SelectGraphics(const CsiSequence& csi);
+  void EditorColour(const CsiSequence& csi);
+  // A DOS colour 0-15 as the foreground, bright as bold.
+  void SetForeground(int colour);
+  // A DOS colour as the background: 0-7, or 8-15 under iCE colours.
+  void SetBackground(int colour);
+  VgaColours Backgrounds() const;
   void Erase(int row, int first_column, int last_column);
   void ClearScreen();
   void BlankScrolledInRow();
@@ -84,6 +102,7 @@ class DisplayRenderer : public DisplayEventSink {
 
   ScreenModel& screen_;
   const DisplayHooks& hooks_;
+  BlinkShown blink_;
   Graphics graphics_;
   bool more_ = false;
   bool stopped_ = false;

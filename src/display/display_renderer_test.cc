@@ -128,16 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 1, "@", kGrey}, {1, 2, "A@", kYellow}},
                    1,
                    4},
+        // A lone CR is no line end: C is drawn over B.
         ScreenCase{"LineEnds",
                    "A\r\nB\rC\nD\n\rE\r\r\nF",
                    {{1, 1, "A ", kGrey},
-                    {2, 1, "B ", kGrey},
-                    {3, 1, "C ", kGrey},
-                    {4, 1, "D ", kGrey},
-                    {5, 1, "E ", kGrey},
-                    {6, 1, kBlanks, kGrey},
-                    {7, 1, "F ", kGrey}},
-                   7,
+                    {2, 1, "C ", kGrey},
+                    {3, 1, "D ", kGrey},
+                    {4, 1, "E ", kGrey},
+                    {5, 1, "F ", kGrey},
+                    {6, 1, kBlanks, kGrey}},
+                   5,
                    2},
         ScreenCase{"WrapsAtColumn80",
                    std::string(79, '-') + "ab",
@@ -197,6 +197,130 @@ std::string SauceRecord() {
 
 std::string Esc(std::string_view sequence) {
   return "\x1b[" + std::string(sequence);
+}
+
+// A CR alone returns the cursor to column 1 of its row, as on a caller's
+// terminal; art draws a row in several passes with it.
+INSTANTIATE_TEST_SUITE_P(
+    CarriageReturn, ViewRenderScreenTest,
+    ::testing::Values(
+        ScreenCase{"Overprint", "Hello\rJ", {{1, 1, "Jello ", kGrey}}, 1, 2},
+        ScreenCase{"OverprintInColour",
+                   "abcd\r@X0Exy",
+                   {{1, 1, "xy", kYellow}, {1, 3, "cd", kGrey}},
+                   1,
+                   3},
+        ScreenCase{"OnTheRowBelowACursorMove",
+                   "top" + Esc("3;5Hab") + "\rZ",
+                   {{1, 1, "top", kGrey}, {3, 1, "Z   ab", kGrey}},
+                   3,
+                   2},
+        // After column 80 the cursor is on the next row already.
+        ScreenCase{"AfterColumn80",
+                   std::string(80, '-') + "\ry",
+                   {{1, 1, std::string(80, '-'), kGrey}, {2, 1, "y ", kGrey}},
+                   2,
+                   2},
+        ScreenCase{"ThenEraseTheRow",
+                   "abcdef\r" + Esc("K") + "g",
+                   {{1, 1, "g      ", kGrey}},
+                   1,
+                   2},
+        ScreenCase{"CrCrLfEndsOneLine",
+                   "ab\r\r\ncd",
+                   {{1, 1, "ab", kGrey}, {2, 1, "cd", kGrey}},
+                   2,
+                   3},
+        ScreenCase{"LfCrCrIsALineEndThenAReturn",
+                   "ab\n\r\rcd",
+                   {{1, 1, "ab", kGrey}, {2, 1, "cd", kGrey}},
+                   2,
+                   3},
+        ScreenCase{"CrAtTheEnd", "abc\r", {{1, 1, "abc", kGrey}}, 1, 1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// 256-colour and 24-bit colours as the nearest VGA colour, backgrounds
+// 0-7 (vga_palette_test.cc has the palette's own cases).
+INSTANTIATE_TEST_SUITE_P(
+    ModernColours, ViewRenderScreenTest,
+    ::testing::Values(
+        ScreenCase{
+            "XtermCubeRed", Esc("38;5;196mx"), {{1, 1, "x", Colours(4)}}, 1, 2},
+        ScreenCase{"XtermCubeYellow",
+                   Esc("38;5;226mx"),
+                   {{1, 1, "x", Colours(14)}},
+                   1,
+                   2},
+        ScreenCase{"XtermAnsiColourKeepsBold",
+                   Esc("1;38;5;2mx"),
+                   {{1, 1, "x", Colours(10)}},
+                   1,
+                   2},
+        ScreenCase{"XtermBrightColour",
+                   Esc("38;5;9mx"),
+                   {{1, 1, "x", Colours(12)}},
+                   1,
+                   2},
+        ScreenCase{"XtermGreyRamp",
+                   Esc("38;5;236ma") + Esc("38;5;244mb") + Esc("38;5;255mc"),
+                   {{1, 1, "a", Colours(8)},
+                    {1, 2, "b", Colours(7)},
+                    {1, 3, "c", Colours(15)}},
+                   1,
+                   4},
+        ScreenCase{"XtermBackgroundIsDark",
+                   Esc("48;5;231mx") + Esc("48;5;21my"),
+                   {{1, 1, "x", Colours(7, 7)}, {1, 2, "y", Colours(7, 1)}},
+                   1,
+                   3},
+        ScreenCase{"TrueColourForeground",
+                   Esc("38;2;255;128;0mx"),
+                   {{1, 1, "x", Colours(6)}},
+                   1,
+                   2},
+        ScreenCase{"TrueColourThenMoreParameters",
+                   Esc("38;2;0;0;255;47mx") + Esc("38:2:255:255:255mz"),
+                   {{1, 1, "x", Colours(1, 7)}, {1, 2, "z", Colours(15, 7)}},
+                   1,
+                   3},
+        ScreenCase{"TrueColourBackground",
+                   Esc("48;2;250;250;210mx"),
+                   {{1, 1, "x", Colours(7, 7)}},
+                   1,
+                   2},
+        ScreenCase{"EditorForegroundAndBackground",
+                   Esc("1;255;255;85t") + Esc("0;0;0;170tx"),
+                   {{1, 1, "x", Colours(14, 1)}},
+                   1,
+                   2},
+        ScreenCase{"EditorSequenceOfOtherShapesDropped",
+                   Esc("2;255;0;0t") + Esc("1;255;0tx"),
+                   {{1, 1, "x", kGrey}},
+                   1,
+                   2},
+        ScreenCase{"OutOfRangeDropped",
+                   Esc("38;5;256mx") + Esc("38;9;31my"),
+                   {{1, 1, "x", kGrey}, {1, 2, "y", Colours(4)}},
+                   1,
+                   3}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Under iCE colours a bright background is the blink bit.
+TEST(ViewRenderModernColours, BrightBackgroundsUnderIce) {
+  for (const BlinkShown blink :
+       {BlinkShown::kBlinking, BlinkShown::kBrightBackground}) {
+    ScreenModel screen;
+    DisplayLexer lexer;
+    const DisplayHooks hooks;
+    DisplayRenderer renderer(screen, hooks, blink);
+    lexer.Feed(
+        Esc("48;2;255;255;255ma") + Esc("48;5;12mb") + Esc("0;85;85;255tc"),
+        renderer);
+    const bool ice = blink == BlinkShown::kBrightBackground;
+    EXPECT_EQ(screen.At(1, 1).colours, Colours(7, 7, ice));
+    EXPECT_EQ(screen.At(1, 2).colours, Colours(7, 1, ice));
+    EXPECT_EQ(screen.At(1, 3).colours, Colours(7, 1, ice));
+  }
 }
 
 // Each rule of a caller's ANSI-BBS terminal, on the model screen.
@@ -307,6 +431,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 1, "d", kGrey}},
                    1,
                    2},
+        // A parameter of 0 means 1 for every cursor move.
+        ScreenCase{"ZeroMovesOne",
+                   Esc("5;5H") + Esc("0D") + "a" + Esc("0C") + "b" + Esc("0A") +
+                       "c" + Esc("0B") + "d",
+                   {{5, 4, "a", kGrey},
+                    {5, 6, "b", kGrey},
+                    {4, 7, "c", kGrey},
+                    {5, 8, "d", kGrey}},
+                   5,
+                   9},
         ScreenCase{"CursorDownNeverScrolls",
                    "top" + Esc("99B") + Esc("99Bx"),
                    {{1, 1, "top", kGrey}, {25, 4, "x", kGrey}},
@@ -436,6 +570,9 @@ INSTANTIATE_TEST_SUITE_P(
             NumberedLines(1, 3) + "@CLS@" + NumberedLines(4, 5) + "x@CLS@",
             Concat(Labels(1, 5), std::vector<std::string>{"x"})},
         DocumentCase{"ClearOfABlankScreenAddsNothing", "@CLS@@CLS@A", {"A"}},
+        DocumentCase{"OverprintedRowsOnce",
+                     "Hello\rJ\r\nworld\r\rW\rX\r",
+                     {"Jello", "Xorld"}},
         DocumentCase{
             "WrappedRows",
             std::string(170, 'w'),
@@ -459,6 +596,95 @@ INSTANTIATE_TEST_SUITE_P(
                        rows.push_back("z");
                        return rows;
                      }()}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// --- Screens of other widths ------------------------------------------
+
+struct WidthCase {
+  const char* name;
+  int columns;
+  std::string file;
+  std::vector<std::string> rows;  // the document, trailing blanks trimmed
+  int cursor_row;
+  int cursor_column;
+};
+
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewRenderWidthTest : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(ViewRenderWidthTest, WrapsAfterItsLastColumn) {
+  const WidthCase& c = GetParam();
+  ScreenModel screen(c.columns);
+  ASSERT_EQ(screen.Columns(), c.columns);
+  std::vector<std::string> rows;
+  DisplayHooks hooks;
+  hooks.row = [&](const ScreenRow& row) {
+    std::string text = RowBytes(row, 1, c.columns);
+    text.erase(text.find_last_not_of(' ') + 1);
+    // Nothing is ever drawn beyond the width.
+    EXPECT_EQ(
+        RowBytes(row, c.columns + 1, kMaxScreenColumns),
+        std::string(static_cast<std::size_t>(kMaxScreenColumns - c.columns),
+                    ' '));
+    rows.push_back(text);
+  };
+  DisplayLexer lexer;
+  DisplayRenderer renderer(screen, hooks);
+  lexer.Feed(c.file, renderer);
+  lexer.Finish(renderer);
+  EXPECT_EQ(screen.CursorRow(), c.cursor_row);
+  EXPECT_EQ(screen.CursorColumn(), c.cursor_column);
+  renderer.Finish();
+  EXPECT_EQ(rows, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, ViewRenderWidthTest,
+    ::testing::Values(
+        WidthCase{"Wide132",
+                  132,
+                  std::string(140, 'x') + "\r\ny",
+                  {std::string(132, 'x'), std::string(8, 'x'), "y"},
+                  3,
+                  2},
+        WidthCase{"LineOf160ThenLineEnd",
+                  160,
+                  std::string(160, '=') + "\r\ny",
+                  {std::string(160, '='), "", "y"},
+                  3,
+                  2},
+        WidthCase{"CursorMovesStayWithin",
+                  132,
+                  Esc("1;999Ha") + Esc("2;1H") + Esc("200Cb"),
+                  {std::string(131, ' ') + "a", std::string(131, ' ') + "b"},
+                  3,
+                  1},
+        WidthCase{"TabNeverPastTheLastColumn",
+                  20,
+                  std::string(17, '-') + "\ta\r\nb",
+                  {std::string(17, '-') + "  a", "", "b"},
+                  3,
+                  2},
+        WidthCase{"EraseToTheEndOfAWideRow",
+                  200,
+                  "@X1F" + std::string(150, 'x') + Esc("100D") + Esc("K"),
+                  {std::string(50, 'x')},
+                  1,
+                  51},
+        WidthCase{"OneColumn", 1, "abc", {"a", "b", "c"}, 4, 1},
+        WidthCase{"Widest255",
+                  255,
+                  std::string(256, 'w'),
+                  {std::string(255, 'w'), "w"},
+                  2,
+                  2},
+        WidthCase{"Narrow40",
+                  40,
+                  std::string(50, 'n') + "\rA",
+                  {std::string(40, 'n'), "A" + std::string(9, 'n')},
+                  2,
+                  2}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // --- Pauses on an interactive terminal ---------------------------------

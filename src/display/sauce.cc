@@ -76,6 +76,8 @@ bool ValidDate(std::string_view date) {
   return !(month == 2 && day == 29 && !leap);
 }
 
+constexpr char kDataTypeCharacter = 1;
+
 // The data types a record may name: none, character, bitmap, vector,
 // audio, binary text, XBin, archive, executable.
 constexpr int kLastDataType = 8;
@@ -99,6 +101,9 @@ std::optional<SauceRecord> FindSauce(std::string_view tail) {
   record.data_type = static_cast<int>(Little(raw, sauce_field::kDataType));
   record.file_type = static_cast<int>(Little(raw, sauce_field::kFileType));
   record.comment_lines = static_cast<int>(Little(raw, sauce_field::kComments));
+  if (record.data_type == kDataTypeCharacter) {
+    record.columns = static_cast<int>(Little(raw, sauce_field::kTInfo1));
+  }
 
   if (record.version != kSauceVersion) {
     record.problems.push_back("SAUCE version is not 00");
@@ -190,7 +195,6 @@ void PutLittle(std::uint64_t value, std::uint64_t largest, SauceField at,
   }
 }
 
-constexpr char kDataTypeCharacter = 1;
 constexpr char kFileTypeAnsi = 1;
 constexpr unsigned char kIceFlag = 1;
 
@@ -217,7 +221,8 @@ std::string SauceBytes(const NewSauce& sauce) {
   PutLittle(kDataTypeCharacter, UINT8_MAX, sauce_field::kDataType, record);
   PutLittle(kFileTypeAnsi, UINT8_MAX, sauce_field::kFileType, record);
   // TInfo1: the width; TInfo2: the lines.
-  PutLittle(kScreenColumns, UINT16_MAX, sauce_field::kTInfo1, record);
+  PutLittle(static_cast<std::uint64_t>(sauce.columns), UINT16_MAX,
+            sauce_field::kTInfo1, record);
   PutLittle(sauce.lines, UINT16_MAX, sauce_field::kTInfo2, record);
   PutLittle(0, 0, sauce_field::kTInfo3, record);
   PutLittle(0, 0, sauce_field::kTInfo4, record);

@@ -34,6 +34,9 @@ struct SauceRecord {
   int data_type = 0;
   int file_type = 0;
   int comment_lines = 0;
+  // TInfo1 of a character file (data type 1): its width in columns, 0
+  // when the record gives none.
+  int columns = 0;
   std::vector<std::string> comments;
   // The bytes the record and its comment block take at the end of the file.
   std::size_t size = kSauceRecordSize;
@@ -59,8 +62,8 @@ class SauceTail {
 // "Title by Author of Group, CCYY-MM-DD" with the parts the record has.
 std::string SauceSummary(const SauceRecord& record);
 
-// The fields of a record written for ANSI art in 80 columns (data type 1,
-// character; file type 1, ANSi; font "IBM VGA").
+// The fields of a record written for ANSI art (data type 1, character;
+// file type 1, ANSi; font "IBM VGA").
 struct NewSauce {
   // Code page 437 text; longer fields are cut to 35, 20 and 20 bytes, and
   // control bytes become "?" so that no reader of the record gets them.
@@ -71,7 +74,8 @@ struct NewSauce {
   // The bytes before the ^Z; more than the field holds is stored as its
   // largest value.
   std::uint64_t file_size = 0;
-  std::uint64_t lines = 0;  // likewise, at most 65535
+  std::uint64_t lines = 0;       // likewise, at most 65535
+  int columns = kScreenColumns;  // the width, TInfo1
   // kBrightBackground sets the iCE flag: blink shows as bright backgrounds.
   BlinkShown blink = BlinkShown::kBlinking;
   // Lines of a comment block ("COMNT" before the record), at most 255;

@@ -64,6 +64,37 @@ TEST(Sauce, CommentBlockBeforeTheRecord) {
   EXPECT_TRUE(record->problems.empty());
 }
 
+// A comment block of n lines, "line 0" on.
+std::string CommentBlock(int n) {
+  std::string block(kSauceCommentId);
+  for (int i = 0; i < n; ++i) {
+    std::string line = "line " + std::to_string(i);
+    line.resize(kSauceCommentLineSize, ' ');
+    block += line;
+  }
+  return block;
+}
+
+// The block may start right at the first byte of the tail: with 255 lines
+// the tail is exactly the largest a record takes, and a file may be
+// nothing but its block and record.
+TEST(Sauce, CommentBlockFromTheFirstByteOfTheTail) {
+  for (const int lines : {1, 2, 255}) {
+    const std::string tail =
+        CommentBlock(lines) + Record("T", "", "", "", 0, lines);
+    if (lines == 255) {
+      ASSERT_EQ(tail.size(), kSauceMaxSize);
+    }
+    const std::optional<SauceRecord> record = FindSauce(tail);
+    ASSERT_TRUE(record) << lines;
+    EXPECT_TRUE(record->problems.empty()) << lines;
+    EXPECT_EQ(record->size, tail.size()) << lines;
+    ASSERT_EQ(record->comments.size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(record->comments.front(), "line 0");
+    EXPECT_EQ(record->comments.back(), "line " + std::to_string(lines - 1));
+  }
+}
+
 TEST(Sauce, NoRecord) {
   EXPECT_FALSE(FindSauce(""));
   EXPECT_FALSE(FindSauce(std::string(127, 'x')));
@@ -94,6 +125,29 @@ TEST(Sauce, ProblemsWithItsFields) {
   // A leap day and an empty date are fine.
   EXPECT_TRUE(FindSauce(Record("T", "", "", "20240229"))->problems.empty());
   EXPECT_TRUE(FindSauce(Record("T", "", "", ""))->problems.empty());
+}
+
+// TInfo1 is a character file's width; other data types use it otherwise.
+TEST(Sauce, WidthOfACharacterFile) {
+  const struct {
+    int data_type;
+    int tinfo1;
+    int columns;
+  } cases[] = {{1, 132, 132}, {1, 80, 80}, {1, 0, 0},
+               {1, 300, 300}, {5, 160, 0}, {2, 640, 0}};
+  for (const auto& c : cases) {
+    std::string record = Record("T", "", "", "", 0, 0, "00", c.data_type);
+    record[96] = static_cast<char>(c.tinfo1 & 0xFF);
+    record[97] = static_cast<char>(c.tinfo1 >> 8);
+    const std::optional<SauceRecord> read = FindSauce(record);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->columns, c.columns) << c.data_type << " " << c.tinfo1;
+  }
+  NewSauce wide;
+  wide.columns = 160;
+  const std::string written = SauceBytes(wide);
+  EXPECT_EQ(written.substr(96, 2), std::string("\xA0\x00", 2));
+  EXPECT_EQ(FindSauce(written)->columns, 160);
 }
 
 TEST(SauceTail, KeepsOnlyTheLastBytes) {

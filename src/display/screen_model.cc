@@ -57,9 +57,13 @@ void DrawText(Cell* cells, std::string_view text, Attribute colours_of_text) {
 
 }  // namespace
 
+ScreenModel::ScreenModel(int columns)
+    : columns_(std::clamp(columns, 1, kMaxScreenColumns)) {}
+
 void ScreenModel::ClearScreen() {
   for (ScreenRow& cells : rows_) {
-    FillCells(cells.data(), cells.size(), Cell{' ', colours_});
+    FillCells(cells.data(), static_cast<std::size_t>(columns_),
+              Cell{' ', colours_});
   }
   row_ = 1;
   column_ = 1;
@@ -73,7 +77,7 @@ void ScreenModel::SetColours(Attribute colours) {
 
 void ScreenModel::MoveCursor(int row, int column) {
   row_ = std::clamp(row, 1, kScreenRows);
-  column_ = std::clamp(column, 1, kScreenColumns);
+  column_ = std::clamp(column, 1, columns_);
 }
 
 void ScreenModel::SetColour(FailureAddress at, int foreground) {
@@ -90,19 +94,22 @@ void ScreenModel::SetColour(FailureAddress at, int foreground, int background) {
 }
 
 void ScreenModel::Locate(FailureAddress at, int row, int column) {
-  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > columns_) {
     RaiseFailure(dos_error::kIllegalFunctionCall, at);
   }
   MoveCursor(row, column);
 }
 
 void ScreenModel::Write(std::string_view text) {
-  const auto rest_of_row =
-      static_cast<std::size_t>(kScreenColumns - column_ + 1);
-  if (text.size() > rest_of_row && text.size() <= kScreenColumns) NextRow();
+  const auto rest_of_row = static_cast<std::size_t>(columns_ - column_ + 1);
+  if (text.size() > rest_of_row &&
+      text.size() <= static_cast<std::size_t>(columns_)) {
+    NextRow();
+  }
   while (!text.empty()) {
-    // The part that fits the row at once; after column 80, the next row.
-    const auto room = static_cast<std::size_t>(kScreenColumns - column_ + 1);
+    // The part that fits the row at once; after the last column, the next
+    // row.
+    const auto room = static_cast<std::size_t>(columns_ - column_ + 1);
     const std::size_t count = std::min(room, text.size());
     DrawText(RowAt(row_).data() + (column_ - 1), text.substr(0, count),
              colours_);
@@ -122,7 +129,7 @@ void ScreenModel::NewLine(Cell scrolled_in) { NextRow(scrolled_in); }
 void ScreenModel::Erase(int row, int first_column, int last_column) {
   if (row < 1 || row > kScreenRows) return;
   first_column = std::max(first_column, 1);
-  last_column = std::min(last_column, kScreenColumns);
+  last_column = std::min(last_column, columns_);
   if (first_column > last_column) return;
   FillCells(RowAt(row).data() + (first_column - 1),
             static_cast<std::size_t>(last_column - first_column + 1),
@@ -143,11 +150,13 @@ void ScreenModel::NextRow(Cell scrolled_in) {
 void ScreenModel::ScrollUp(Cell scrolled_in) {
   // Row 1 leaves the screen; its storage comes back as row 25.
   top_ = static_cast<int>(RingIndex(2));
-  FillCells(RowAt(kScreenRows).data(), kScreenColumns, scrolled_in);
+  FillCells(RowAt(kScreenRows).data(), static_cast<std::size_t>(columns_),
+            scrolled_in);
 }
 
 bool operator==(const ScreenModel& a, const ScreenModel& b) {
-  if (a.row_ != b.row_ || a.column_ != b.column_ || a.colours_ != b.colours_) {
+  if (a.row_ != b.row_ || a.column_ != b.column_ || a.columns_ != b.columns_ ||
+      a.colours_ != b.colours_) {
     return false;
   }
   for (int row = 1; row <= kScreenRows; ++row) {

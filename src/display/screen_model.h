@@ -1,7 +1,8 @@
-// The model screen: 80 x 25 cells of a DOS colour text console, with its
-// cursor and current colours.  Every console operation acts on this model
-// alone; what the host shows is drawn from it afterwards (console_device.h),
-// so the rules of the screen can be tested without any terminal.
+// The model screen: 25 rows of 80 cells (or another width, 1-255) of a DOS
+// colour text console, with its cursor and current colours.  Every console
+// operation acts on this model alone; what the host shows is drawn from it
+// afterwards (console_device.h), so the rules of the screen can be tested
+// without any terminal.
 #pragma once
 
 #include <array>
@@ -14,7 +15,9 @@
 namespace quillpod {
 
 inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenColumns = 80;  // the width unless told otherwise
+// The widest screen: a SAUCE record's width is at most this for art.
+inline constexpr int kMaxScreenColumns = 255;
 
 // The colours of one cell: DOS colour numbers.
 struct Attribute {
@@ -36,14 +39,17 @@ struct Cell {
 // with a bright background (colours 8-15), as art tools' "iCE colours".
 enum class BlinkShown { kBlinking, kBrightBackground };
 
-// One row of cells, column 1 first.
-using ScreenRow = std::array<Cell, kScreenColumns>;
+// One row of cells, column 1 first: as many as the screen is wide, and
+// blanks in light grey on black after them.
+using ScreenRow = std::array<Cell, kMaxScreenColumns>;
 
 class ScreenModel {
  public:
   // A blank screen in light grey on black, cursor at row 1, column 1: what
   // a DOS screen looks like to a program that has not drawn yet.
   ScreenModel() = default;
+  // As above, columns wide (1 to kMaxScreenColumns; others are clamped).
+  explicit ScreenModel(int columns);
 
   // All cells blank in the current colours; cursor to row 1, column 1.
   void ClearScreen();
@@ -61,12 +67,12 @@ class ScreenModel {
   // As above; background 0-15, of which only the low 3 bits count (DOS
   // has no bright backgrounds without giving up blinking).
   void SetColour(FailureAddress at, int foreground, int background);
-  // Row 1-25, column 1-80; out of range is error 5 at `at`.
+  // Row 1-25, column 1 to the width; out of range is error 5 at `at`.
   void Locate(FailureAddress at, int row, int column);
   // Each byte drawn at the cursor as its glyph; no byte acts as a control.
   // A text that does not fit the rest of the row but would fit a whole row
-  // starts on the next row.  After column 80 the cursor goes to column 1 of
-  // the next row; moving on from row 25, the screen scrolls up one row at
+  // starts on the next row.  After the last column the cursor goes to column 1
+  // of the next row; moving on from row 25, the screen scrolls up one row at
   // once, as a DOS console does, so the last cell of row 25 written leaves
   // the cursor at row 25, column 1 of a fresh blank row.
   void Write(std::string_view text);
@@ -88,6 +94,7 @@ class ScreenModel {
   const ScreenRow& Row(int row) const { return RowAt(row); }
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
+  int Columns() const { return columns_; }
   Attribute Colours() const { return colours_; }
 
   // Equal when they show the same: the same cells, cursor and colours.
@@ -114,6 +121,7 @@ class ScreenModel {
   int top_ = 0;
   int row_ = 1;
   int column_ = 1;
+  int columns_ = kScreenColumns;
   Attribute colours_;
 };
 

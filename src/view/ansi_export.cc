@@ -105,12 +105,14 @@ char ArtByteFor(unsigned char control) {
 }
 
 AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
-                           std::function<void(std::string_view)> write)
+                           std::function<void(std::string_view)> write,
+                           int columns)
     : form_(form),
       blink_(blink),
       write_(std::move(write)),
+      screen_(columns),
       hooks_{[this](const ScreenRow&) { ++lines_; }, {}, {}, {}},
-      renderer_(screen_, hooks_) {
+      renderer_(screen_, hooks_, blink) {
   // An art reader starts in light grey on black; a terminal's colours are
   // not known.
   if (form_ == AnsiForm::kCp437Art) pen_ = Attribute{};
@@ -127,7 +129,7 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
       Control(event.byte);
       break;
     case DisplayEventKind::kLineEnd:
-      LineEnd();
+      LineEnd(event.line_end);
       break;
     case DisplayEventKind::kClearScreen:
       Sync(screen_.Colours());
@@ -181,7 +183,7 @@ void AnsiExporter::Text(std::string_view bytes) {
   for (char byte : bytes) Glyph(static_cast<unsigned char>(byte));
 }
 
-// One character in UTF-8, where the viewer draws it.  After column 80 the
+// One character in UTF-8, where the viewer draws it.  After the last column the
 // viewer's screen is at once on the next row, a modern terminal only at
 // the next character: CR LF takes it there, so a line end, cursor move or
 // wider terminal that follows finds it where the viewer has it.
@@ -196,7 +198,7 @@ void AnsiExporter::Glyph(unsigned char byte) {
                   : std::nullopt;
   // The renderer has not drawn this text yet: count where it goes.
   column_ = column_ == 0 ? screen_.CursorColumn() : column_;
-  if (column_ == kScreenColumns) {
+  if (column_ == screen_.Columns()) {
     BlackBeforeLineEnd();
     piece_ += "\r\n";
     since_at_.reset();
@@ -227,9 +229,14 @@ void AnsiExporter::Control(unsigned char byte) {
   }
 }
 
-void AnsiExporter::LineEnd() {
-  if (form_ == AnsiForm::kUtf8Terminal) BlackBeforeLineEnd();
-  piece_ += "\r\n";
+void AnsiExporter::LineEnd(LineEndForm form) {
+  if (form == LineEndForm::kLoneCr) {
+    // Back to column 1 of the row, which every reader takes a CR for.
+    piece_ += '\r';
+  } else {
+    if (form_ == AnsiForm::kUtf8Terminal) BlackBeforeLineEnd();
+    piece_ += "\r\n";
+  }
   since_at_.reset();
   dropped_since_text_ = false;
 }

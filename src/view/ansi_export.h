@@ -2,7 +2,8 @@
 // terminal shows as the viewer does: the characters of the file, each
 // colour change as the shortest SGR sequence from the colours the reader
 // already has, "@CLS@" as an erase of the screen and cursor home, the
-// pause codes dropped, CR LF line ends.  Two forms:
+// pause codes dropped, CR LF line ends (a lone CR stays a carriage
+// return).  Two forms:
 //   kCp437Art      code page 437 bytes, bright foreground as bold (1),
 //                  a high background as blink (5), for .ANS files; a
 //                  reader shows blink as bright backgrounds when the SAUCE
@@ -37,9 +38,11 @@ char ArtByteFor(unsigned char control);
 
 class AnsiExporter : public DisplayEventSink {
  public:
-  // write gets the stream in pieces of bounded size.
+  // write gets the stream in pieces of bounded size; columns is the width
+  // of the screen the display is drawn on.
   AnsiExporter(AnsiForm form, BlinkShown blink,
-               std::function<void(std::string_view)> write);
+               std::function<void(std::string_view)> write,
+               int columns = kScreenColumns);
   AnsiExporter(const AnsiExporter&) = delete;
   AnsiExporter& operator=(const AnsiExporter&) = delete;
 
@@ -63,7 +66,7 @@ class AnsiExporter : public DisplayEventSink {
   void Glyph(unsigned char byte);
   void Control(unsigned char byte);
   void Csi(const DisplayEvent& event);
-  void LineEnd();
+  void LineEnd(LineEndForm form);
   void Sync(Attribute wanted);
   void Sequence(std::string_view body);
   void BlackBeforeLineEnd();

@@ -28,6 +28,22 @@ bool HoldsAt(std::string_view text) {
   return std::memchr(text.data(), '@', text.size()) != nullptr;
 }
 
+// ESC[38;5;Nm, ESC[48;2;R;G;Bm and their kind, or an art editor's
+// ESC[0;R;G;Bt and ESC[1;R;G;Bt.
+bool BeyondSixteenColours(const CsiSequence& csi) {
+  if (csi.final_byte == 't') {
+    const int which = csi.Parameter(0, -1);
+    return csi.count == 4 && (which == 0 || which == 1);
+  }
+  if (csi.final_byte != 'm') return false;
+  for (int i = 0; i < csi.count; ++i) {
+    const int value = csi.Parameter(i, 0);
+    const int form = csi.Parameter(i + 1, -1);
+    if ((value == 38 || value == 48) && (form == 2 || form == 5)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CheckedDisplay DisplayNamed(std::string_view host_name) {
@@ -77,19 +93,19 @@ void DisplayChecker::Report(std::int64_t line, std::int64_t column,
   report_(DisplayFinding{line, column, std::move(message)});
 }
 
-// Cells drawn from the event's first byte on: the first past column 80 is
+// Cells drawn from the event's first byte on: the first past the last column is
 // where the line wraps on the caller's screen.
 void DisplayChecker::Advance(const DisplayEvent& event, std::int64_t columns) {
-  if (!reported_wide_ && screen_column_ + columns - 1 > kScreenColumns) {
+  if (!reported_wide_ && screen_column_ + columns - 1 > columns_) {
     reported_wide_ = true;
-    Report(event.line,
-           event.column +
-               std::max<std::int64_t>(0, kScreenColumns + 1 - screen_column_),
-           display_ == CheckedDisplay::kNewsletter
-               ? "line is wider than 80 columns: it wraps on the caller's "
-                 "screen (WRAP=79 in QUILLPOD.CFG wraps the text's long lines)"
-               : "line is wider than 80 columns: it wraps on the caller's "
-                 "screen");
+    const std::string wide = "line is wider than " + std::to_string(columns_) +
+                             " columns: it wraps on the caller's screen";
+    Report(
+        event.line,
+        event.column + std::max<std::int64_t>(0, columns_ + 1 - screen_column_),
+        display_ == CheckedDisplay::kNewsletter
+            ? wide + " (WRAP=79 in QUILLPOD.CFG wraps the text's long lines)"
+            : wide);
   }
   screen_column_ += columns;
 }
@@ -166,8 +182,10 @@ void DisplayChecker::LineEnd(const DisplayEvent& event) {
            "of the same line (CR LF expected)");
   } else if (event.line_end == LineEndForm::kLoneLf) {
     Report(event.line, event.column,
-           "lone LF line end: the caller's cursor goes down without going "
-           "back to the start of the line (CR LF expected)");
+           "lone LF line end: the viewer starts a new line, as most art "
+           "readers do, but a strict terminal moves the cursor down "
+           "without going back to the start of the line (CR LF "
+           "expected)");
   }
   screen_column_ = 1;
   reported_wide_ = false;
@@ -191,8 +209,8 @@ void DisplayChecker::Control(const DisplayEvent& event) {
       Advance(event, 1);
       return;
     case '\t':
-      screen_column_ = std::min<std::int64_t>(kScreenColumns,
-                                              ColumnAfterTab(screen_column_));
+      screen_column_ =
+          std::min<std::int64_t>(columns_, ColumnAfterTab(screen_column_));
       return;
     default:
       Advance(event, 1);
@@ -202,11 +220,17 @@ void DisplayChecker::Control(const DisplayEvent& event) {
 
 // The cursor moves of an ANSI sequence, for where the line's next cell is.
 void DisplayChecker::Csi(const DisplayEvent& event) {
+  if (!event.csi->private_marker && !event.csi->intermediate &&
+      BeyondSixteenColours(*event.csi)) {
+    Report(event.line, event.column,
+           "256-colour or 24-bit colour sequence is not 16-colour: a "
+           "caller's DOS terminal ignores it (the viewer shows the "
+           "nearest of the 16 colours)");
+  }
   switch (event.csi->final_byte) {
     case 'C':
       screen_column_ = std::min<std::int64_t>(
-          kScreenColumns,
-          screen_column_ + std::max(1, event.csi->Parameter(0, 1)));
+          columns_, screen_column_ + std::max(1, event.csi->Parameter(0, 1)));
       return;
     case 'D':
       screen_column_ = std::max<std::int64_t>(
@@ -215,7 +239,7 @@ void DisplayChecker::Csi(const DisplayEvent& event) {
     case 'H':
     case 'f':
       screen_column_ =
-          std::clamp(event.csi->Parameter(1, 1), 1, kScreenColumns);
+          std::clamp<std::int64_t>(event.csi->Parameter(1, 1), 1, columns_);
       return;
     default:
       return;

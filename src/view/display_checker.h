@@ -31,9 +31,11 @@ CheckedDisplay DisplayNamed(std::string_view host_name);
 // Hands each finding on as the lexer's events arrive.
 class DisplayChecker : public DisplayEventSink {
  public:
+  // columns: the width of the caller's screen, for lines too wide.
   explicit DisplayChecker(std::function<void(const DisplayFinding&)> report,
-                          CheckedDisplay display = CheckedDisplay::kAnyDisplay)
-      : report_(std::move(report)), display_(display) {}
+                          CheckedDisplay display = CheckedDisplay::kAnyDisplay,
+                          int columns = kScreenColumns)
+      : report_(std::move(report)), display_(display), columns_(columns) {}
   void OnEvent(const DisplayEvent& event) override;
   // After the stream: what follows the display.  line and column are where
   // the display ended (just after its ^Z).
@@ -55,6 +57,7 @@ class DisplayChecker : public DisplayEventSink {
   std::function<void(const DisplayFinding&)> report_;
   CheckedDisplay display_;
   std::string text_tail_;  // the line's last text bytes, up to a code's size
+  std::int64_t columns_;
   std::int64_t screen_column_ = 1;  // where the next cell of the line goes
   bool reported_wide_ = false;
 };

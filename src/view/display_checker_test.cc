@@ -84,6 +84,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "caller's screen",
                    "4:74: line is wider than 80 columns: it wraps on the "
                    "caller's screen"}},
+        // The column after a cursor move is the move's second number.
+        CheckCase{"WideAfterCursorPosition",
+                  "\x1b[1;75H0123456789\r\n\x1b[75;1H0123456789",
+                  {"1:14: line is wider than 80 columns: it wraps on the "
+                   "caller's screen"}},
+        CheckCase{"NotSixteenColours",
+                  "\x1b[1;38;5;196ma\x1b[48;2;1;2;3m\r\n\x1b[0;1;2;3t"
+                  "\x1b[1;1;2;3t\x1b[2;1;2;3t\x1b[38;1m\x1b[?38;5;1m",
+                  {"1:1: 256-colour or 24-bit colour sequence is not "
+                   "16-colour: a caller's DOS terminal ignores it (the viewer "
+                   "shows the nearest of the 16 colours)",
+                   "1:15: 256-colour or 24-bit colour sequence is not "
+                   "16-colour: a caller's DOS terminal ignores it (the viewer "
+                   "shows the nearest of the 16 colours)",
+                   "2:1: 256-colour or 24-bit colour sequence is not "
+                   "16-colour: a caller's DOS terminal ignores it (the viewer "
+                   "shows the nearest of the 16 colours)",
+                   "2:11: 256-colour or 24-bit colour sequence is not "
+                   "16-colour: a caller's DOS terminal ignores it (the viewer "
+                   "shows the nearest of the 16 colours)"}},
         CheckCase{"CodesTakeNoColumns",
                   std::string(40, '-') + "@X0E@CLS@" + std::string(40, '-'),
                   {}},
@@ -97,9 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\rb\nc\n\rd\r\n",
                   {"1:2: lone CR line end: the caller's cursor goes back to "
                    "the start of the same line (CR LF expected)",
-                   "2:2: lone LF line end: the caller's cursor goes down "
-                   "without going back to the start of the line (CR LF "
-                   "expected)"}},
+                   "2:2: lone LF line end: the viewer starts a new line, as "
+                   "most art readers do, but a strict terminal moves the "
+                   "cursor down without going back to the start of the line "
+                   "(CR LF expected)"}},
         CheckCase{"CutAndUnterminatedSequences",
                   "\x1b[3\r\n\x1b]0;title",
                   {"1:1: ESC (^[) sequence cut short by a byte that cannot "
@@ -112,6 +133,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {"2:3: 9 bytes after ^Z that are no SAUCE record: callers "
                    "never see them"}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Lines wider than the width in force, not always 80.
+TEST(DisplayChecker, WideLinesAtTheScreensWidth) {
+  for (const int columns : {40, 132, 255}) {
+    std::vector<std::string> found;
+    DisplayChecker checker(
+        [&](const DisplayFinding& finding) {
+          found.push_back(FindingLine("F", finding));
+        },
+        CheckedDisplay::kAnyDisplay, columns);
+    DisplayLexer lexer;
+    lexer.Feed(std::string(static_cast<std::size_t>(columns), '-') + "\r\n" +
+                   std::string(static_cast<std::size_t>(columns) + 1, '-') +
+                   "\r\n\x1b[1;" + std::to_string(columns - 5) + "H0123456789",
+               checker);
+    lexer.Finish(checker);
+    const std::string wide = " columns: it wraps on the caller's screen\n";
+    const std::string n = std::to_string(columns);
+    EXPECT_EQ(
+        found,
+        (std::vector<std::string>{
+            "F:2:" + std::to_string(columns + 1) + ": line is wider than " + n +
+                wide,
+            "F:3:" + std::to_string(std::to_string(columns - 5).size() + 12) +
+                ": line is wider than " + n + wide}))
+        << columns;
+  }
+}
 
 TEST(DisplayChecker, SauceProblemsAndItsFileSize) {
   std::vector<std::string> found;

@@ -80,6 +80,16 @@ OpenedSource OpenDisplaySource(const std::string& path) {
   return opened;
 }
 
+bool StartsAsUtf8(const DisplaySource& source) {
+  if (!source.regular || source.sauce) return false;
+  std::string start(kBlockSize, '\0');
+  const long n = host::ReadFileAt(source.fd, start.data(), start.size(), 0);
+  if (n <= 0) return false;
+  start.resize(static_cast<std::size_t>(n));
+  // Up to the ^Z: what follows it is no display text.
+  return LooksLikeUtf8(start.substr(0, start.find('\x1a')));
+}
+
 void CloseDisplaySource(DisplaySource& source) {
   if (source.fd >= 0) host::direct::CloseFile(source.fd);
   source.fd = -1;
@@ -116,7 +126,7 @@ StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
       result.end = StreamEnd::kStopped;
       return result;
     }
-    std::size_t want = block.size();
+    std::size_t want = std::min(block.size(), source.most_per_read);
     if (offset >= source.display_limit) {
       // A regular file's record: already read, never display text.
       break;
@@ -147,7 +157,9 @@ StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
       if (!source.regular) tail.Add(bytes);
       continue;
     }
-    const std::size_t used = lexer.Feed(bytes, sink);
+    const std::size_t used = source.utf8 != nullptr
+                                 ? source.utf8->Feed(bytes, lexer, sink)
+                                 : lexer.Feed(bytes, sink);
     after_block();
     if (lexer.Ended()) {
       result.ended_by_eof_byte = true;
@@ -159,6 +171,7 @@ StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
       result.display_bytes += used;
     }
   }
+  if (source.utf8 != nullptr) source.utf8->Finish(lexer, sink);
   if (!lexer.Ended()) {
     lexer.Finish(sink);
     after_block();

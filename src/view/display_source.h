@@ -11,6 +11,7 @@
 #include "display/display_lexer.h"
 #include "display/sauce.h"
 #include "view/display_extent.h"
+#include "view/utf8_display.h"
 
 namespace quillpod {
 
@@ -24,6 +25,10 @@ struct DisplaySource {
   // The display's first bytes, read ahead (ReadDisplayHead): the stream
   // starts with them.
   std::string head;
+  // At most this many bytes a block: small blocks for a paced terminal.
+  std::size_t most_per_read = SIZE_MAX;
+  // A file in UTF-8: its text converted to code page 437 on the way.
+  Utf8Display* utf8 = nullptr;
 };
 
 struct OpenedSource {
@@ -39,6 +44,11 @@ void CloseDisplaySource(DisplaySource& source);
 // before the stream (of a pipe, what its first read brings); a read that
 // fails is met again by the stream.
 void ReadDisplayHead(DisplaySource& source, std::size_t size);
+// Whether a display file reads as UTF-8 by its content: a regular file
+// without a SAUCE record (art tools that write one write code page 437)
+// whose first block is valid UTF-8 with characters outside ASCII.  Pipes
+// cannot be looked at before they are read: they need --from utf8.
+bool StartsAsUtf8(const DisplaySource& source);
 
 // What follows the display's ^Z.
 enum class AfterDisplay {

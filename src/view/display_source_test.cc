@@ -74,6 +74,33 @@ TEST(ViewReadFile, WholeFileOrTheErrno) {
   EXPECT_FALSE(ReadWholeFile(dir / "EMPTY.BBS").error);
 }
 
+// A file that is only a comment block and its record: no display text,
+// and the record read whole, comments and all.
+TEST(ViewReadFile, OnlyACommentBlockAndARecord) {
+  testing::TempDir dir;
+  const std::string file = dir / "EMPTY.ANS";
+  for (const int lines : {1, 255}) {
+    NewSauce sauce;
+    sauce.title = "Only a record";
+    for (int i = 0; i < lines; ++i) {
+      sauce.comments.push_back("comment " + std::to_string(i));
+    }
+    const std::string bytes = SauceBytes(sauce);
+    testing::WriteFile(file, bytes);
+    OpenedSource opened = OpenDisplaySource(file);
+    ASSERT_FALSE(opened.error);
+    ASSERT_TRUE(opened.source.sauce) << lines;
+    EXPECT_TRUE(opened.source.sauce->problems.empty()) << lines;
+    EXPECT_EQ(opened.source.sauce->title, "Only a record");
+    EXPECT_EQ(opened.source.sauce->comments.size(),
+              static_cast<std::size_t>(lines));
+    EXPECT_EQ(opened.source.sauce->size, bytes.size());
+    EXPECT_EQ(opened.source.display_limit, 0u);
+    CloseDisplaySource(opened.source);
+    EXPECT_EQ(ReadWholeFile(file).bytes, "") << lines;
+  }
+}
+
 // Failures root never meets on a real file: an open refused, a read that
 // fails half-way (nothing of the file is kept then).
 TEST(ViewReadFile, HostFailures) {

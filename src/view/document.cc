@@ -2,18 +2,24 @@
 
 #include <array>
 
+#include "display/vga_palette.h"
 #include "program/program_texts.h"
 #include "text/cp437.h"
 
 namespace quillpod {
 namespace {
 
-// The 16 colours of a DOS colour screen.
-constexpr std::array<std::string_view, 16> kPalette = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA",
-    "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
-    "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
-};
+// A VGA colour as CSS writes it: "#AA5500".
+std::string CssColour(int colour) {
+  const Rgb rgb = kVgaPalette[static_cast<std::size_t>(colour)];
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string css = "#";
+  for (const std::uint8_t channel : {rgb.red, rgb.green, rgb.blue}) {
+    css += kHex[channel >> 4];
+    css += kHex[channel & 15];
+  }
+  return css;
+}
 
 // Beyond this much the document is handed on.
 constexpr std::size_t kPieceSize = 64 * 1024;
@@ -59,13 +65,13 @@ std::string PaletteRules() {
     rules += ".f";
     rules += std::to_string(colour);
     rules += "{color:";
-    rules += kPalette[colour];
+    rules += CssColour(colour);
     rules += "}";
     // 8-15 only for cells shown in bright backgrounds.
     rules += ".b";
     rules += std::to_string(colour);
     rules += "{background:";
-    rules += kPalette[colour];
+    rules += CssColour(colour);
     rules += "}";
     rules += "\n";
   }
@@ -82,10 +88,11 @@ void AppendHtmlText(std::string_view cp437, std::string& out) {
 
 // A row as runs of spans whose classes name the colours ("f14 b0", and
 // "k" for blinking), ended by "\n".
-void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink) {
-  // All 80 cells, as the caller's screen has them: every row is as wide
-  // as every other, whatever colours its blanks have.
-  const std::size_t end = row.size();
+void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink,
+                   int columns) {
+  // All the row's cells, as the caller's screen has them: every row is as
+  // wide as every other, whatever colours its blanks have.
+  const auto end = static_cast<std::size_t>(columns);
   std::size_t i = 0;
   while (i < end) {
     const Attribute colours = row[i].colours;
@@ -104,7 +111,7 @@ void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink) {
 // 437 text.
 std::string HtmlPageStart(
     std::string_view title,
-    const std::vector<std::pair<std::string, std::string>>& meta) {
+    const std::vector<std::pair<std::string, std::string>>& meta, int columns) {
   std::string page =
       "<!DOCTYPE html>\n"
       "<html lang=\"en\">\n"
@@ -133,7 +140,10 @@ std::string HtmlPageStart(
       "body{margin:0;padding:16px}\n"
       // A line as tall as the font's box-drawing glyphs, so that
       // frames join from row to row as on the board.
-      "pre{margin:0;width:80ch;color:#AAAAAA;background:#000000;"
+      "pre{margin:0;width:";
+  page += std::to_string(columns);
+  page +=
+      "ch;color:#AAAAAA;background:#000000;"
       "font:16px/1.17 \"DejaVu Sans Mono\",\"Liberation Mono\","
       "\"Courier New\",monospace}\n";
   page += PaletteRules();
@@ -159,10 +169,13 @@ std::string_view HtmlPageEnd() {
 DocumentWriter::DocumentWriter(
     DocumentFormat format, BlinkShown blink, std::string_view title,
     const std::vector<std::pair<std::string, std::string>>& meta,
-    std::function<void(std::string_view)> write)
-    : format_(format), blink_(blink), write_(std::move(write)) {
+    std::function<void(std::string_view)> write, int columns)
+    : format_(format),
+      blink_(blink),
+      columns_(columns),
+      write_(std::move(write)) {
   if (format_ == DocumentFormat::kHtml) {
-    piece_ = HtmlPageStart(title, meta);
+    piece_ = HtmlPageStart(title, meta, columns_);
   } else {
     for (const auto& [name, content] : meta) {
       piece_ += Cp437ToScreenUtf8(name + ": " + content);
@@ -173,9 +186,9 @@ DocumentWriter::DocumentWriter(
 
 void DocumentWriter::Row(const ScreenRow& row) {
   if (format_ == DocumentFormat::kHtml) {
-    AppendHtmlRow(row, piece_, blink_);
+    AppendHtmlRow(row, piece_, blink_, columns_);
   } else {
-    AppendPlainRow(row, piece_);
+    AppendPlainRow(row, piece_, columns_);
   }
   if (piece_.size() >= kPieceSize) Flush();
 }

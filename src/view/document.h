@@ -22,11 +22,13 @@ class DocumentWriter {
  public:
   // title: code page 437 text for the page's title; meta: (name, content)
   // pairs about the file (its SAUCE record), code page 437, in the page's
-  // head as meta data, and at the top of plain text.
+  // head as meta data, and at the top of plain text.  columns: the width
+  // of the screen the rows come from.
   DocumentWriter(DocumentFormat format, BlinkShown blink,
                  std::string_view title,
                  const std::vector<std::pair<std::string, std::string>>& meta,
-                 std::function<void(std::string_view)> write);
+                 std::function<void(std::string_view)> write,
+                 int columns = kScreenColumns);
   void Row(const ScreenRow& row);
   // Hands on what is made so far: output goes out as the input comes in.
   void Flush();
@@ -36,6 +38,7 @@ class DocumentWriter {
  private:
   DocumentFormat format_;
   BlinkShown blink_;
+  int columns_;
   std::function<void(std::string_view)> write_;
   std::string piece_;
 };

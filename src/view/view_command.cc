@@ -1,6 +1,7 @@
 #include "view/view_command.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "program/program_texts.h"
@@ -12,23 +13,28 @@
 namespace quillpod {
 namespace {
 
-// The dialects named by --from and --to, as given.
-struct DialectNames {
+// The values of the options that are checked once the whole command is
+// known, as given.
+struct OptionTexts {
   std::optional<std::string> from;
   std::optional<std::string> to;
+  std::optional<std::string> columns;
+  std::optional<std::string> baud;
 };
 
 // The field an option with a value sets, as "--title" or "--title=...";
 // nullptr for any other argument.
 std::optional<std::string>* ValueOption(std::string_view arg,
                                         ViewCommand& command,
-                                        DialectNames& dialects) {
+                                        OptionTexts& texts) {
   const std::string_view name = arg.substr(0, arg.find('='));
   if (name == "--title") return &command.title;
   if (name == "--author") return &command.author;
   if (name == "--group") return &command.group;
-  if (name == "--from") return &dialects.from;
-  if (name == "--to") return &dialects.to;
+  if (name == "--from") return &texts.from;
+  if (name == "--to") return &texts.to;
+  if (name == "--columns") return &texts.columns;
+  if (name == "--baud") return &texts.baud;
   return nullptr;
 }
 
@@ -49,6 +55,8 @@ bool TakeFlag(std::string_view arg, ViewCommand& command) {
     command.sauce = true;
   } else if (arg == "--strict") {
     command.strict = true;
+  } else if (arg == "--final") {
+    command.final_screen = true;
   } else if (arg == "--ansi" || arg == "--utf8") {
     const auto form = arg == "--ansi" ? ViewCommand::Export::kAnsi
                                       : ViewCommand::Export::kUtf8;
@@ -64,15 +72,13 @@ bool TakeFlag(std::string_view arg, ViewCommand& command) {
 }
 
 // --from and --to as dialects; what is wrong with them to fail.
-void TakeDialects(const DialectNames& dialects, ViewCommand& command) {
-  const std::optional<std::string>& from = dialects.from;
-  const std::optional<std::string>& to = dialects.to;
+void TakeDialects(const OptionTexts& texts, ViewCommand& command) {
+  const std::optional<std::string>& from = texts.from;
+  const std::optional<std::string>& to = texts.to;
   if (from) {
     command.from = DialectNamed(*from);
     if (!command.from) {
       Fail(command, "unknown dialect \"" + *from + "\" for --from");
-    } else if (*command.from == CodeDialect::kUtf8) {
-      Fail(command, "--from utf8: utf8 is written, not read");
     }
   }
   if (!to) return;
@@ -98,24 +104,56 @@ void TakeDialects(const DialectNames& dialects, ViewCommand& command) {
   }
 }
 
+// value as a number from least to most, or an error message.
+std::string SetNumber(std::string_view option, std::string_view value,
+                      int least, int most, std::optional<int>& number) {
+  int n = 0;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), n);
+  if (error != std::errc() || end != value.data() + value.size() || n < least ||
+      n > most) {
+    return std::string(option) + " takes a whole number from " +
+           std::to_string(least) + " to " + std::to_string(most) + ", not \"" +
+           std::string(value) + "\"";
+  }
+  number = n;
+  return "";
+}
+
+// --columns and --baud as numbers.
+void TakeNumbers(const OptionTexts& texts, ViewCommand& command) {
+  if (texts.columns) {
+    Fail(command, SetNumber("--columns", *texts.columns, 1, kMaxScreenColumns,
+                            command.columns));
+  }
+  if (texts.baud) {
+    Fail(command,
+         SetNumber("--baud", *texts.baud, kMinBaud, kMaxBaud, command.baud));
+  }
+}
+
 // The options that cannot go together, and the one FILE.
-void CheckCombination(ViewCommand& command, const DialectNames& dialects,
+void CheckCombination(ViewCommand& command, const OptionTexts& texts,
                       int files) {
   if (files == 0) Fail(command, "no FILE given");
-  TakeDialects(dialects, command);
+  TakeDialects(texts, command);
+  TakeNumbers(texts, command);
   if (command.to && (command.html || command.sauce || command.ice)) {
-    Fail(command,
-         "--to " + *dialects.to + " takes no --html, --sauce or --ice");
+    Fail(command, "--to " + *texts.to + " takes no --html, --sauce or --ice");
   }
-  if (command.strict && !dialects.to) {
+  if (command.strict && !texts.to) {
     Fail(command, "--strict goes with --to only");
   }
   const bool exporting = command.export_as != ViewCommand::Export::kNone;
   const bool sauce_fields = command.title || command.author || command.group;
   if (command.action == ViewCommand::Action::kCheck &&
       (command.html || command.ice || command.sauce || exporting ||
-       sauce_fields || command.to || command.strict)) {
+       sauce_fields || command.to || command.strict || command.baud ||
+       command.final_screen)) {
     Fail(command, "--check takes no other option");
+  }
+  if (command.baud && (exporting || command.html || command.to)) {
+    Fail(command, "--baud paces the terminal only");
   }
   const char* form =
       command.export_as == ViewCommand::Export::kAnsi ? "--ansi" : "--utf8";
@@ -146,7 +184,7 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   // The option whose value the next argument is.
   std::optional<std::string>* value_for = nullptr;
   std::string_view value_option;
-  DialectNames dialects;
+  OptionTexts texts;
   for (std::string_view arg : args) {
     if (value_for != nullptr) {
       *value_for = std::string(arg);
@@ -154,8 +192,9 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       continue;
     }
     if (!options_end) {
-      if (arg == "--help" || arg == "-h")
+      if (arg == "--help" || arg == "-h") {
         return OnlyAction(ViewCommand::Action::kHelp);
+      }
       if (arg == "--version" || arg == "-V") {
         return OnlyAction(ViewCommand::Action::kVersion);
       }
@@ -165,7 +204,7 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
       }
       if (TakeFlag(arg, command)) continue;
       if (std::optional<std::string>* field =
-              ValueOption(arg, command, dialects)) {
+              ValueOption(arg, command, texts)) {
         const std::size_t equals = arg.find('=');
         if (equals != std::string_view::npos) {
           *field = std::string(arg.substr(equals + 1));
@@ -186,9 +225,18 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   if (value_for != nullptr) {
     Fail(command, std::string(value_option) + " needs a value");
   }
-  CheckCombination(command, dialects, files);
+  CheckCombination(command, texts, files);
   if (!command.error.empty()) command.action = ViewCommand::Action::kUsageError;
   return command;
+}
+
+int ScreenColumnsFor(const ViewCommand& command,
+                     const std::optional<SauceRecord>& sauce) {
+  if (command.columns) return *command.columns;
+  if (sauce && sauce->columns >= 1 && sauce->columns <= kMaxScreenColumns) {
+    return sauce->columns;
+  }
+  return kScreenColumns;
 }
 
 std::string_view ViewUsage() {
@@ -197,9 +245,11 @@ std::string_view ViewUsage() {
          "[--group G] FILE\n"
          "       quillpod-view --utf8 [--ice] FILE\n"
          "       quillpod-view --check FILE\n"
+         "  each also with [--columns N] [--from CHARSET]; the first three\n"
+         "  with [--final], the first with [--baud N]\n"
          "\n"
-         "Shows a board display file such as BBSNEWS.BBS as a caller's\n"
-         "80-column colour terminal shows it.  Display codes:\n"
+         "Shows a board display file such as BBSNEWS.BBS, or ANSI art, as a\n"
+         "caller's colour terminal shows it.  Display codes:\n"
          "  @Xbf      colours: background b (8-F also blinking), foreground "
          "f,\n"
          "            hexadecimal DOS colour numbers (@X0E yellow on black)\n"
@@ -208,15 +258,18 @@ std::string_view ViewUsage() {
          "  @MOREON@  pauses after every 24 lines\n"
          "Pauses happen only when both standard input and standard output\n"
          "are a terminal.  Any other \"@\" text is shown as it stands; lines\n"
-         "wrap at 80 columns and control bytes show as their pictures.\n"
+         "wrap after the last column and control bytes show as their\n"
+         "pictures; a CR alone returns to column 1 of the same row.\n"
          "When standard output is not a terminal, the whole rendered text is\n"
          "printed plainly, without escape sequences; NO_COLOR set and not\n"
          "empty takes the terminal's colours away.\n"
          "\n"
          "FILE \"-\" is standard input.  Byte 26 (^Z) ends the display; a\n"
          "SAUCE record after it is never shown.  ANSI colour, cursor and\n"
-         "erase sequences act as on an ANSI-BBS terminal; all other escape\n"
-         "sequences are dropped.\n"
+         "erase sequences act as on an ANSI-BBS terminal; 256-colour and\n"
+         "24-bit colours show as the nearest of the 16; all other escape\n"
+         "sequences are dropped.  The screen is as wide as the SAUCE record\n"
+         "says (1-255 columns), 80 without one.\n"
          "\n"
          "  --html     write one self-contained HTML page of the file to\n"
          "             standard output instead\n"
@@ -230,6 +283,12 @@ std::string_view ViewUsage() {
          "             them the file's own record's, or blanks\n"
          "  --utf8     write the file as an ANSI stream in UTF-8 for a modern\n"
          "             terminal, without a SAUCE record\n"
+         "  --columns N  a screen N columns wide (1-255), over the record's\n"
+         "  --from utf8  the file is UTF-8 (converted to code page 437);\n"
+         "             without --from, a file without a SAUCE record that is\n"
+         "             UTF-8 is read so\n"
+         "  --final    only the screen as it stands at the end of the file\n"
+         "  --baud N   on a terminal, N/10 bytes a second, as over a modem\n"
          "  --check    print FILE:LINE:COLUMN: message for each fault found\n"
          "             in the file; exit 1 when there is any, 0 when none\n"
          "  --help     show this text (also -h)\n"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "display/code_dialect.h"
+#include "display/sauce.h"
 
 namespace quillpod {
 
@@ -26,20 +27,32 @@ struct ViewCommand {
   std::optional<std::string> title;
   std::optional<std::string> author;
   std::optional<std::string> group;
-  // --from: the dialect the file is read in; without it, the one its
-  // content shows (dialect_detect.h).
+  // --from: the dialect the file is read in (utf8: UTF-8 text, converted
+  // to code page 437); without it, the one its content shows
+  // (dialect_detect.h, and StartsAsUtf8 for UTF-8).
   std::optional<CodeDialect> from;
   // --to: the code dialect or text the file is converted into (--to ansi
   // and --to utf8 are --ansi and --utf8, in export_as).
   std::optional<CodeDialect> to;
-  bool strict = false;  // --strict: a conversion's loss makes the exit 1
+  bool strict = false;         // --strict: a conversion's loss makes the exit 1
+  std::optional<int> columns;  // --columns N: the screen's width, 1-255
+  std::optional<int> baud;     // --baud N: the terminal paced at N/10 bytes/s
+  bool final_screen = false;   // --final: the screen at the end only
 };
+
+inline constexpr int kMinBaud = 10;
+inline constexpr int kMaxBaud = 10'000'000;
 
 // args without the program name.  --help (-h) or --version (-V) anywhere
 // answers that alone; "--" ends the options, so "-- --html" names a file.
 // --title, --author and --group take the next argument, or the text after
 // "=" ("--title=Winter News").
 ViewCommand ParseViewCommand(std::span<const std::string_view> args);
+
+// The width of the screen a file is shown on: --columns, else the width its
+// SAUCE record gives a character file (1-255), else 80.
+int ScreenColumnsFor(const ViewCommand& command,
+                     const std::optional<SauceRecord>& sauce);
 
 std::string_view ViewUsage();
 std::string ViewVersion();

@@ -122,8 +122,9 @@ TEST(ViewCommandLine, CheckIceAndSauce) {
 TEST(ViewCommandTexts, UsageAndVersion) {
   EXPECT_TRUE(ViewUsage().starts_with(
       "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"));
-  for (const char* word : {"@X", "@CLS@", "@PAUSE@", "@MOREON@", "--html",
-                           "--help", "--version", "130"}) {
+  for (const char* word :
+       {"@X", "@CLS@", "@PAUSE@", "@MOREON@", "--html", "--help", "--version",
+        "130", "--columns", "--from utf8", "--final", "--baud"}) {
     EXPECT_NE(ViewUsage().find(word), std::string_view::npos) << word;
   }
   EXPECT_EQ(ViewVersion(), "quillpod-view 1.00\n");
@@ -168,6 +169,108 @@ TEST(ViewCommandExport, FormsAndTheRecordsFields) {
   const std::vector<std::string_view> empty_title = {"--ansi", "--title=", "X"};
   EXPECT_EQ(ParseViewCommand(empty_title).title,
             std::optional<std::string>(""));
+}
+
+TEST(ViewCommandLine, ColumnsBaudAndFinal) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::optional<int> columns;
+    std::optional<int> baud;
+    bool final_screen;
+    std::string error;
+  } cases[] = {
+      {{"--columns", "132", "F"}, 132, std::nullopt, false, ""},
+      {{"--columns=1", "--baud=2400", "F"}, 1, 2400, false, ""},
+      {{"--final", "--ansi", "--columns", "255", "F"},
+       255,
+       std::nullopt,
+       true,
+       ""},
+      {{"--check", "--columns", "40", "F"}, 40, std::nullopt, false, ""},
+      {{"--columns", "0", "F"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       "--columns takes a whole number from 1 to 255, not \"0\""},
+      {{"--columns=256", "F"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       "--columns takes a whole number from 1 to 255, not \"256\""},
+      {{"--columns", "8O", "F"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       "--columns takes a whole number from 1 to 255, not \"8O\""},
+      {{"--baud", "9", "F"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       "--baud takes a whole number from 10 to 10000000, not \"9\""},
+      {{"F", "--columns"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       "--columns needs a value"},
+      {{"--baud", "300", "--html", "F"},
+       std::nullopt,
+       300,
+       false,
+       "--baud paces the terminal only"},
+      {{"--check", "--final", "F"},
+       std::nullopt,
+       std::nullopt,
+       true,
+       "--check takes no other option"},
+  };
+  for (const auto& c : cases) {
+    const ViewCommand command = ParseViewCommand(c.args);
+    EXPECT_EQ(command.error, c.error) << c.args.front();
+    EXPECT_EQ(command.action == Action::kUsageError, !c.error.empty());
+    EXPECT_EQ(command.columns, c.columns) << c.args.front();
+    EXPECT_EQ(command.baud, c.baud) << c.args.front();
+    EXPECT_EQ(command.final_screen, c.final_screen) << c.args.front();
+  }
+}
+
+TEST(ViewCommandLine, From) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::optional<CodeDialect> from;
+    std::string error;
+  } cases[] = {
+      {{"F"}, std::nullopt, ""},
+      {{"--from", "utf8", "F"}, CodeDialect::kUtf8, ""},
+      {{"--from=pipe", "F"}, CodeDialect::kPipe, ""},
+      {{"--check", "--from", "utf8", "F"}, CodeDialect::kUtf8, ""},
+      {{"--from", "UTF-8", "F"},
+       std::nullopt,
+       "unknown dialect \"UTF-8\" for --from"},
+      {{"--from=", "F"}, std::nullopt, "unknown dialect \"\" for --from"},
+      {{"F", "--from"}, std::nullopt, "--from needs a value"},
+  };
+  for (const auto& c : cases) {
+    const ViewCommand command = ParseViewCommand(c.args);
+    EXPECT_EQ(command.from, c.from) << c.args.back();
+    EXPECT_EQ(command.error, c.error) << c.args.back();
+  }
+}
+
+// --columns over the record's width, the record's over 80.
+TEST(ViewCommandLine, ScreenColumnsFor) {
+  ViewCommand command;
+  SauceRecord wide;
+  wide.columns = 132;
+  SauceRecord none;
+  SauceRecord too_wide;
+  too_wide.columns = 256;
+  EXPECT_EQ(ScreenColumnsFor(command, std::nullopt), 80);
+  EXPECT_EQ(ScreenColumnsFor(command, wide), 132);
+  EXPECT_EQ(ScreenColumnsFor(command, none), 80);
+  EXPECT_EQ(ScreenColumnsFor(command, too_wide), 80);
+  command.columns = 40;
+  EXPECT_EQ(ScreenColumnsFor(command, wide), 40);
+  EXPECT_EQ(ScreenColumnsFor(command, std::nullopt), 40);
 }
 
 TEST(SauceFieldFromUtf8, ConvertedAsTheNewsletterText) {

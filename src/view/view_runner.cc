@@ -28,6 +28,8 @@
 #include "view/display_checker.h"
 #include "view/display_source.h"
 #include "view/document.h"
+#include "view/final_screen.h"
+#include "view/utf8_display.h"
 #include "view/view_exit.h"
 
 namespace quillpod {
@@ -74,6 +76,13 @@ struct ViewMode {
   int read_failed = kViewFailed;
   // The codes the file is read by.
   CodeDialect dialect = CodeDialect::kPelgar;
+};
+
+// How the file is read: its dialect and the width of the screen it is
+// drawn on.
+struct ReadAs {
+  CodeDialect dialect = CodeDialect::kPelgar;
+  int columns = kScreenColumns;
 };
 
 // The one path of every mode: lexer → sink → output, then its end.
@@ -125,15 +134,53 @@ std::unique_ptr<ConsoleDevice> TerminalOf(HostDisplay display,
   return MakeHostConsoleDevice(std::move(settings));
 }
 
-// The renderer draws on the terminal as the file is read.
-int ShowOnTerminal(DisplaySource& source, HostDisplay display, BlinkShown blink,
-                   CodeDialect dialect) {
+// --baud: after each block, the time a modem of that speed takes for the
+// bytes so far (ten bits a byte).  Blocks are kept small for it.
+class ModemPace {
+ public:
+  ModemPace(std::optional<int> baud, DisplaySource& source)
+      : baud_(baud), start_(std::chrono::steady_clock::now()) {
+    if (!baud_) return;
+    // About a hundred steps a second.
+    block_ = std::max<std::size_t>(1, static_cast<std::size_t>(*baud_) / 1000);
+    source.most_per_read = block_;
+  }
+  // The wait before the next block, after one more block has gone.
+  std::chrono::nanoseconds NextWait() {
+    if (!baud_) return std::chrono::nanoseconds::zero();
+    sent_ += block_;
+    // Ten bits a byte; in seconds as a double, which no file overflows.
+    const std::chrono::duration<double> due(static_cast<double>(sent_) * 10 /
+                                            *baud_);
+    const auto left = start_ - std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(due);
+    return std::max<std::chrono::nanoseconds>(
+        std::chrono::nanoseconds::zero(),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+  }
+
+ private:
+  std::optional<int> baud_;
+  std::chrono::steady_clock::time_point start_;
+  std::size_t block_ = 0;
+  std::uint64_t sent_ = 0;
+};
+
+// The renderer draws on the terminal as the file is read (with --final,
+// only at the end), at the modem's pace with --baud.
+int ShowOnTerminal(DisplaySource& source, HostDisplay display,
+                   const ViewCommand& command, ReadAs read_as) {
+  const BlinkShown blink = BlinkOf(command);
+  const bool final_only = command.final_screen;
   const std::unique_ptr<ConsoleDevice> device = TerminalOf(display, blink);
-  ScreenModel screen;
+  ScreenModel screen(read_as.columns);
   DisplayHooks hooks;
-  hooks.show = [&](const ScreenModel& shown) { device->Show(shown); };
+  // --final: nothing is drawn until the end, and nothing waits.
+  if (!final_only) {
+    hooks.show = [&](const ScreenModel& shown) { device->Show(shown); };
+  }
   hooks.break_pending = BreakRequested;
-  if (host::IsTerminal(0)) {
+  if (host::IsTerminal(0) && !final_only) {
     hooks.wait_for_enter = [&](const ScreenModel& shown) {
       // Input without echo while a prompt waits: an echoed line end would
       // move the terminal's cursor, and scroll it on the last row, behind
@@ -145,16 +192,22 @@ int ShowOnTerminal(DisplaySource& source, HostDisplay display, BlinkShown blink,
       return WaitForEnter();
     };
   }
-  DisplayRenderer renderer(screen, hooks);
+  DisplayRenderer renderer(screen, hooks, blink);
+  ModemPace pace(command.baud, source);
   // The screen is left as far as it was drawn, however the run ends.
   const auto leave_screen = [&] {
     renderer.Finish();
+    if (final_only) device->Show(screen);
     device->Finish(screen);
   };
   ViewMode mode;
-  mode.dialect = dialect;
+  mode.dialect = read_as.dialect;
   mode.sink = &renderer;
   mode.stopped = [&] { return renderer.Stopped(); };
+  // Drawn now, then the modem's time for it (a break ends the wait).
+  mode.after_block = [&] {
+    if (command.baud) device->Sleep(pace.NextWait());
+  };
   mode.cut_short = leave_screen;
   mode.finish = [&](const StreamResult&, const DisplayLexer&) {
     leave_screen();
@@ -178,7 +231,7 @@ std::vector<std::pair<std::string, std::string>> SauceMeta(
 // The rendered rows as plain text or an HTML page on stdout; name is the
 // page's title unless the SAUCE record gives one.
 int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
-                    std::string_view name, CodeDialect dialect) {
+                    std::string_view name, ReadAs read_as) {
   const DocumentFormat format =
       command.html ? DocumentFormat::kHtml : DocumentFormat::kPlainText;
   std::string title(name);
@@ -188,14 +241,18 @@ int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
     const std::string summary = SauceSummary(*source.sauce);
     if (!summary.empty()) title = summary;
   }
-  DocumentWriter writer(format, BlinkOf(command), title, meta, WriteOutput);
-  ScreenModel screen;
+  DocumentWriter writer(format, BlinkOf(command), title, meta, WriteOutput,
+                        read_as.columns);
+  ScreenModel screen(read_as.columns);
   DisplayHooks hooks;
-  hooks.row = [&](const ScreenRow& row) { writer.Row(row); };
+  // --final: only the rows the screen holds at the end.
+  if (!command.final_screen) {
+    hooks.row = [&](const ScreenRow& row) { writer.Row(row); };
+  }
   hooks.break_pending = BreakRequested;
-  DisplayRenderer renderer(screen, hooks);
+  DisplayRenderer renderer(screen, hooks, BlinkOf(command));
   ViewMode mode;
-  mode.dialect = dialect;
+  mode.dialect = read_as.dialect;
   mode.sink = &renderer;
   mode.stopped = [&] { return renderer.Stopped(); };
   mode.after_block = [&] { writer.Flush(); };
@@ -204,6 +261,11 @@ int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
   mode.cut_short = [&] { writer.Flush(); };
   mode.finish = [&](const StreamResult&, const DisplayLexer&) {
     renderer.Finish();
+    if (command.final_screen) {
+      for (int row = 1; row <= renderer.ReachedRows(); ++row) {
+        writer.Row(screen.Row(row));
+      }
+    }
     writer.End();
     return kViewFinished;
   };
@@ -246,7 +308,7 @@ bool SauceFields(const ViewCommand& command, NewSauce& sauce) {
 // file's own record's.
 void WriteArtSauce(const ViewCommand& command,
                    const std::optional<SauceRecord>& own,
-                   const AnsiExporter& exporter, NewSauce sauce) {
+                   const AnsiExporter& exporter, int columns, NewSauce sauce) {
   if (own) {
     if (!command.title) sauce.title = own->title;
     if (!command.author) sauce.author = own->author;
@@ -256,19 +318,28 @@ void WriteArtSauce(const ViewCommand& command,
   sauce.file_size = exporter.Bytes();
   sauce.lines = exporter.Lines();
   sauce.blink = BlinkOf(command);
+  sauce.columns = columns;
   WriteOutput("\x1a" + SauceBytes(sauce));
 }
 
 // The file as an ANSI stream on stdout; for --ansi, ^Z and a SAUCE record
 // after it.
 int ExportFile(DisplaySource& source, const ViewCommand& command,
-               const NewSauce& sauce, CodeDialect dialect) {
+               const NewSauce& sauce, ReadAs read_as) {
   const bool art = command.export_as == ViewCommand::Export::kAnsi;
+  const BlinkShown blink = BlinkOf(command);
   AnsiExporter exporter(art ? AnsiForm::kCp437Art : AnsiForm::kUtf8Terminal,
-                        BlinkOf(command), WriteOutput);
+                        blink, WriteOutput, read_as.columns);
+  // --final: the file drawn on a screen of its own first, and that screen
+  // exported at the end.
+  ScreenModel final_screen(read_as.columns);
+  const DisplayHooks no_hooks;
+  DisplayRenderer final_renderer(final_screen, no_hooks, blink);
   ViewMode mode;
-  mode.dialect = dialect;
-  mode.sink = &exporter;
+  mode.dialect = read_as.dialect;
+  mode.sink = command.final_screen
+                  ? static_cast<DisplayEventSink*>(&final_renderer)
+                  : &exporter;
   // A pipe's record comes after the display: it is read to its end.
   mode.after =
       art && !source.regular ? AfterDisplay::kReadAll : AfterDisplay::kStop;
@@ -277,11 +348,14 @@ int ExportFile(DisplaySource& source, const ViewCommand& command,
   // file is whole.
   mode.cut_short = [&] { exporter.Abandon(); };
   mode.finish = [&](const StreamResult& stream, const DisplayLexer&) {
+    if (command.final_screen) {
+      DrawScreenRows(final_screen, final_renderer.ReachedRows(), exporter);
+    }
     exporter.Finish();
     if (art) {
       WriteArtSauce(command,
                     source.regular ? source.sauce : stream.trailing_sauce,
-                    exporter, sauce);
+                    exporter, read_as.columns, sauce);
     }
     return kViewFinished;
   };
@@ -292,8 +366,9 @@ int ExportFile(DisplaySource& source, const ViewCommand& command,
 enum class DialectChoice { kNamed, kFromContent };
 
 // Each finding as a line on stdout: exit 1 when there is any.
-int CheckFile(DisplaySource& source, const std::string& name,
-              CodeDialect dialect, DialectChoice choice) {
+int CheckFile(DisplaySource& source, const std::string& name, ReadAs read_as,
+              DialectChoice choice) {
+  const CodeDialect dialect = read_as.dialect;
   const std::string shown = ShownName(name);
   // The dialect it is read in, when it is not the newsletter's own (which
   // reads ANSI sequences too).
@@ -311,9 +386,9 @@ int CheckFile(DisplaySource& source, const std::string& name,
         safe.message = Cp437ToScreenUtf8(finding.message);
         WriteBestEffort(1, FindingLine(shown, safe));
       },
-      DisplayNamed(name));
+      DisplayNamed(name), read_as.columns);
   ViewMode mode;
-  mode.dialect = dialect;
+  mode.dialect = read_as.dialect;
   mode.sink = &checker;
   mode.after = AfterDisplay::kReadAll;
   mode.read_subject = shown;
@@ -360,25 +435,47 @@ std::string BaseName(const std::string& path) {
 // terminal or as a document.
 int RunOn(DisplaySource& source, const ViewCommand& command,
           const NewSauce& sauce) {
-  const CodeDialect dialect = ChooseDialect(source, command.from);
+  // A pipe's record comes after the display: too late for its width.
+  const ReadAs read_as{ChooseDialect(source, command.from),
+                       ScreenColumnsFor(command, source.sauce)};
   if (command.action == ViewCommand::Action::kCheck) {
     return CheckFile(
-        source, command.file, dialect,
+        source, command.file, read_as,
         command.from ? DialectChoice::kNamed : DialectChoice::kFromContent);
   }
-  if (command.to) return ConvertFile(source, command, dialect);
+  if (command.to) return ConvertFile(source, command, read_as.dialect);
   if (command.export_as != ViewCommand::Export::kNone) {
-    return ExportFile(source, command, sauce, dialect);
+    return ExportFile(source, command, sauce, read_as);
   }
   const HostDisplay display = StdoutHostDisplay();
   if (!command.html && display != HostDisplay::kPlainText) {
-    return ShowOnTerminal(source, display, BlinkOf(command), dialect);
+    return ShowOnTerminal(source, display, command, read_as);
   }
   return WriteDocumentOf(
       source, command,
       Utf8ToCp437(command.file == "-" ? "standard input"
                                       : BaseName(command.file)),
-      dialect);
+      read_as);
+}
+
+// --from utf8, or a file that reads as UTF-8: its text converted on the
+// way as quillpod converts CHARSET=UTF-8, the report on stderr.
+int RunConverted(DisplaySource& source, const ViewCommand& command,
+                 const NewSauce& sauce) {
+  ConversionReport report(
+      ShownName(command.file == "-" ? std::string("standard input")
+                                    : command.file),
+      [](std::string_view line) {
+        WriteBestEffort(2, std::string(line) + "\n");
+      });
+  Utf8Display utf8(report);
+  const bool from_utf8 =
+      command.from ? *command.from == CodeDialect::kUtf8 : StartsAsUtf8(source);
+  if (from_utf8) source.utf8 = &utf8;
+  const int status = RunOn(source, command, sauce);
+  if (from_utf8) report.Finish();
+  source.utf8 = nullptr;
+  return status;
 }
 
 // --ansi: the record's fields and date, known before the file is opened:
@@ -426,7 +523,7 @@ int RunView(const ViewCommand& command) {
     return command.action == ViewCommand::Action::kCheck ? kCheckTrouble
                                                          : kViewFailed;
   }
-  const int status = RunOn(opened.source, command, sauce);
+  const int status = RunConverted(opened.source, command, sauce);
   CloseDisplaySource(opened.source);
   return status;
 }
