@@ -14,6 +14,7 @@
 #include "host/diagnostics.h"
 #include "host/full_write.h"
 #include "host/host_file.h"
+#include "host/out_of_memory.h"
 #include "program/end_program.h"
 #include "program/program_texts.h"
 #include "text/upper_case.h"
@@ -94,6 +95,10 @@ std::string LeadBelowScreen(const quillpod::Console& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the run's handler exists, and after it is gone, running out of
+  // memory is one line on stderr; within the run it is error 7.
+  quillpod::host::EndOnOutOfMemory("quillpod: out of memory\n",
+                                   quillpod::kExitFailed);
   const std::string tail = quillpod::CommandTail(argc, argv);
   const std::string_view word = quillpod::CommandWord(tail);
   if (AsksForHelp(word)) {
@@ -115,7 +120,10 @@ int main(int argc, char** argv) {
   const std::unique_ptr<quillpod::ConsoleDevice> device =
       quillpod::OpenHostConsoleDevice();
   quillpod::Console console(*device);
+  quillpod::host::RaiseOnOutOfMemory();
   const int exit_code = quillpod::RunSequence(tail, drives, console);
+  quillpod::host::EndOnOutOfMemory("quillpod: out of memory\n",
+                                   quillpod::kExitFailed);
   if (word.empty()) {
     quillpod::Diagnose("no text file given: usage: quillpod TEXTFILE");
     quillpod::DiagnoseHint("Try 'quillpod --help'.");
