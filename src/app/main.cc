@@ -128,6 +128,17 @@ int main(int argc, char** argv) {
     quillpod::Diagnose("no text file given: usage: quillpod TEXTFILE");
     quillpod::DiagnoseHint("Try 'quillpod --help'.");
   }
+  // A run broken off leaves the cursor where it was drawing (the line
+  // counter): it goes below the screen, as after a finished run, so that
+  // the shell's prompt does not write over the screen.
+  if (exit_code == quillpod::kExitBroken &&
+      quillpod::StdoutHostDisplay() != quillpod::HostDisplay::kPlainText) {
+    std::string below;
+    for (int n = quillpod::LineEndsBelowScreen(console.screen()); n > 0; --n) {
+      below += "\r\n";
+    }
+    Print(below);
+  }
   // After the finished screen, so that on a terminal they stand below it.
   quillpod::WriteDiagnostics(LeadBelowScreen(console));
   return exit_code;
