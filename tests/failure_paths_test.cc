@@ -356,8 +356,9 @@ TEST(FailurePathsTest, TheLogGrowsByOneRecordPerFailure) {
       {"no log yet", "", kHeading + record},  // written as "missing"
       {"an existing log", old_log, old_log + record},
       {"a log ending in byte 26", old_log + "\x1A", old_log + record},
+      // ... and its last line, not ended, is ended before the record.
       {"a byte 26 farther back than 256 bytes is text", "\x1A" + padding,
-       "\x1A" + padding + record},
+       "\x1A" + padding + "\r\n" + record},
   };
   for (const Case& c : cases) {
     Board board;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -149,6 +150,53 @@ TEST(HostileFilesTest, ALinkIsFollowedOnlyWhenItIsTheRunningUsers) {
     } else {
       EXPECT_EQ(testing::MaskDateAndTime(ReadFile(board / kOtherFile)),
                 newsletter);
+    }
+  }
+}
+
+// A directory link on the way to BBSNEWS.BBS (DISPLAY, or the board
+// directory itself) is followed as a link at the last name is: only when
+// the running user or root made it.  Anyone else's is error 75, and the
+// directory it names gets nothing.
+TEST(HostileFilesTest,
+     ADirectoryLinkOnThePathIsFollowedOnlyWhenItIsOwnOrRoots) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give a link to another user id";
+  }
+  struct Case {
+    const char* name;
+    const char* link;    // replaced by a link to ELSEWHERE
+    const char* target;  // where the newsletter would go through it
+    uid_t owner;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"another user's link at DISPLAY", "BOARD/DISPLAY",
+       "ELSEWHERE/BBSNEWS.BBS", kOtherUserId, 1},
+      {"another user's link at the board directory", "BOARD",
+       "ELSEWHERE/DISPLAY/BBSNEWS.BBS", kOtherUserId, 1},
+      {"the sysop's own link at DISPLAY", "BOARD/DISPLAY",
+       "ELSEWHERE/BBSNEWS.BBS", ::geteuid(), 0},
+      {"root's link at the board directory", "BOARD",
+       "ELSEWHERE/DISPLAY/BBSNEWS.BBS", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    testing::MakeDirectory(board / "ELSEWHERE/DISPLAY");
+    std::filesystem::remove_all(board / c.link);
+    PlantLink(board / "ELSEWHERE", board / c.link, c.owner);
+    if (HasFatalFailure()) return;
+    const ProcessResult run = board.Run();
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+    if (c.exit_code == 0) {
+      EXPECT_NE(ReadFile(board / c.target).find("@X0BHello\r\n"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(ReportedError(board, run), 75) << run.output;
+      EXPECT_FALSE(Exists(board / c.target)) << "written through the link";
+      EXPECT_NE(run.errors.find("(error 75 at address 107)"), std::string::npos)
+          << run.errors;
     }
   }
 }

@@ -225,9 +225,14 @@ Ending CheckFaultyRun(const Outcome& clean, const Outcome& run,
     ADD_FAILURE() << "no record of the failure after the old log:\n" << added;
     return Ending::kLogged;
   }
-  EXPECT_TRUE(StartsWith(clean_record, match[1].str()))
-      << "before the record:\n"
-      << match[1];
+  // A record the fault cut short stays, and the next starts a line of its
+  // own.
+  std::string before = match[1].str();
+  if (!StartsWith(clean_record, before) && before.ends_with("\r\n")) {
+    before.resize(before.size() - 2);
+  }
+  EXPECT_TRUE(StartsWith(clean_record, before)) << "before the record:\n"
+                                                << match[1];
   EXPECT_EQ(std::stoi(match[2]), dos_number) << added;
   EXPECT_TRUE(IsFailureAddress(std::stoi(match[3]))) << added;
   return Ending::kLogged;

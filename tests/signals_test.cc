@@ -430,6 +430,21 @@ TEST(TerminalBreakTest, CtrlCLeavesAttributesResetAndTheCursorVisible) {
   const testing::ProcessResult cursor =
       tmux.Run({"display-message", "-p", "-t", "run", "#{cursor_flag}"});
   EXPECT_EQ(cursor.output, "1\n");
+  // The shell's "X" stands below the screen, on a line of its own, as
+  // after a finished run, not on the line counter inside the frame.
+  const std::string plain =
+      tmux.Run({"capture-pane", "-p", "-t", "run"}).output;
+  std::istringstream rows(plain);
+  std::vector<std::string> lines;
+  for (std::string row; std::getline(rows, row);) lines.push_back(row);
+  while (!lines.empty() &&
+         lines.back().find_first_not_of(' ') == std::string::npos) {
+    lines.pop_back();
+  }
+  ASSERT_GE(lines.size(), 2u) << plain;
+  std::string last = lines.back();
+  last.erase(last.find_last_not_of(' ') + 1);
+  EXPECT_EQ(last, "X") << plain;
 }
 
 // The characters of UTF-8 text, each as its bytes.

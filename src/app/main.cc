@@ -14,6 +14,7 @@
 #include "host/diagnostics.h"
 #include "host/full_write.h"
 #include "host/host_file.h"
+#include "host/out_of_memory.h"
 #include "program/end_program.h"
 #include "program/program_texts.h"
 #include "text/upper_case.h"
@@ -93,25 +94,28 @@ bool IsUnknownOption(std::string_view word, const quillpod::DriveMap& drives) {
          quillpod::host::direct::StatLink(host.path, &info) != 0;
 }
 
-// On the terminal the screen was drawn on, stderr's lines start below the
-// finished screen, never inside it.
-std::string LeadBelowScreen(const quillpod::Console& console,
-                            quillpod::ScreenShown shown) {
+// The line ends that take a terminal's cursor below the screen drawn on
+// it; none when no screen was drawn on a terminal.
+std::string BelowScreen(const quillpod::Console& console,
+                        quillpod::ScreenShown shown) {
   if (shown == quillpod::ScreenShown::kNone ||
-      quillpod::StdoutHostDisplay() == quillpod::HostDisplay::kPlainText ||
-      !quillpod::StderrSharesStdoutTerminal()) {
+      quillpod::StdoutHostDisplay() == quillpod::HostDisplay::kPlainText) {
     return {};
   }
-  std::string lead;
+  std::string below;
   for (int n = quillpod::LineEndsBelowScreen(console.screen()); n > 0; --n) {
-    lead += "\r\n";
+    below += "\r\n";
   }
-  return lead;
+  return below;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the run's handler exists, and after it is gone, running out of
+  // memory is one line on stderr; within the run it is error 7.
+  quillpod::host::EndOnOutOfMemory("quillpod: out of memory\n",
+                                   quillpod::kExitFailed);
   const std::string whole_tail = quillpod::CommandTail(argc, argv);
   quillpod::ScreenShown shown = quillpod::ScreenShown::kShown;
   const std::string_view tail = WithoutQuiet(whole_tail, shown);
@@ -135,12 +139,25 @@ int main(int argc, char** argv) {
   const std::unique_ptr<quillpod::ConsoleDevice> device =
       quillpod::OpenHostConsoleDevice(shown);
   quillpod::Console console(*device);
+  quillpod::host::RaiseOnOutOfMemory();
   const int exit_code = quillpod::RunSequence(tail, drives, console);
+  quillpod::host::EndOnOutOfMemory("quillpod: out of memory\n",
+                                   quillpod::kExitFailed);
   if (word.empty()) {
     quillpod::Diagnose("no text file given: usage: quillpod [-q] TEXTFILE");
     quillpod::DiagnoseHint("Try 'quillpod --help'.");
   }
-  // After the finished screen, so that on a terminal they stand below it.
-  quillpod::WriteDiagnostics(LeadBelowScreen(console, shown));
+  std::string below = BelowScreen(console, shown);
+  // A run broken off leaves the cursor where it was drawing (the line
+  // counter): it goes below the screen, as after a finished run, so that
+  // the shell's prompt does not write over the screen.
+  if (exit_code == quillpod::kExitBroken) {
+    Print(below);
+    below.clear();
+  }
+  // After the finished screen, so that on the terminal the screen was
+  // drawn on they stand below it, never inside it.
+  quillpod::WriteDiagnostics(
+      quillpod::StderrSharesStdoutTerminal() ? below : std::string());
   return exit_code;
 }

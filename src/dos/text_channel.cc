@@ -1,6 +1,7 @@
 #include "dos/text_channel.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,8 +35,9 @@ constexpr std::array<bool, 256> MakeLineStops() {
 constexpr std::array<bool, 256> kLineStops = MakeLineStops();
 
 [[noreturn]] void RaiseHostError(long result, FailureAddress at,
-                                 const std::string& name) {
-  RaiseFailure(DosErrorFromErrno(static_cast<int>(-result)), at, name);
+                                 const std::string& name,
+                                 NamePart part = NamePart::kFile) {
+  RaiseFailure(DosErrorFromErrno(static_cast<int>(-result), part), at, name);
 }
 
 std::string DosName(std::string_view name) { return UpperCase(name); }
@@ -44,9 +46,13 @@ std::string DosName(std::string_view name) { return UpperCase(name); }
 
 TextChannels::TextChannels(DriveMap drives) : drives_(std::move(drives)) {}
 
+// A run that ends with a channel open has failed: a file it made and
+// could not write a byte to (not even the log's heading) goes again.
 TextChannels::~TextChannels() {
   for (Channel& c : channels_) {
-    if (c.fd >= 0) CloseChannel(c);
+    if (c.fd < 0) continue;
+    if (c.written.locked) RemoveOwnFile(c);
+    CloseChannel(c);
   }
 }
 
@@ -82,76 +88,149 @@ std::string TextChannels::HostPathOf(FailureAddress at,
 
 namespace {
 
-// Own symbolic links followed in a row before the name counts as a loop;
-// also the tries when another run creates the file between two opens.
-constexpr int kMaxOwnLinks = 8;
+// Tries when another run creates or removes the file between two opens.
+constexpr int kMaxOpenTries = 8;
+// Symbolic links followed on one path before it counts as a loop, as the
+// host counts them.
+constexpr int kMaxLinks = 40;
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return "";
-  return path.substr(0, slash == 0 ? 1 : slash + 1);
+// A link is followed only when the user running the program or root made
+// it: anyone else who may write a directory on the way could otherwise send
+// the newsletter into any directory the sysop may write.
+bool MayFollow(const struct stat& link) {
+  return link.st_uid == host::RunningUser() || link.st_uid == 0;
 }
 
-// A file the newsletter or the log is written to.  `created` is set when
-// this open made the file, so that a later failure can take it away.
-struct WrittenFile {
-  int fd = -1;
-  std::string created;
-};
-
-// The descriptor, or minus the errno (EACCES for anything that is not to be
-// written).  Only regular files are written: a FIFO or a device is refused
-// without waiting for its other end (O_NONBLOCK until the file's type is
-// known).  The last part of the name is never followed as a symbolic link
-// (O_NOFOLLOW) unless the link belongs to the user running the program:
-// anyone who may write the board's directories could otherwise make the
-// run overwrite any file the sysop may write.  The link is read from a
-// descriptor of the very link whose owner was checked.
-int OpenFileToWrite(const std::string& path, OpenMode mode, int links_left,
-                    WrittenFile& file) {
-  const int access = mode == OpenMode::kAppend ? O_RDWR : O_WRONLY;
-  const int flags = access | O_NOFOLLOW | O_NONBLOCK;
-  int fd = host::OpenFile(path, flags, 0);
-  if (fd == -ENOENT) {
-    // O_EXCL: the file is known to be this run's own; it cannot be a link
-    // planted since the first open either.
-    fd = host::OpenFile(path, flags | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) file.created = path;
-    // Made meanwhile, by another run on the same board: opened as it is
-    // now, so that its lock tells.
-    if (fd == -EEXIST) {
-      if (links_left == 0) return -EACCES;
-      return OpenFileToWrite(path, mode, links_left - 1, file);
+// The names of a path, last name first (so that the next is at the back);
+// empty names and "." left out.
+void PushNames(std::string_view path, std::vector<std::string>& pending) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      const std::string_view name = path.substr(start, i - start);
+      if (!name.empty() && name != ".") names.emplace_back(name);
+      start = i + 1;
     }
   }
-  if (fd == -ELOOP) {
-    const int link = host::OpenFile(path, O_PATH | O_NOFOLLOW, 0);
-    if (link < 0) return link;
-    struct stat info {};
-    int r = host::StatFile(link, &info);
-    std::string target;
-    if (r == 0 && !S_ISLNK(info.st_mode)) r = -ELOOP;  // a loop on the way
-    if (r == 0 && info.st_uid != host::RunningUser()) r = -EACCES;
-    if (r == 0 && links_left == 0) r = -ELOOP;
-    if (r == 0) r = host::ReadLinkOf(link, &target);
-    host::CloseFile(link);
-    if (r < 0) return r;
-    if (target.empty()) return -ENOENT;
-    if (target.front() != '/') target = DirectoryOf(path) + target;
-    return OpenFileToWrite(target, mode, links_left - 1, file);
+  pending.insert(pending.end(), names.rbegin(), names.rend());
+}
+
+// A place on the walk to the file to write: the directory reached (a
+// descriptor, or the current directory) and what is left of the path.
+struct Walk {
+  int directory = AT_FDCWD;
+  std::vector<std::string> pending;
+  int links_left = kMaxLinks;
+  int tries_left = kMaxOpenTries;
+  NamePart failed_part = NamePart::kFile;
+
+  Walk() = default;
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+  // The directories are only places (O_PATH): closing one loses nothing.
+  ~Walk() { MoveTo(AT_FDCWD); }
+  void MoveTo(int fd) {
+    if (directory >= 0) host::direct::CloseFile(directory);
+    directory = fd;
   }
-  if (fd == -ENXIO) return -EACCES;  // a FIFO without a reader, a socket
+  int Release() { return std::exchange(directory, AT_FDCWD); }
+};
+
+int StartAtRoot(Walk& walk) {
+  const int root = host::OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY, 0);
+  if (root < 0) return root;
+  walk.MoveTo(root);
+  return 0;
+}
+
+// Continues the walk along the target of the link `link` (a descriptor of
+// the link itself, whose owner `info` tells): the target read is the
+// target of the link checked.
+int FollowLink(int link, const struct stat& info, Walk& walk) {
+  if (!MayFollow(info)) return -EACCES;
+  if (walk.links_left-- == 0) return -ELOOP;
+  std::string target;
+  if (const int r = host::ReadLinkOf(link, &target); r < 0) return r;
+  if (target.empty()) return -ENOENT;
+  PushNames(target, walk.pending);
+  return target.front() == '/' ? StartAtRoot(walk) : 0;
+}
+
+// A directory on the way: entered, or followed as a link.
+int EnterDirectory(const std::string& name, Walk& walk) {
+  walk.failed_part = NamePart::kDirectory;
+  const int fd = host::OpenAt(walk.directory, name, O_PATH | O_NOFOLLOW, 0);
   if (fd < 0) return fd;
   struct stat info {};
   int r = host::StatFile(fd, &info);
-  if (r == 0 && !S_ISREG(info.st_mode)) r = -EACCES;
-  if (r == 0) r = host::ClearNonBlocking(fd);
-  if (r < 0) {
-    host::CloseFile(fd);
+  if (r == 0 && S_ISDIR(info.st_mode)) {
+    walk.MoveTo(fd);
+    return 0;
+  }
+  if (r == 0) r = S_ISLNK(info.st_mode) ? FollowLink(fd, info, walk) : -ENOTDIR;
+  host::direct::CloseFile(fd);
+  return r;
+}
+
+// The file to write, or minus the errno; 0 when the walk goes on (a link
+// followed, or a file made meanwhile by another run, opened again).  A FIFO
+// or a device is not waited for (O_NONBLOCK until its type is known); a
+// link is never opened as the file (O_NOFOLLOW) but followed as a link.
+int OpenLastName(const std::string& name, OpenMode mode, Walk& walk,
+                 WrittenFile& file) {
+  walk.failed_part = NamePart::kFile;
+  const int access = mode == OpenMode::kAppend ? O_RDWR : O_WRONLY;
+  const int flags = access | O_NOFOLLOW | O_NONBLOCK;
+  int fd = host::OpenAt(walk.directory, name, flags, 0);
+  if (fd == -ENOENT) {
+    // O_EXCL: the file is known to be this run's own; it cannot be a link
+    // planted since the first open either.
+    fd = host::OpenAt(walk.directory, name, flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) file.created = true;
+    if (fd == -EEXIST) {  // made meanwhile: opened as it is now
+      if (walk.tries_left-- == 0) return -EACCES;
+      walk.pending.push_back(name);
+      return 0;
+    }
+  }
+  if (fd == -ELOOP) {
+    const int link = host::OpenAt(walk.directory, name, O_PATH | O_NOFOLLOW, 0);
+    if (link < 0) return link;
+    struct stat info {};
+    int r = host::StatFile(link, &info);
+    if (r == 0 && !S_ISLNK(info.st_mode)) r = -ELOOP;  // a loop on the way
+    if (r == 0) r = FollowLink(link, info, walk);
+    host::direct::CloseFile(link);
     return r;
   }
-  file.fd = fd;
+  if (fd == -ENXIO) return -EACCES;  // a FIFO without a reader, a socket
+  if (fd >= 0) {
+    file.fd = fd;
+    file.name = name;
+    file.directory = walk.Release();
+  }
   return fd;
+}
+
+// Opens the file the host path names for writing, one name at a time from
+// the descriptor of the directory before it, so that every symbolic link on
+// the way is checked and then read through the descriptor that was checked:
+// the link followed is the link checked.
+int OpenFileToWrite(const std::string& path, OpenMode mode, WrittenFile& file) {
+  if (path.size() >= PATH_MAX) return -ENAMETOOLONG;  // as the host says
+  Walk walk;
+  PushNames(path, walk.pending);
+  int r = path.front() == '/' ? StartAtRoot(walk) : 0;
+  while (r >= 0 && !walk.pending.empty()) {
+    const std::string name = std::move(walk.pending.back());
+    walk.pending.pop_back();
+    r = walk.pending.empty() ? OpenLastName(name, mode, walk, file)
+                             : EnterDirectory(name, walk);
+    if (file.fd >= 0) return file.fd;
+  }
+  file.failed_part = walk.failed_part;
+  return r < 0 ? r : -EISDIR;  // the path names a directory
 }
 
 // Not waiting for a writer: a FIFO put there after the existence test is
@@ -167,34 +246,54 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
   const std::string dos_name = DosName(name);
   const std::string path = HostPathOf(at, dos_name);
   Channel& c = Unopened(at, channel, dos_name);
-
-  // Output is not opened with O_TRUNC: the file may be the one another
-  // channel is reading (the text given as its own output), and cutting it
-  // would destroy the sysop's text before a line is read.
-  WrittenFile written;
-  const int fd = mode == OpenMode::kInput
-                     ? OpenFileToRead(path)
-                     : OpenFileToWrite(path, mode, kMaxOwnLinks, written);
-  if (fd < 0) {
-    if (!written.created.empty()) host::RemoveFile(written.created);
-    RaiseHostError(fd, at, dos_name);
+  if (mode == OpenMode::kInput) {
+    const int fd = OpenFileToRead(path);
+    if (fd < 0) RaiseHostError(fd, at, dos_name);
+    c = Opened(fd, dos_name, mode);
+    try {
+      CheckOpenedFile(at, c);
+      PlaceAtStart(at, c, 0);
+    } catch (...) {
+      CloseChannel(c);
+      throw;
+    }
+    return;
   }
-
-  Channel opened;
-  opened.fd = fd;
-  opened.name = dos_name;
-  opened.mode = mode;
-  c = std::move(opened);
-  try {
-    const off_t size = CheckOpenedFile(at, c);
-    if (mode != OpenMode::kInput) ClaimForWriting(at, c);
-    PlaceAtStart(at, c, size);
-  } catch (...) {
-    CloseChannel(c);  // not cut: an open that failed changes nothing
-    // Nor does it leave a file behind that it made.
-    if (!written.created.empty()) host::RemoveFile(written.created);
-    throw;
+  for (int tries = kMaxOpenTries;; --tries) {
+    // Output is not opened with O_TRUNC: the file may be the one another
+    // channel is reading (the text given as its own output), and cutting it
+    // would destroy the sysop's text before a line is read.
+    WrittenFile file;
+    const int fd = OpenFileToWrite(path, mode, file);
+    if (fd < 0) RaiseHostError(fd, at, dos_name, file.failed_part);
+    c = Opened(fd, dos_name, mode);
+    c.written = std::move(file);
+    try {
+      CheckOpenedFile(at, c);
+      const std::optional<off_t> size = ClaimForWriting(at, c);
+      if (size) {
+        PlaceAtStart(at, c, *size);
+        return;
+      }
+    } catch (...) {
+      // An open that failed changes nothing, and leaves no file it made.
+      RemoveOwnFile(c);
+      CloseChannel(c);
+      throw;
+    }
+    // Removed by the run that made it, after a failure of its own.
+    CloseChannel(c);
+    if (tries == 0) RaiseFailure(dos_error::kPermissionDenied, at, dos_name);
   }
+}
+
+TextChannels::Channel TextChannels::Opened(int fd, const std::string& dos_name,
+                                           OpenMode mode) {
+  Channel c;
+  c.fd = fd;
+  c.name = dos_name;
+  c.mode = mode;
+  return c;
 }
 
 TextChannels::Channel& TextChannels::Unopened(FailureAddress at, int channel,
@@ -207,48 +306,81 @@ TextChannels::Channel& TextChannels::Unopened(FailureAddress at, int channel,
   return c;
 }
 
-off_t TextChannels::CheckOpenedFile(FailureAddress at, Channel& c) {
+void TextChannels::CheckOpenedFile(FailureAddress at, Channel& c) {
   struct stat info {};
   if (const int r = host::StatFile(c.fd, &info); r < 0) {
     RaiseHostError(r, at, c.name);
   }
-  // Reading a directory opens fine on Linux; DOS denies it.
-  if (S_ISDIR(info.st_mode)) {
+  // Reading a directory opens fine on Linux; DOS denies it.  Only regular
+  // files are written.
+  if (S_ISDIR(info.st_mode) ||
+      (c.mode == OpenMode::kInput
+           ? S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)
+           : !S_ISREG(info.st_mode))) {
     RaiseFailure(dos_error::kPathFileAccessError, at, c.name);
   }
-  if (c.mode == OpenMode::kInput) {
-    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
-      RaiseFailure(dos_error::kPathFileAccessError, at, c.name);
-    }
-    if (const int r = host::ClearNonBlocking(c.fd); r < 0) {
-      RaiseHostError(r, at, c.name);
-    }
+  if (const int r = host::ClearNonBlocking(c.fd); r < 0) {
+    RaiseHostError(r, at, c.name);
   }
   c.device = info.st_dev;
   c.inode = info.st_ino;
-  return info.st_size;
 }
 
-void TextChannels::ClaimForWriting(FailureAddress at, Channel& c) {
+std::optional<off_t> TextChannels::ClaimForWriting(FailureAddress at,
+                                                   Channel& c) {
   if (OpenElsewhere(c)) {  // a sharing violation
     RaiseFailure(dos_error::kPermissionDenied, at, c.name);
   }
-  // Before anything is cut or written: a second run on the same board
-  // must not interleave its newsletter with this one.
+  // Before anything is cut, written or even measured: a second run on the
+  // same board must not interleave its newsletter with this one, nor write
+  // its record where the end of the log was before the other run's.
   if (const int r = host::LockFile(c.fd); r == -EWOULDBLOCK) {
+    // Another run has it open: from now on the file is never taken away.
+    c.written.created = false;
     RaiseFailure(dos_error::kPermissionDenied, at, c.name);
   } else if (r < 0) {
     RaiseHostError(r, at, c.name);
   }
+  c.written.locked = true;
+  struct stat info {};
+  if (const int r = host::StatFile(c.fd, &info); r < 0) {
+    RaiseHostError(r, at, c.name);
+  }
+  if (info.st_nlink == 0) return std::nullopt;
+  // Another run wrote to the file this one made before this lock: it is
+  // that run's now.
+  if (info.st_size != 0) c.written.created = false;
   if (c.mode == OpenMode::kOutput) {
     if (const int r = host::TruncateFile(c.fd, 0); r < 0) {
       RaiseHostError(r, at, c.name);
     }
+    return 0;
   }
+  return info.st_size;
 }
 
-// Appending starts at the first ^Z of the file's last bytes, so that the
-// text added comes before the end-of-text mark, not after it.
+// A file this run made is taken away only under its lock, and only while
+// no other run can have written to it: had this run's lock been refused
+// once, the file could be the other run's finished newsletter by now.
+void TextChannels::RemoveOwnFile(Channel& c) {
+  WrittenFile& file = c.written;
+  if (!file.created) return;
+  file.created = false;
+  if (file.locked) {
+    // Locked since it was made and found empty: all it holds is this run's.
+    if (c.wrote) return;
+  } else {
+    if (host::LockFile(c.fd) != 0) return;
+    file.locked = true;
+    struct stat info {};
+    if (host::StatFile(c.fd, &info) != 0 || info.st_size != 0) return;
+  }
+  host::RemoveAt(file.directory, file.name);
+}
+
+// Input: the first block read.  Append: from the first ^Z among the file's
+// last bytes, so that the text added comes before the end-of-text mark,
+// not after it; else from the end.
 void TextChannels::PlaceAtStart(FailureAddress at, Channel& c, off_t size) {
   if (c.mode == OpenMode::kInput) {
     c.buffer.resize(kInputBlock);
@@ -256,19 +388,28 @@ void TextChannels::PlaceAtStart(FailureAddress at, Channel& c, off_t size) {
     return;
   }
   if (c.mode != OpenMode::kAppend) return;
-  const off_t look = std::min<off_t>(size, kAppendLookBack);
-  char tail[kAppendLookBack];
+  // One byte more than the ^Z rule looks at: the byte before the start.
+  const off_t look = std::min<off_t>(size, kAppendLookBack + 1);
+  char tail[kAppendLookBack + 1];
   off_t start = size;
+  char before = '\n';
   if (look > 0) {
     const long n = host::ReadFileAt(c.fd, tail, static_cast<std::size_t>(look),
                                     size - look);
     if (n < 0) RaiseHostError(n, at, c.name);
-    const char* mark = std::find(tail, tail + n, kEndOfText);
-    if (mark != tail + n) start = size - look + (mark - tail);
+    const off_t skipped = look - static_cast<off_t>(kAppendLookBack);
+    const char* from = tail + std::max<off_t>(0, std::min<off_t>(skipped, n));
+    const char* mark =
+        std::find(from, static_cast<const char*>(tail) + n, kEndOfText);
+    start = size - look + (mark - tail);
+    if (mark != tail) before = mark[-1];
   }
   if (const off_t r = host::SeekFile(c.fd, start, SEEK_SET); r < 0) {
     RaiseHostError(r, at, c.name);
   }
+  c.place = start == 0                         ? WritePlace::kFileStart
+            : before == '\n' || before == '\r' ? WritePlace::kLineStart
+                                               : WritePlace::kMidLine;
 }
 
 bool TextChannels::OpenElsewhere(const Channel& c) const {
@@ -351,6 +492,7 @@ void TextChannels::Write(FailureAddress at, Channel& c,
     const long n = host::WriteFile(c.fd, bytes.data(), bytes.size());
     if (n < 0) RaiseHostError(n, at, c.name);
     if (n == 0) RaiseFailure(dos_error::kDiskFull, at, c.name);
+    c.wrote = true;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
@@ -378,6 +520,10 @@ void TextChannels::WriteTab(FailureAddress at, int channel, int n) {
   }
 }
 
+WritePlace TextChannels::PlaceOfWriting(FailureAddress at, int channel) {
+  return UsedFor(at, channel, ChannelUse::kWriting).place;
+}
+
 void TextChannels::WriteNumber(FailureAddress at, int channel,
                                std::int32_t value) {
   const std::int64_t wide = value;
@@ -396,6 +542,7 @@ void TextChannels::EndLine(FailureAddress at, int channel) {
 // No cut at close: output was cut to nothing at open and is written from
 // there on, so the file already ends where writing ended.
 int TextChannels::CloseChannel(Channel& c) {
+  if (c.written.directory >= 0) host::direct::CloseFile(c.written.directory);
   const int closed = host::CloseFile(c.fd);
   c = Channel{};
   return closed < 0 ? DosErrorFromErrno(-closed) : 0;
@@ -424,6 +571,13 @@ void TextChannels::CloseAll(FailureAddress at) {
     }
   }
   if (first_error != 0) RaiseFailure(first_error, at, std::move(first_name));
+}
+
+void TextChannels::CloseAfterFailure(FailureAddress at) {
+  for (Channel& c : channels_) {
+    if (c.fd >= 0 && c.written.locked) RemoveOwnFile(c);
+  }
+  CloseAll(at);
 }
 
 bool TextChannels::ExistenceTest(FailureAddress at, std::string_view name) {

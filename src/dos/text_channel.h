@@ -13,10 +13,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_error.h"
 #include "dos/dos_name.h"
 #include "program/failure_address.h"
 #include "program/runtime_failure.h"
@@ -24,6 +26,24 @@
 namespace quillpod {
 
 enum class OpenMode { kInput, kOutput, kAppend };
+
+// Where an append channel's first write lands.
+enum class WritePlace {
+  kFileStart,  // nothing before it: a new or empty file
+  kLineStart,  // after a line end (CR or LF)
+  kMidLine,    // after a last line that was cut short
+};
+
+// A file opened to write, as its open found it.  Only a file this run made,
+// and only under its lock, may be taken away again.
+struct WrittenFile {
+  int fd = -1;
+  int directory = -1;  // where `name` stands: AT_FDCWD or a descriptor
+  std::string name;
+  bool created = false;
+  bool locked = false;
+  NamePart failed_part = NamePart::kFile;  // of an open that failed
+};
 
 class TextChannels {
  public:
@@ -39,12 +59,17 @@ class TextChannels {
   // Output: created or truncated; a file another channel holds open, or
   // another run has locked, is error 70 and stays as it was.  Append:
   // created, or written from the first byte 26 among its last 256 bytes,
-  // else from its end.  Output and append write only regular files: a
-  // FIFO, a device or a symbolic link of another user is error 75, and
-  // neither it nor what it names is touched.  An open that fails leaves no
-  // file it created.
+  // else from its end, found once the lock is held.  Output and append
+  // write only regular files: a FIFO, a device, or a symbolic link of
+  // anyone but the running user and root, as the file or anywhere on its
+  // path, is error 75, and neither it nor what it names is touched.  An
+  // open that fails leaves no file it created, unless another run may have
+  // opened that file since (it is then the other run's).
   void Open(FailureAddress at, int channel, std::string_view name,
             OpenMode mode);
+
+  // Where the first write of an append channel lands.
+  WritePlace PlaceOfWriting(FailureAddress at, int channel);
 
   // True when the file holds no further byte, or the next is 26 (the end of
   // the text: nothing after the first byte 26 is ever read).
@@ -71,6 +96,10 @@ class TextChannels {
   void Close(FailureAddress at, int channel);
   // Closes every channel, then raises the first failure, if any.
   void CloseAll(FailureAddress at);
+  // The same as a run that failed closes them: a file it made and wrote
+  // nothing to is taken away first (under its lock), as if never opened.
+  // The channels' destructor closes so too.
+  void CloseAfterFailure(FailureAddress at);
 
   // True when the name is an existing, non-empty regular file.  Nothing is
   // created or deleted: a missing or empty file, a device, a FIFO or a
@@ -91,6 +120,9 @@ class TextChannels {
     std::string line;  // Input: the line last read, where it spans blocks
     dev_t device = 0;  // the file's identity, to find it on two channels
     ino_t inode = 0;
+    WrittenFile written;                        // output and append
+    bool wrote = false;                         // a byte written
+    WritePlace place = WritePlace::kFileStart;  // append
   };
 
   // What a call does with an open channel; the wrong one for its mode is
@@ -109,12 +141,15 @@ class TextChannels {
   // The steps of Open.  The channel to open: a valid number, not open.
   Channel& Unopened(FailureAddress at, int channel,
                     const std::string& dos_name);
-  // Refuses a file DOS would not open in c's mode and notes its identity;
-  // its size.
-  off_t CheckOpenedFile(FailureAddress at, Channel& c);
+  static Channel Opened(int fd, const std::string& dos_name, OpenMode mode);
+  // Refuses a file DOS would not open in c's mode and notes its identity.
+  void CheckOpenedFile(FailureAddress at, Channel& c);
   // Output and append: refuses a file another channel or another run
-  // holds, and cuts output to nothing.
-  void ClaimForWriting(FailureAddress at, Channel& c);
+  // holds, locks it and cuts output to nothing; the file's size then, or
+  // none when the run that made the file has taken it away meanwhile.
+  std::optional<off_t> ClaimForWriting(FailureAddress at, Channel& c);
+  // Takes away a file this run made, when no other run may have it.
+  void RemoveOwnFile(Channel& c);
   // Input: the first block read; append: the position after the text.
   void PlaceAtStart(FailureAddress at, Channel& c, off_t size);
   int CloseChannel(Channel& c);  // 0 or the DOS error

@@ -1,5 +1,7 @@
 #include "dos/text_channel.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -488,13 +490,188 @@ TEST_F(TextChannelTest, AFailedOpenLeavesNoFileItCreated) {
       if (error == 0) {
         ASSERT_TRUE(testing::Exists(dir_ / "NEW.TXT"));
         std::remove((dir_ / "NEW.TXT").c_str());
-        if (call > 20) break;  // past every call of both opens
+        if (call > 40) break;  // past every call of both opens
         continue;
       }
       EXPECT_EQ(error, 57);
       EXPECT_FALSE(testing::Exists(dir_ / "NEW.TXT"));
     }
   }
+}
+
+// The other run in these races is this test, acting at the very moment the
+// channel is about to take its lock (the seam of the fault plan).
+// It holds the file's lock, as a run writing it would.
+class OtherRun {
+ public:
+  explicit OtherRun(const std::string& path) : path_(path) {}
+  ~OtherRun() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Opens the file and locks it, or ends the test.
+  void Lock() {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd_, 0);
+    ASSERT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  // Adds bytes at the end, under the lock.
+  void Append(const std::string& bytes) {
+    ASSERT_EQ(::lseek(fd_, 0, SEEK_END) >= 0, true);
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  void Finish() {
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// A run that made the file but lost the lock to another run that opened it
+// meanwhile must not take the file away: it is the other run's newsletter
+// (or log) now.
+TEST_F(TextChannelTest, ARunRefusedTheLockLeavesTheFileItMadeToTheOther) {
+  for (const OpenMode mode : {OpenMode::kOutput, OpenMode::kAppend}) {
+    SCOPED_TRACE(mode == OpenMode::kOutput ? "output" : "append");
+    std::remove((dir_ / "NEW.TXT").c_str());
+    OtherRun other(dir_ / "NEW.TXT");
+    TextChannels channels{DriveMap{}};
+    {
+      testing::FaultPlan plan;
+      plan.BeforeEachLock([&](int) {
+        other.Lock();
+        other.Append("the other run's newsletter\r\n");
+      });
+      EXPECT_EQ(ErrorOf([&] { channels.Open(kAt, 2, "NEW.TXT", mode); }), 70);
+    }
+    // The run goes on to fail as a whole, and the other finishes.
+    channels.CloseAfterFailure(kAt);
+    other.Finish();
+    EXPECT_EQ(ReadFile(dir_ / "NEW.TXT"), "the other run's newsletter\r\n");
+  }
+}
+
+// A run that waited behind another's lock writes after that run's record,
+// never over it: the end of the log is found under the lock.
+TEST_F(TextChannelTest, AppendFindsTheEndOnceTheLockIsHeld) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // none: no log yet
+    std::string other;                  // what the other run appends
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"an existing log", "old\r\n", "second\r\n", "old\r\nsecond\r\nmine"},
+      {"a log made by this run, written first by the other", std::nullopt,
+       "heading\r\n", "heading\r\nmine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((dir_ / "LOG").c_str());
+    if (c.before) WriteFile(dir_ / "LOG", *c.before);
+    OtherRun other(dir_ / "LOG");
+    {
+      testing::FaultPlan plan;
+      plan.BeforeEachLock([&](int) {
+        other.Lock();
+        other.Append(c.other);
+        other.Finish();
+        plan.BeforeEachLock({});
+      });
+      channels_.Open(kAt, 1, "LOG", OpenMode::kAppend);
+    }
+    channels_.WriteItem(kAt, 1, "mine");
+    channels_.CloseAfterFailure(kAt);
+    EXPECT_EQ(ReadFile(dir_ / "LOG"), c.after);
+  }
+}
+
+// A run that made the file, failed and took it away: the run that had
+// opened it meanwhile finds it gone once it holds the lock, and makes its
+// own, rather than writing to a file no name leads to.
+TEST_F(TextChannelTest, AFileTakenAwayBeforeTheLockIsOpenedAgain) {
+  for (const OpenMode mode : {OpenMode::kOutput, OpenMode::kAppend}) {
+    WriteFile(dir_ / "NEW.TXT", "");
+    {
+      testing::FaultPlan plan;
+      plan.BeforeEachLock([&](int) {
+        ASSERT_EQ(::unlink((dir_ / "NEW.TXT").c_str()), 0);
+        plan.BeforeEachLock({});
+      });
+      channels_.Open(kAt, 2, "NEW.TXT", mode);
+    }
+    channels_.WriteItem(kAt, 2, "mine");
+    channels_.Close(kAt, 2);
+    EXPECT_EQ(ReadFile(dir_ / "NEW.TXT"), "mine");
+  }
+}
+
+TEST_F(TextChannelTest, PlaceOfWritingTellsWhereTheLastLineEnds) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;
+    WritePlace place;
+  };
+  const std::vector<Case> cases = {
+      {"no file", std::nullopt, WritePlace::kFileStart},
+      {"an empty file", "", WritePlace::kFileStart},
+      {"only a mark", "\x1A", WritePlace::kFileStart},
+      {"after CR LF", "a record\r\n", WritePlace::kLineStart},
+      {"after a lone CR", "a record\r", WritePlace::kLineStart},
+      {"after a lone LF", "a record\n", WritePlace::kLineStart},
+      {"a record cut short", "12-24-2026  16:58:5", WritePlace::kMidLine},
+      {"a mark after a line end", "a record\r\n\x1A", WritePlace::kLineStart},
+      {"a mark after a cut record", "12-24\x1A", WritePlace::kMidLine},
+      {"a mark as the first of the last 256 bytes",
+       std::string(10, 'x') + "\r\n" + "\x1A" + std::string(255, 'y'),
+       WritePlace::kLineStart},
+      {"a long cut line", std::string(300, 'x'), WritePlace::kMidLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((dir_ / "LOG").c_str());
+    if (c.before) WriteFile(dir_ / "LOG", *c.before);
+    channels_.Open(kAt, 1, "LOG", OpenMode::kAppend);
+    EXPECT_EQ(channels_.PlaceOfWriting(kAt, 1), c.place);
+    channels_.Close(kAt, 1);
+  }
+}
+
+// A file the run made and never wrote to goes when the run fails; anything
+// written, or a file that was there before, stays.
+TEST_F(TextChannelTest, AFailedRunTakesAwayAnEmptyFileItMade) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;
+    std::string written;
+    bool stays;
+  };
+  const std::vector<Case> cases = {
+      {"made, nothing written", std::nullopt, "", false},
+      {"made, written", std::nullopt, "x", true},
+      {"there before, empty", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool by_destructor : {false, true}) {
+      std::remove((dir_ / "NEW.TXT").c_str());
+      if (c.before) WriteFile(dir_ / "NEW.TXT", *c.before);
+      {
+        TextChannels channels{DriveMap{}};
+        channels.Open(kAt, 1, "NEW.TXT", OpenMode::kAppend);
+        if (!c.written.empty()) channels.WriteItem(kAt, 1, c.written);
+        if (!by_destructor) channels.CloseAfterFailure(kAt);
+      }
+      EXPECT_EQ(testing::Exists(dir_ / "NEW.TXT"), c.stays);
+    }
+  }
+  // A run that finishes keeps what it made.
+  channels_.Open(kAt, 2, "EMPTY.TXT", OpenMode::kOutput);
+  channels_.CloseAll(kAt);
+  EXPECT_TRUE(testing::Exists(dir_ / "EMPTY.TXT"));
 }
 
 TEST_F(TextChannelTest, AFileBeingReadIsNeverCutForOutput) {

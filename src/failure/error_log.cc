@@ -34,11 +34,23 @@ void WriteHeading(TextChannels& channels) {
 void WriteErrorLogRecord(TextChannels& channels, LogRecordKind kind,
                          std::string_view message, int error_number,
                          std::int32_t failure_address) {
-  if (channels.ExistenceTest(FA::kLogExistenceTest, kErrorLogName)) {
-    channels.Open(FA::kLogOpenAppend, kLog, kErrorLogName, OpenMode::kAppend);
-  } else {
-    channels.Open(FA::kLogOpenNew, kLog, kErrorLogName, OpenMode::kOutput);
-    WriteHeading(channels);
+  // Never opened to be cut: another run may have made the log since the
+  // existence test.  What the log holds is known once it is locked.
+  const bool known =
+      channels.ExistenceTest(FA::kLogExistenceTest, kErrorLogName);
+  channels.Open(known ? FA::kLogOpenAppend : FA::kLogOpenNew, kLog,
+                kErrorLogName, OpenMode::kAppend);
+  switch (channels.PlaceOfWriting(FA::kLogRecordDate, kLog)) {
+    case WritePlace::kFileStart:
+      WriteHeading(channels);
+      break;
+    case WritePlace::kLineStart:
+      break;
+    case WritePlace::kMidLine:
+      // A record cut short (a full disk) stays; this one starts on a line
+      // of its own.
+      channels.EndLine(FA::kLogCutLineEnd, kLog);
+      break;
   }
 
   channels.WriteItem(FA::kLogRecordDate, kLog, CurrentDate(FA::kLogRecordDate));

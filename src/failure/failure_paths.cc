@@ -106,7 +106,7 @@ void FatalErrorHandler(Console& console, TextChannels& channels,
                        const RuntimeFailure& failure) {
   Diagnose(FailureDiagnostic(failure));
   try {
-    channels.CloseAll(FA::kFatalCloseAll);
+    channels.CloseAfterFailure(FA::kFatalCloseAll);
     console.Beep();
     console.Locate(FA::kFatalMessagePlace, 8, 1);
     console.Write("QUILLPOD has exited with an error.");
@@ -120,7 +120,8 @@ void FatalErrorHandler(Console& console, TextChannels& channels,
     Diagnose("the error above was not logged: " + FailureDiagnostic(own));
     // The handler is not entered again: its own failure is all it shows.
     // The log, when it failed half-written, is closed quietly by the
-    // channels' destructor as the program ends.
+    // channels' destructor as the program ends (and taken away when this
+    // run made it and could not write a byte of it).
     console.SetColour(FA::kNone, 7, 0);
     console.NewLine();
     std::string report = "Error " + std::to_string(own.ErrorNumber);

@@ -9,25 +9,33 @@
 namespace quillpod {
 namespace {
 
+// A run tells a few lines; what holds them is bounded all the same, so that
+// a caller that never writes them (a fuzzer, a long-lived test) does not
+// grow without end.
+constexpr std::size_t kMaxHeld = 64 * 1024;
+constexpr std::string_view kLeftOut = "quillpod: further messages left out\n";
+
 std::string& Held() {
   static std::string held;
   return held;
 }
 
+void Hold(std::string_view prefix, std::string_view text) {
+  std::string& held = Held();
+  if (held.ends_with(kLeftOut)) return;
+  const std::string line = std::string(prefix) + Cp437ToScreenUtf8(text) + '\n';
+  if (held.size() + line.size() > kMaxHeld) {
+    held += kLeftOut;
+    return;
+  }
+  held += line;
+}
+
 }  // namespace
 
-void Diagnose(std::string_view message) {
-  std::string& held = Held();
-  held += "quillpod: ";
-  held += Cp437ToScreenUtf8(message);
-  held += '\n';
-}
+void Diagnose(std::string_view message) { Hold("quillpod: ", message); }
 
-void DiagnoseHint(std::string_view hint) {
-  std::string& held = Held();
-  held += Cp437ToScreenUtf8(hint);
-  held += '\n';
-}
+void DiagnoseHint(std::string_view hint) { Hold("", hint); }
 
 bool StderrSharesStdoutTerminal() {
   if (isatty(STDOUT_FILENO) != 1 || isatty(STDERR_FILENO) != 1) return false;

@@ -48,5 +48,20 @@ TEST(Diagnostics, LinesAreNamedAndShowEveryByteAsItsGlyph) {
   EXPECT_EQ(WrittenToStderr("\r\n"), "");
 }
 
+// Lines never written (a fuzzer's thousands of runs) hold a bounded
+// amount: past it one note says that more were left out.
+TEST(Diagnostics, WhatIsHeldIsBounded) {
+  for (int i = 0; i < 100'000; ++i) Diagnose("line " + std::to_string(i));
+  const std::string held = HeldDiagnostics();
+  EXPECT_LE(held.size(), 70'000u);
+  EXPECT_TRUE(held.starts_with("quillpod: line 0\n")) << held.substr(0, 40);
+  EXPECT_TRUE(held.ends_with("\nquillpod: further messages left out\n"));
+  const std::string written = WrittenToStderr("");
+  EXPECT_EQ(written, held);
+  Diagnose("after");
+  EXPECT_EQ(HeldDiagnostics(), "quillpod: after\n");
+  WrittenToStderr("");
+}
+
 }  // namespace
 }  // namespace quillpod

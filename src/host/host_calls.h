@@ -19,6 +19,8 @@ class Calls {
  public:
   virtual ~Calls() = default;
   virtual int OpenFile(const std::string& path, int flags, mode_t mode) = 0;
+  virtual int OpenAt(int directory_fd, const std::string& name, int flags,
+                     mode_t mode) = 0;
   virtual long ReadFile(int fd, char* buffer, std::size_t size) = 0;
   virtual long ReadFileAt(int fd, char* buffer, std::size_t size,
                           off_t offset) = 0;
@@ -30,6 +32,7 @@ class Calls {
   virtual int StatPath(const std::string& path, struct stat* info) = 0;
   virtual int ReadLinkOf(int link_fd, std::string* target) = 0;
   virtual int RemoveFile(const std::string& path) = 0;
+  virtual int RemoveAt(int directory_fd, const std::string& name) = 0;
   virtual int ClearNonBlocking(int fd) = 0;
   virtual int LockFile(int fd) = 0;
   virtual int ListDirectory(const std::string& path,

@@ -39,6 +39,14 @@ class RealHost final : public Calls {
     });
   }
 
+  int OpenAt(int directory_fd, const std::string& name, int flags,
+             mode_t mode) override {
+    return Retried([&] {
+      return ::openat(directory_fd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY,
+                      mode);
+    });
+  }
+
   long ReadFile(int fd, char* buffer, std::size_t size) override {
     return Retried([&] { return static_cast<long>(::read(fd, buffer, size)); });
   }
@@ -87,6 +95,10 @@ class RealHost final : public Calls {
 
   int RemoveFile(const std::string& path) override {
     return Result(::unlink(path.c_str()));
+  }
+
+  int RemoveAt(int directory_fd, const std::string& name) override {
+    return Result(::unlinkat(directory_fd, name.c_str(), 0));
   }
 
   int ClearNonBlocking(int fd) override {
@@ -143,6 +155,10 @@ int OpenFile(const std::string& path, int flags, mode_t mode) {
   return Current().OpenFile(path, flags, mode);
 }
 
+int OpenAt(int directory_fd, const std::string& name, int flags, mode_t mode) {
+  return Current().OpenAt(directory_fd, name, flags, mode);
+}
+
 long ReadFile(int fd, char* buffer, std::size_t size) {
   return Current().ReadFile(fd, buffer, size);
 }
@@ -176,6 +192,10 @@ int ReadLinkOf(int link_fd, std::string* target) {
 }
 
 int RemoveFile(const std::string& path) { return Current().RemoveFile(path); }
+
+int RemoveAt(int directory_fd, const std::string& name) {
+  return Current().RemoveAt(directory_fd, name);
+}
 
 int ClearNonBlocking(int fd) { return Current().ClearNonBlocking(fd); }
 

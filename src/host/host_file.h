@@ -17,7 +17,11 @@
 namespace quillpod::host {
 
 int OpenFile(const std::string& path, int flags, mode_t mode);  // fd
-long ReadFile(int fd, char* buffer, std::size_t size);          // bytes read
+// The name in the directory of directory_fd (AT_FDCWD: the current one),
+// opened as OpenFile opens a path; one name, so that the caller has seen
+// every directory and link on the way.
+int OpenAt(int directory_fd, const std::string& name, int flags, mode_t mode);
+long ReadFile(int fd, char* buffer, std::size_t size);  // bytes read
 long ReadFileAt(int fd, char* buffer, std::size_t size, off_t offset);
 long WriteFile(int fd, const char* data, std::size_t size);  // bytes written
 off_t SeekFile(int fd, off_t offset, int whence);            // new position
@@ -30,6 +34,8 @@ int StatPath(const std::string& path, struct stat* info);  // follows links
 // checked.
 int ReadLinkOf(int link_fd, std::string* target);
 int RemoveFile(const std::string& path);
+// The name in the directory of directory_fd, as OpenAt finds it.
+int RemoveAt(int directory_fd, const std::string& name);
 // Takes O_NONBLOCK away once the file is known not to be a FIFO.
 int ClearNonBlocking(int fd);
 // An exclusive advisory lock that is not waited for: -EWOULDBLOCK when

@@ -116,7 +116,8 @@ namespace quillpod {
   X(kLogRecordAtAddress, 530)                                          \
   X(kLogRecordFailureAddress, 531)                                     \
   X(kLogRecordEnd, 532)                                                \
-  X(kLogClose, 533)
+  X(kLogClose, 533)                                                    \
+  X(kLogCutLineEnd, 534)
 
 enum class FailureAddress : std::uint16_t {
   kNone = 0,  // a failure that stands at no place of its own

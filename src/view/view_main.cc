@@ -4,10 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/out_of_memory.h"
 #include "view/view_command.h"
+#include "view/view_exit.h"
 #include "view/view_runner.h"
 
 int main(int argc, char** argv) {
+  quillpod::host::EndOnOutOfMemory("quillpod-view: out of memory\n",
+                                   quillpod::kViewFailed);
   const std::vector<std::string_view> args(argv + std::min(argc, 1),
                                            argv + argc);
   const quillpod::ViewCommand command = quillpod::ParseViewCommand(args);

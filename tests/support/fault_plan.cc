@@ -38,6 +38,12 @@ int FaultPlan::OpenFile(const std::string& path, int flags, mode_t mode) {
   return real_.OpenFile(path, flags, mode);
 }
 
+int FaultPlan::OpenAt(int directory_fd, const std::string& name, int flags,
+                      mode_t mode) {
+  if (int e = Injected()) return -e;
+  return real_.OpenAt(directory_fd, name, flags, mode);
+}
+
 long FaultPlan::ReadFile(int fd, char* buffer, std::size_t size) {
   if (int e = Injected()) return -e;
   return real_.ReadFile(fd, buffer, size);
@@ -92,6 +98,11 @@ int FaultPlan::RemoveFile(const std::string& path) {
   return real_.RemoveFile(path);
 }
 
+int FaultPlan::RemoveAt(int directory_fd, const std::string& name) {
+  if (int e = Injected()) return -e;
+  return real_.RemoveAt(directory_fd, name);
+}
+
 int FaultPlan::ClearNonBlocking(int fd) {
   if (int e = Injected()) return -e;
   return real_.ClearNonBlocking(fd);
@@ -99,6 +110,7 @@ int FaultPlan::ClearNonBlocking(int fd) {
 
 int FaultPlan::LockFile(int fd) {
   if (int e = Injected()) return -e;
+  if (before_lock_) before_lock_(fd);
   return real_.LockFile(fd);
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_calls.h"
@@ -38,10 +40,18 @@ class FaultPlan final : public host::Calls {
   FaultPlan(const FaultPlan&) = delete;
   FaultPlan& operator=(const FaultPlan&) = delete;
 
+  // Runs `action` with the descriptor before each lock the run takes: the
+  // moment another run acts in a race, made certain.
+  void BeforeEachLock(std::function<void(int fd)> action) {
+    before_lock_ = std::move(action);
+  }
+
   // Host calls made since the plan was installed.
   std::uint64_t CallCount() const { return calls_; }
 
   int OpenFile(const std::string& path, int flags, mode_t mode) override;
+  int OpenAt(int directory_fd, const std::string& name, int flags,
+             mode_t mode) override;
   long ReadFile(int fd, char* buffer, std::size_t size) override;
   long ReadFileAt(int fd, char* buffer, std::size_t size,
                   off_t offset) override;
@@ -53,6 +63,7 @@ class FaultPlan final : public host::Calls {
   int StatPath(const std::string& path, struct stat* info) override;
   int ReadLinkOf(int link_fd, std::string* target) override;
   int RemoveFile(const std::string& path) override;
+  int RemoveAt(int directory_fd, const std::string& name) override;
   int ClearNonBlocking(int fd) override;
   int LockFile(int fd) override;
   int ListDirectory(const std::string& path,
@@ -67,6 +78,7 @@ class FaultPlan final : public host::Calls {
 
   std::vector<InjectedFault> faults_;
   std::uint64_t calls_ = 0;
+  std::function<void(int fd)> before_lock_;
   host::Calls& real_;
   host::Calls& replaced_;
 };
