@@ -14,9 +14,9 @@ namespace quillpod {
 // A key QUILLPOD.CFG gives that the program does not know, close to the
 // known key it was probably meant to be.
 struct UnknownKey {
-  std::string Key;
-  std::string_view Meant;
-  std::int64_t Line = 0;
+  std::string key;
+  std::string_view meant;
+  std::int64_t line = 0;
 };
 
 struct BoardSettings {

@@ -24,8 +24,8 @@ constexpr std::size_t kMaxQuotedValue = 20;
 
 // A value as QUILLPOD.CFG holds it, and where, for the conversion's report.
 struct RawValue {
-  std::string Text;
-  TextPlace Place;
+  std::string text;
+  TextPlace place;
 };
 
 std::string CharsetFault(std::string_view value) {
@@ -68,15 +68,15 @@ void NoteUnknownKey(BoardSettings& settings, std::string_view key,
   DiagnoseUnknownKey(key, line, meant);
   if (!meant) return;
   for (const UnknownKey& known : settings.CloseUnknownKeys) {
-    if (known.Meant == *meant) return;
+    if (known.meant == *meant) return;
   }
   settings.CloseUnknownKeys.push_back({std::string(key), *meant, line});
 }
 
 std::string Name(const RawValue& value, TextCharset charset, Utf8Lines& utf8) {
-  std::string_view text = value.Text;
+  std::string_view text = value.text;
   if (charset == TextCharset::kUtf8) {
-    text = utf8.Convert(text, value.Place, FA::kConfigReadLine);
+    text = utf8.Convert(text, value.place, FA::kConfigReadLine);
   }
   return std::string(text.substr(0, kMaxBoardOrSysopNameLength));
 }
@@ -140,9 +140,9 @@ BoardSettings ConfigReader(TextChannels& channels) {
 
   // The values follow CHARSET wherever it stands in the file.
   if (settings.Charset == TextCharset::kUtf8) {
-    settings.BoardDirectory = Utf8ToCp437(board_directory.Text);
+    settings.BoardDirectory = Utf8ToCp437(board_directory.text);
   } else {
-    settings.BoardDirectory = board_directory.Text;
+    settings.BoardDirectory = board_directory.text;
   }
   ConversionReport report{std::string(kConfigFileName), Diagnose};
   Utf8Lines utf8(report);
@@ -162,9 +162,9 @@ std::string QuotedSetting(std::string_view key, std::string_view value) {
 
 std::string MeantKey(const BoardSettings& settings, std::string_view key) {
   for (const UnknownKey& unknown : settings.CloseUnknownKeys) {
-    if (unknown.Meant == key) {
-      return "line " + std::to_string(unknown.Line) + " sets " +
-             ShownKey(unknown.Key) + ", an unknown key";
+    if (unknown.meant == key) {
+      return "line " + std::to_string(unknown.line) + " sets " +
+             ShownKey(unknown.key) + ", an unknown key";
     }
   }
   return {};

@@ -89,14 +89,14 @@ constexpr DisplayEventKind EventKindOf(NamedCode code) {
 
 }  // namespace
 
-DisplayEvent DisplayLexer::At() const {
+DisplayEvent DisplayLexer::EventHere() const {
   DisplayEvent event;
   event.line = line_;
   event.column = column_;
   return event;
 }
 
-DisplayEvent DisplayLexer::AtStart() const {
+DisplayEvent DisplayLexer::EventAtStart() const {
   DisplayEvent event;
   event.line = start_line_;
   event.column = start_column_;
@@ -121,7 +121,7 @@ std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
         IsPlainText(static_cast<unsigned char>(block[i]), code_start_)) {
       // A run of text is one event: the common case, kept fast.
       const std::size_t end = PlainTextEnd(block, i + 1, code_start_);
-      DisplayEvent event = At();
+      DisplayEvent event = EventHere();
       event.text = block.substr(i, end - i);
       sink.OnEvent(event);
       column_ += static_cast<std::int64_t>(end - i);
@@ -212,7 +212,7 @@ void DisplayLexer::Byte(unsigned char byte, DisplayEventSink& sink) {
 void DisplayLexer::EndOfDisplay(DisplayEventSink& sink) {
   // DOS stops the file here, inside a code or a sequence too.
   Finish(sink);
-  DisplayEvent event = At();
+  DisplayEvent event = EventHere();
   event.kind = DisplayEventKind::kEndOfDisplay;
   sink.OnEvent(event);
   state_ = State::kEnded;
@@ -360,7 +360,7 @@ void DisplayLexer::GroundByte(unsigned char byte, DisplayEventSink& sink) {
     default:
       break;
   }
-  DisplayEvent event = At();
+  DisplayEvent event = EventHere();
   if (byte < 0x20) {
     event.kind = DisplayEventKind::kControl;
     event.byte = byte;
@@ -391,7 +391,7 @@ void DisplayLexer::CodeByte(unsigned char byte, DisplayEventSink& sink) {
     return;
   }
   if (byte == '@' && code.size() > 1) {
-    DisplayEvent event = AtStart();
+    DisplayEvent event = EventAtStart();
     pending_[pending_size_] = '@';
     event.text = std::string_view(pending_.data(), pending_size_ + 1);
     for (const NamedCodeText& named : kNamedCodes) {
@@ -425,7 +425,7 @@ void DisplayLexer::DialectCodeByte(unsigned char byte, DisplayEventSink& sink) {
     return;
   }
   if (read.verdict == CodeVerdict::kCode) {
-    DisplayEvent event = AtStart();
+    DisplayEvent event = EventAtStart();
     event.kind = read.kind;
     event.colours = read.colours;
     event.part = read.part;
@@ -455,7 +455,7 @@ void DisplayLexer::FlushCodeAsText(DisplayEventSink& sink) {
   const std::int64_t line = line_;
   const std::int64_t column = column_;
   state_ = State::kGround;
-  DisplayEvent event = AtStart();
+  DisplayEvent event = EventAtStart();
   event.text = std::string_view(pending_.data(), pending_size_);
   pending_size_ = 0;
   sink.OnEvent(event);
@@ -464,14 +464,14 @@ void DisplayLexer::FlushCodeAsText(DisplayEventSink& sink) {
 }
 
 void DisplayLexer::EmitBadColourCode(DisplayEventSink& sink) {
-  DisplayEvent event = AtStart();
+  DisplayEvent event = EventAtStart();
   event.kind = DisplayEventKind::kBadColourCode;
   event.text = std::string_view(pending_.data(), pending_size_);
   sink.OnEvent(event);
 }
 
 void DisplayLexer::EmitLoneEscape(DisplayEventSink& sink) {
-  DisplayEvent event = AtStart();
+  DisplayEvent event = EventAtStart();
   event.kind = DisplayEventKind::kControl;
   event.byte = kEscapeByte;
   state_ = State::kGround;
@@ -479,7 +479,7 @@ void DisplayLexer::EmitLoneEscape(DisplayEventSink& sink) {
 }
 
 void DisplayLexer::EmitLineEnd(LineEndForm form, DisplayEventSink& sink) {
-  DisplayEvent event = AtStart();
+  DisplayEvent event = EventAtStart();
   event.kind = DisplayEventKind::kLineEnd;
   event.line_end = form;
   state_ = State::kGround;
@@ -490,7 +490,7 @@ void DisplayLexer::EmitLineEnd(LineEndForm form, DisplayEventSink& sink) {
 
 void DisplayLexer::EndSequence(DisplayEventKind kind, SequenceEnd end,
                                DisplayEventSink& sink) {
-  DisplayEvent event = AtStart();
+  DisplayEvent event = EventAtStart();
   event.kind = kind;
   event.sequence_end = end;
   event.introducer = introducer_;

@@ -153,8 +153,8 @@ class DisplayLexer {
   void StartSequence(State state);
   // An event where the next byte stands, or where the pending code, line
   // end or sequence started.
-  DisplayEvent At() const;
-  DisplayEvent AtStart() const;
+  DisplayEvent EventHere() const;
+  DisplayEvent EventAtStart() const;
 
   CodeDialect dialect_;
   unsigned char code_start_;  // 0: no byte starts a code

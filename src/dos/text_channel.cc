@@ -56,16 +56,18 @@ TextChannels::~TextChannels() {
   }
 }
 
-TextChannels::Channel& TextChannels::Used(FailureAddress at, int channel) {
+TextChannels::Channel& TextChannels::OpenChannel(FailureAddress at,
+                                                 int channel) {
   if (channel < 1 || channel > kChannels || channels_[channel - 1].fd < 0) {
     RaiseFailure(dos_error::kBadFileNumber, at);
   }
   return channels_[channel - 1];
 }
 
-TextChannels::Channel& TextChannels::UsedFor(FailureAddress at, int channel,
-                                             ChannelUse use) {
-  Channel& c = Used(at, channel);
+TextChannels::Channel& TextChannels::OpenChannelFor(FailureAddress at,
+                                                    int channel,
+                                                    ChannelUse use) {
+  Channel& c = OpenChannel(at, channel);
   if ((c.mode == OpenMode::kInput) != (use == ChannelUse::kReading)) {
     RaiseFailure(dos_error::kBadFileMode, at);
   }
@@ -433,14 +435,14 @@ bool TextChannels::Fill(FailureAddress at, Channel& c) {
 }
 
 bool TextChannels::AtEnd(FailureAddress at, int channel) {
-  Channel& c = UsedFor(at, channel, ChannelUse::kReading);
+  Channel& c = OpenChannelFor(at, channel, ChannelUse::kReading);
   if (c.position == c.filled && !Fill(at, c)) return true;
   return c.buffer[c.position] == kEndOfText;
 }
 
 std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
                                         std::size_t max_length) {
-  Channel& c = UsedFor(at, channel, ChannelUse::kReading);
+  Channel& c = OpenChannelFor(at, channel, ChannelUse::kReading);
   // The line is handed out where it lies in the block; only a line that
   // runs on past the block is gathered in c.line, since the next Fill
   // overwrites the block.
@@ -499,13 +501,13 @@ void TextChannels::Write(FailureAddress at, Channel& c,
 
 void TextChannels::WriteItem(FailureAddress at, int channel,
                              std::string_view text) {
-  Channel& c = UsedFor(at, channel, ChannelUse::kWriting);
+  Channel& c = OpenChannelFor(at, channel, ChannelUse::kWriting);
   Write(at, c, text);
   c.column += static_cast<std::int64_t>(text.size());
 }
 
 void TextChannels::WriteTab(FailureAddress at, int channel, int n) {
-  Channel& c = UsedFor(at, channel, ChannelUse::kWriting);
+  Channel& c = OpenChannelFor(at, channel, ChannelUse::kWriting);
   const std::int64_t target = n < 1 || n > 256 ? 0 : n - 1;
   if (c.column > target) {
     Write(at, c, "\r\n");
@@ -521,7 +523,7 @@ void TextChannels::WriteTab(FailureAddress at, int channel, int n) {
 }
 
 WritePlace TextChannels::PlaceOfWriting(FailureAddress at, int channel) {
-  return UsedFor(at, channel, ChannelUse::kWriting).place;
+  return OpenChannelFor(at, channel, ChannelUse::kWriting).place;
 }
 
 void TextChannels::WriteNumber(FailureAddress at, int channel,
@@ -534,7 +536,7 @@ void TextChannels::WriteNumber(FailureAddress at, int channel,
 }
 
 void TextChannels::EndLine(FailureAddress at, int channel) {
-  Channel& c = UsedFor(at, channel, ChannelUse::kWriting);
+  Channel& c = OpenChannelFor(at, channel, ChannelUse::kWriting);
   Write(at, c, "\r\n");
   c.column = 0;
 }

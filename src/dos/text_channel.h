@@ -129,8 +129,10 @@ class TextChannels {
   // error 54.
   enum class ChannelUse { kReading, kWriting };
 
-  Channel& Used(FailureAddress at, int channel);
-  Channel& UsedFor(FailureAddress at, int channel, ChannelUse use);
+  // The open channel of that number: error 52 when it is not open, and (For)
+  // error 54 when its mode does not suit the use.
+  Channel& OpenChannel(FailureAddress at, int channel);
+  Channel& OpenChannelFor(FailureAddress at, int channel, ChannelUse use);
   // The host path of a DOS name (upper-cased), or the failure the name is.
   std::string HostPathOf(FailureAddress at, const std::string& dos_name) const;
   void Write(FailureAddress at, Channel& c, std::string_view bytes);

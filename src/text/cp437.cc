@@ -72,9 +72,9 @@ std::string Utf8ToCp437(std::string_view utf8) {
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     const Utf8Character character = Utf8Step(utf8, i);
-    i += character.Length;
-    out +=
-        character.Valid ? Cp437ByteFor(character.CodePoint).value_or('?') : '?';
+    i += character.length;
+    out += character.valid ? Cp437ByteFor(character.code_point).value_or('?')
+                           : '?';
   }
   return out;
 }
@@ -84,9 +84,9 @@ std::optional<std::string> HostUtf8ToCp437(std::string_view utf8) {
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     const Utf8Character character = Utf8Step(utf8, i);
-    i += character.Length;
-    if (!character.Valid) return std::nullopt;
-    const std::optional<char> byte = Cp437ByteFor(character.CodePoint);
+    i += character.length;
+    if (!character.valid) return std::nullopt;
+    const std::optional<char> byte = Cp437ByteFor(character.code_point);
     if (!byte) return std::nullopt;
     out += *byte;
   }

@@ -10,14 +10,14 @@ namespace quillpod {
 namespace {
 
 struct Form {
-  char32_t CodePoint;
-  std::string_view Bytes;
+  char32_t code_point;
+  std::string_view bytes;
 };
 
 struct Composition {
-  char32_t Base;
-  char32_t Mark;
-  char32_t Composed;
+  char32_t base;
+  char32_t mark;
+  char32_t composed;
 };
 
 constexpr std::array<Form, 927> kForms = {{
@@ -2100,22 +2100,22 @@ const std::uint32_t kPages[33][64] = {
 std::optional<std::string_view> Cp437Form(char32_t code_point) {
   const auto* found = std::lower_bound(
       kForms.begin(), kForms.end(), code_point,
-      [](const Form& f, char32_t cp) { return f.CodePoint < cp; });
-  if (found == kForms.end() || found->CodePoint != code_point) return {};
-  return found->Bytes;
+      [](const Form& f, char32_t cp) { return f.code_point < cp; });
+  if (found == kForms.end() || found->code_point != code_point) return {};
+  return found->bytes;
 }
 
 char32_t ComposedLetter(char32_t base, char32_t mark) {
   const auto* found = std::lower_bound(
       kCompositions.begin(), kCompositions.end(), Composition{base, mark, 0},
       [](const Composition& a, const Composition& b) {
-        return a.Base != b.Base ? a.Base < b.Base : a.Mark < b.Mark;
+        return a.base != b.base ? a.base < b.base : a.mark < b.mark;
       });
-  if (found == kCompositions.end() || found->Base != base ||
-      found->Mark != mark) {
+  if (found == kCompositions.end() || found->base != base ||
+      found->mark != mark) {
     return 0;
   }
-  return found->Composed;
+  return found->composed;
 }
 
 }  // namespace quillpod

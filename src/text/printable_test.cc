@@ -13,9 +13,9 @@ TEST(PrintableTest, ControlBytesAreTheC0RangeAndDel) {
     char byte;
     bool control;
   } cases[] = {
-      {'\0', true},  {'\x1B', true}, {'\x1F', true},   {'\x7F', true},
-      {' ', false},  {'~', false},   {'\x80', false},  {'\x9B', false},
-      {'\xFF', false},
+      {'\0', true},    {'\x1B', true},  {'\x1F', true},
+      {'\x7F', true},  {' ', false},    {'~', false},
+      {'\x80', false}, {'\x9B', false}, {'\xFF', false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsControlByte(c.byte), c.control)

@@ -19,9 +19,9 @@ namespace quillpod {
 // One character decoded, or one maximal invalid piece: `Length` bytes
 // (at least one) either way.
 struct Utf8Character {
-  char32_t CodePoint = 0;  // 0 for an invalid piece
-  std::size_t Length = 1;
-  bool Valid = false;
+  char32_t code_point = 0;  // 0 for an invalid piece
+  std::size_t length = 1;
+  bool valid = false;
 };
 
 namespace utf8_detail {
@@ -29,9 +29,9 @@ namespace utf8_detail {
 // How a lead byte starts a sequence: the bytes that follow it and the range
 // the first of them must lie in.
 struct Lead {
-  int Following = 0;  // 0: not a lead byte
-  unsigned char Low = 0x80;
-  unsigned char High = 0xBF;
+  int following = 0;  // 0: not a lead byte
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
 };
 
 constexpr Lead LeadOf(unsigned char byte) {
@@ -53,11 +53,11 @@ inline Utf8Character Utf8Step(std::string_view text, std::size_t at) {
   const auto first = static_cast<unsigned char>(text[at]);
   if (first < 0x80) return {first, 1, true};
   const utf8_detail::Lead lead = utf8_detail::LeadOf(first);
-  if (lead.Following == 0) return {};
-  char32_t code_point = first & (0x3F >> lead.Following);
-  unsigned char low = lead.Low, high = lead.High;
+  if (lead.following == 0) return {};
+  char32_t code_point = first & (0x3F >> lead.following);
+  unsigned char low = lead.low, high = lead.high;
   std::size_t length = 1;
-  for (int k = 0; k < lead.Following; ++k) {
+  for (int k = 0; k < lead.following; ++k) {
     if (at + length >= text.size()) return {0, length, false};
     const auto byte = static_cast<unsigned char>(text[at + length]);
     if (byte < low || byte > high) return {0, length, false};

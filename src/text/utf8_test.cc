@@ -23,15 +23,15 @@ std::string Pieces(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Character character = Utf8Step(text, i);
     char piece[16];
-    if (character.Valid) {
+    if (character.valid) {
       std::snprintf(piece, sizeof piece, "U+%04X",
-                    static_cast<unsigned>(character.CodePoint));
+                    static_cast<unsigned>(character.code_point));
     } else {
-      std::snprintf(piece, sizeof piece, "?%zu", character.Length);
+      std::snprintf(piece, sizeof piece, "?%zu", character.length);
     }
     if (!pieces.empty()) pieces += ' ';
     pieces += piece;
-    i += character.Length;
+    i += character.length;
   }
   return pieces;
 }
@@ -91,9 +91,9 @@ TEST(Utf8Step, EveryCodePointSurvivesAppendAndStep) {
     std::string utf8;
     AppendUtf8(cp, utf8);
     const Utf8Character character = Utf8Step(utf8, 0);
-    ASSERT_TRUE(character.Valid) << static_cast<unsigned>(cp);
-    ASSERT_EQ(character.CodePoint, cp);
-    ASSERT_EQ(character.Length, utf8.size()) << static_cast<unsigned>(cp);
+    ASSERT_TRUE(character.valid) << static_cast<unsigned>(cp);
+    ASSERT_EQ(character.code_point, cp);
+    ASSERT_EQ(character.length, utf8.size()) << static_cast<unsigned>(cp);
   }
 }
 

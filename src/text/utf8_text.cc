@@ -70,8 +70,8 @@ std::uint32_t NextFour(const unsigned char* in, std::size_t left) {
 // packed form), which the careful path takes.  Both lengths are decoded
 // and one chosen, so that a text mixing them does not mispredict.
 struct Sequence {
-  std::uint32_t Packed = 0;
-  std::size_t Length = 0;
+  std::uint32_t packed = 0;
+  std::size_t length = 0;
 };
 
 inline Sequence ShortSequence(std::uint32_t bytes) {
@@ -92,8 +92,8 @@ inline Sequence ShortSequence(std::uint32_t bytes) {
 // What the fast path converted: the bytes read from the line's start and
 // the bytes written.
 struct FastPart {
-  std::size_t Read = 0;
-  std::size_t Written = 0;
+  std::size_t read = 0;
+  std::size_t written = 0;
 };
 
 // The ASCII bytes at `in` (`left` bytes to the line end, at least one)
@@ -118,15 +118,15 @@ std::size_t CopyAscii(const unsigned char* in, std::size_t left, char* out) {
 // the last byte that is not a continuation byte stands: that character may
 // still take an accent, which only the careful path joins.
 FastPart WithoutLast(const unsigned char* in, FastPart part) {
-  if (part.Read == 0) return part;
-  std::size_t start = part.Read - 1;
+  if (part.read == 0) return part;
+  std::size_t start = part.read - 1;
   while ((in[start] & 0xC0) == 0x80) --start;
   const std::size_t written =
       in[start] < 0x80
           ? 1
           : FormLength(
-                ShortSequence(NextFour(in + start, part.Read - start)).Packed);
-  return {start, part.Written - written};
+                ShortSequence(NextFour(in + start, part.read - start)).packed);
+  return {start, part.written - written};
 }
 
 // The line's characters from byte `from` on (all before it are ASCII), as
@@ -145,10 +145,10 @@ FastPart FastForms(std::string_view utf8, std::size_t from, char* out) {
       if (ascii == 8 || i == size) continue;
     }
     const Sequence sequence = ShortSequence(NextFour(in + i, size - i));
-    if (sequence.Packed == 0) return WithoutLast(in, {i, o});
-    StoreForm(out + o, sequence.Packed);
-    i += sequence.Length;
-    o += FormLength(sequence.Packed);
+    if (sequence.packed == 0) return WithoutLast(in, {i, o});
+    StoreForm(out + o, sequence.packed);
+    i += sequence.length;
+    o += FormLength(sequence.packed);
   }
   return {i, o};
 }
@@ -236,16 +236,16 @@ std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
   const std::size_t room = 2 * utf8.size() + 8;
   if (fast_.size() < room) fast_.resize(room);
   const FastPart fast = FastForms(utf8, ascii, fast_.data());
-  if (fast.Read == utf8.size()) {
-    const std::string_view line(fast_.data(), fast.Written);
+  if (fast.read == utf8.size()) {
+    const std::string_view line(fast_.data(), fast.written);
     CheckLineLength(line, at, report_.FileName());
     return line;
   }
-  out_.assign(fast_.data(), fast.Written);
-  line_ = place.Line;
-  column_ = place.FirstColumn + Characters(utf8.substr(0, fast.Read));
+  out_.assign(fast_.data(), fast.written);
+  line_ = place.line;
+  column_ = place.first_column + Characters(utf8.substr(0, fast.read));
   has_pending_ = false;
-  std::size_t i = fast.Read;
+  std::size_t i = fast.read;
   while (i < utf8.size()) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
     if (byte < 0x80) {
@@ -259,9 +259,9 @@ std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
       continue;
     }
     const Utf8Character character = Utf8Step(utf8, i);
-    i += character.Length;
-    if (character.Valid) {
-      Character(character.CodePoint);
+    i += character.length;
+    if (character.valid) {
+      Character(character.code_point);
     } else {
       Invalid(byte);
     }

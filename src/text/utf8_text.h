@@ -59,8 +59,8 @@ class ConversionReport {
 
 // Where a piece of UTF-8 stands in its file, for the report.
 struct TextPlace {
-  std::int64_t Line = 1;
-  std::int64_t FirstColumn = 1;  // of the piece's first character
+  std::int64_t line = 1;
+  std::int64_t first_column = 1;  // of the piece's first character
 };
 
 class Utf8Lines {
