@@ -18,11 +18,7 @@ using testing::TempDir;
 
 ProcessResult View(const std::string& directory,
                    std::vector<std::string> args) {
-  return testing::RunProgram({directory,
-                              std::move(args),
-                              {},
-                              QUILLPOD_VIEW_BINARY,
-                              testing::StderrCapture::kApart});
+  return testing::RunView(directory, std::move(args));
 }
 
 // A record for a character file (data type 1, ANSi) columns wide.

@@ -19,11 +19,7 @@ using testing::TempDir;
 
 ProcessResult View(const std::string& directory,
                    std::vector<std::string> args) {
-  return testing::RunProgram({directory,
-                              std::move(args),
-                              {},
-                              QUILLPOD_VIEW_BINARY,
-                              testing::StderrCapture::kApart});
+  return testing::RunView(directory, std::move(args));
 }
 
 // The README's recipes: each line of "Other boards" that runs the viewer.

@@ -372,4 +372,13 @@ long BytesReadOf(pid_t pid, const std::string& file) {
   return 0;
 }
 
+ProcessResult RunView(const std::string& directory,
+                      std::vector<std::string> args) {
+  return RunProgram({directory,
+                     std::move(args),
+                     {},
+                     QUILLPOD_VIEW_BINARY,
+                     StderrCapture::kApart});
+}
+
 }  // namespace quillpod::testing

@@ -40,6 +40,11 @@ std::vector<std::string> ChildEnvironment(
 // `env`, so runs are the same on every machine.  stdout is a pipe.
 ProcessResult RunProgram(const ProcessOptions& options);
 
+// quillpod-view run in directory with args, its stderr kept apart from its
+// output.
+ProcessResult RunView(const std::string& directory,
+                      std::vector<std::string> args);
+
 struct MeasuredRun {
   int exit_code = -1;
   long peak_rss_kb = 0;
