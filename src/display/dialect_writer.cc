@@ -174,6 +174,13 @@ void DialectWriter::AppendCharacter(unsigned char c, std::string& out) const {
   }
 }
 
+// The codes of the marks past the row's last cell written, in order.
+void DialectWriter::AppendMarksPast(int end, std::string& out) const {
+  for (const Mark& mark : marks_) {
+    if (mark.row == rows_written_ && mark.column > end) out += mark.code;
+  }
+}
+
 // Whether the character at column, which starts a code of the dialect,
 // would be read with what is written after it as a code.
 bool DialectWriter::NeedsKeepingApart(const ScreenRow& row, int column, int end,
@@ -185,6 +192,7 @@ bool DialectWriter::NeedsKeepingApart(const ScreenRow& row, int column, int end,
     if (next > end) {
       // A full row goes on with the next one, not known yet.
       if (full) return true;
+      AppendMarksPast(end, after);
       after += "\r\n";
       break;
     }
@@ -215,10 +223,7 @@ void DialectWriter::Row(const ScreenRow& row) {
       AppendColourCodes(dialect_, std::nullopt, pen_, piece_);
     }
   }
-  // Marks past the row's last cell written, in order.
-  for (const Mark& mark : marks_) {
-    if (mark.row == rows_written_ && mark.column > end) piece_ += mark.code;
-  }
+  AppendMarksPast(end, piece_);
   std::erase_if(marks_,
                 [&](const Mark& mark) { return mark.row <= rows_written_; });
   if (!full) piece_ += "\r\n";

@@ -68,6 +68,7 @@ class DialectWriter : public DisplayEventSink {
   // (1-80) of the row being written; pen follows.
   void AppendBefore(const ScreenRow& row, int column, Attribute& pen,
                     std::string& out) const;
+  void AppendMarksPast(int end, std::string& out) const;
   void AppendCharacter(unsigned char c, std::string& out) const;
   bool NeedsKeepingApart(const ScreenRow& row, int column, int end,
                          bool full) const;
