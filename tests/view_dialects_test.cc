@@ -80,11 +80,8 @@ TEST(ViewDialects, ReadmeRecipesConvertTheExampleNewsletter) {
     // And its content says which dialect it is.
     const ProcessResult check =
         View(dir.path(), {"--check", std::string(m[4])});
-    if (to != "pelgar") {
-      EXPECT_EQ(
-          check.output.substr(0, check.output.find('\n') + 1),
-          std::string(m[4]) + ": read as " + to + " (from its content)\n");
-    }
+    EXPECT_EQ(check.output.substr(0, check.output.find('\n') + 1),
+              std::string(m[4]) + ": read as " + to + " (from its content)\n");
   }
 }
 
@@ -116,7 +113,7 @@ TEST(ViewDialects, LossesAreReportedAtTheirPlaces) {
 TEST(ViewDialects, ContentChoosesTheDialect) {
   const struct {
     const char* file;
-    const char* chosen;  // nullptr: pelgar or ansi, not named
+    const char* chosen;
   } cases[] = {
       {"|15Hi |17there|CL\r\n", "pipe"},
       {"@1F@Hi @0E@there\r\n", "wildcat"},
@@ -126,8 +123,9 @@ TEST(ViewDialects, ContentChoosesTheDialect) {
        "1Hi \x03"
        "4there\r\n",
        "wwiv"},
-      {"@X1FHi |15 a | b @CLS@\r\n", nullptr},
-      {"\x1b[1;31mHi\r\n", nullptr},
+      {"@X1FHi |15 a | b @CLS@\r\n", "pelgar"},
+      {"\x1b[1;31mHi\r\n", "ansi"},
+      {"Hi, no codes at all\r\n", "pelgar"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -136,12 +134,8 @@ TEST(ViewDialects, ContentChoosesTheDialect) {
     const ProcessResult check = View(dir.path(), {"--check", "F"});
     const std::string first =
         check.output.substr(0, check.output.find('\n') + 1);
-    if (c.chosen) {
-      EXPECT_EQ(first, "F: read as " + std::string(c.chosen) +
-                           " (from its content)\n");
-    } else {
-      EXPECT_EQ(first.find("read as"), std::string::npos) << first;
-    }
+    EXPECT_EQ(first,
+              "F: read as " + std::string(c.chosen) + " (from its content)\n");
     // Shown, the codes are gone.
     const std::string shown = View(dir.path(), {"F"}).output;
     EXPECT_EQ(shown.substr(0, 2), "Hi") << shown;
@@ -155,6 +149,9 @@ TEST(ViewDialects, CheckNamesCodesBoardsReadDifferently) {
                      "Db\r\n");
   const ProcessResult check =
       View(dir.path(), {"--check", "--from", "pipe", "F"});
+  // A dialect given is named as given, not as chosen.
+  EXPECT_EQ(check.output.substr(0, check.output.find('\n') + 1),
+            "F: read as pipe\n");
   EXPECT_NE(check.output.find("F:1:1: \"|24\" is read three ways"),
             std::string::npos)
       << check.output;

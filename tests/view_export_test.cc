@@ -87,7 +87,7 @@ TEST_P(ViewExportRoundTripTest, ReadBackItShowsTheSame) {
       // A sound display file with a sound record: the checker finds nothing.
       const ProcessResult check = View(dir.path(), {"--check", "OUT.ANS"});
       EXPECT_EQ(check.exit_code, 0) << check.output;
-      EXPECT_EQ(check.output, "");
+      EXPECT_EQ(check.output, "OUT.ANS: read as ansi (from its content)\n");
     }
     for (const char* mode : {"--html", "--sauce"}) {
       std::vector<std::string> source_args = {mode, "IN.BBS"};

@@ -107,8 +107,9 @@ void CheckCombination(ViewCommand& command, const DialectNames& dialects,
     Fail(command,
          "--to " + *dialects.to + " takes no --html, --sauce or --ice");
   }
-  if (command.strict && !dialects.to) {
-    Fail(command, "--strict goes with --to only");
+  if (command.strict && !dialects.to &&
+      command.export_as == ViewCommand::Export::kNone) {
+    Fail(command, "--strict goes with --to, --ansi or --utf8 only");
   }
   const bool exporting = command.export_as != ViewCommand::Export::kNone;
   const bool sauce_fields = command.title || command.author || command.group;
@@ -188,12 +189,26 @@ ViewCommand ParseViewCommand(std::span<const std::string_view> args) {
   return command;
 }
 
-std::string_view ViewUsage() {
+namespace {
+
+// The dialects' names as the help lists them: "pelgar, wildcat, ...".
+std::string DialectList() {
+  std::string list;
+  for (const CodeDialect dialect : AllDialects()) {
+    if (!list.empty()) list += ", ";
+    list += DialectName(dialect);
+  }
+  return list;
+}
+
+std::string Usage() {
   return "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"
          "       quillpod-view --ansi [--ice] [--title T] [--author A] "
          "[--group G] FILE\n"
          "       quillpod-view --utf8 [--ice] FILE\n"
          "       quillpod-view --check FILE\n"
+         "       quillpod-view --to NAME [--strict] FILE\n"
+         "Every form takes --from NAME too.\n"
          "\n"
          "Shows a board display file such as BBSNEWS.BBS as a caller's\n"
          "80-column colour terminal shows it.  Display codes:\n"
@@ -227,15 +242,40 @@ std::string_view ViewUsage() {
          "             them the file's own record's, or blanks\n"
          "  --utf8     write the file as an ANSI stream in UTF-8 for a modern\n"
          "             terminal, without a SAUCE record\n"
-         "  --check    print FILE:LINE:COLUMN: message for each fault found\n"
-         "             in the file; exit 1 when there is any, 0 when none\n"
+         "  --check    print \"FILE: read as NAME\", the dialect read, then\n"
+         "             FILE:LINE:COLUMN: message for each fault found in\n"
+         "             the file; exit 1 when there is any, 0 when none\n"
+         "  --from NAME\n"
+         "             read the file in board dialect NAME; without it,\n"
+         "             the dialect whose codes the file holds (pelgar when\n"
+         "             it holds none)\n"
+         "  --to NAME  write the file converted into dialect NAME to\n"
+         "             standard output; what NAME cannot hold is written\n"
+         "             in its nearest form and reported on standard error\n"
+         "             as FILE:LINE:COL: ... cannot be written in NAME\n"
+         "             (--to ansi is --ansi, --to utf8 is --utf8)\n"
+         "  --strict   with --to, --ansi or --utf8: exit 1 when anything\n"
+         "             could not be written as it was\n"
          "  --help     show this text\n"
          "  --version  show the version\n"
          "\n"
+         "Dialects (man quillpod-view has each one's codes):\n"
+         "  " +
+         DialectList() +
+         "\n"
+         "\n"
          "Exit status: 0 when the file was shown, 1 when it could not be\n"
-         "read or the output not written, or the command line is wrong,\n"
-         "130 when broken off (Ctrl+C, SIGTERM, SIGHUP).  With --check: 0\n"
-         "no finding, 1 findings, 2 a wrong command line or unreadable file.\n";
+         "read or the output not written, the command line is wrong, or\n"
+         "--strict met a loss, 130 when broken off (Ctrl+C, SIGTERM,\n"
+         "SIGHUP).  With --check: 0 no finding, 1 findings, 2 a wrong\n"
+         "command line or unreadable file.\n";
+}
+
+}  // namespace
+
+std::string_view ViewUsage() {
+  static const std::string usage = Usage();
+  return usage;
 }
 
 std::string ViewVersion() {

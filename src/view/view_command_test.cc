@@ -122,9 +122,16 @@ TEST(ViewCommandLine, CheckIceAndSauce) {
 TEST(ViewCommandTexts, UsageAndVersion) {
   EXPECT_TRUE(ViewUsage().starts_with(
       "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"));
-  for (const char* word : {"@X", "@CLS@", "@PAUSE@", "@MOREON@", "--html",
-                           "--help", "--version", "130"}) {
+  for (const char* word :
+       {"@X", "@CLS@", "@PAUSE@", "@MOREON@", "--html", "--help", "--version",
+        "130", "--from NAME", "--to NAME", "--strict"}) {
     EXPECT_NE(ViewUsage().find(word), std::string_view::npos) << word;
+  }
+  // Every dialect --from and --to take, by its name.
+  for (const CodeDialect dialect : AllDialects()) {
+    EXPECT_NE(ViewUsage().find(" " + std::string(DialectName(dialect))),
+              std::string_view::npos)
+        << DialectName(dialect);
   }
   EXPECT_EQ(ViewVersion(), "quillpod-view 1.00\n");
 }

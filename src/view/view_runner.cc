@@ -295,14 +295,12 @@ enum class DialectChoice { kNamed, kFromContent };
 int CheckFile(DisplaySource& source, const std::string& name,
               CodeDialect dialect, DialectChoice choice) {
   const std::string shown = ShownName(name);
-  // The dialect it is read in, when it is not the newsletter's own (which
-  // reads ANSI sequences too).
-  if (dialect != CodeDialect::kPelgar && dialect != CodeDialect::kAnsi) {
-    WriteBestEffort(
-        1, shown + ": read as " + std::string(DialectName(dialect)) +
-               (choice == DialectChoice::kFromContent ? " (from its content)\n"
-                                                      : "\n"));
-  }
+  // First the dialect it is read in: the findings are that dialect's, and
+  // a file read in the wrong one shows it at once.
+  WriteBestEffort(
+      1, shown + ": read as " + std::string(DialectName(dialect)) +
+             (choice == DialectChoice::kFromContent ? " (from its content)\n"
+                                                    : "\n"));
   bool found = false;
   DisplayChecker checker([&](const DisplayFinding& finding) {
     found = true;
