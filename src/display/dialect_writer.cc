@@ -34,6 +34,13 @@ bool MovesCursor(const CsiSequence& csi) {
          std::string_view::npos;
 }
 
+// ESC [ J and ESC [ K: blank cells in the colours in force.
+bool Erases(const DisplayEvent& event) {
+  return event.kind == DisplayEventKind::kCsi && !event.csi->private_marker &&
+         !event.csi->intermediate &&
+         (event.csi->final_byte == 'J' || event.csi->final_byte == 'K');
+}
+
 bool ClearsScreen(const DisplayEvent& event) {
   return event.kind == DisplayEventKind::kClearScreen ||
          (event.kind == DisplayEventKind::kCsi && !event.csi->private_marker &&
@@ -83,7 +90,8 @@ void DialectWriter::ReportLosses(const DisplayEvent& event) {
   const bool draws =
       (event.kind == DisplayEventKind::kText && !event.text.empty()) ||
       (event.kind == DisplayEventKind::kControl && event.byte != '\t' &&
-       event.byte != 0x07);
+       event.byte != 0x07) ||
+      Erases(event);
   if (!draws) return;
   const Attribute colours = screen_.Colours();
   const Attribute nearest = NearestColours(dialect_, colours);

@@ -254,6 +254,14 @@ TEST(DialectWriter, ReportsLossesWhereTheyAre) {
   EXPECT_EQ(wwiv.losses[0].written_as, "colours 0E");
   EXPECT_EQ(wwiv.losses[1].what, "pause");
   EXPECT_EQ(wwiv.losses[1].column, 7);
+  // Erased cells take the colours in force, which WWIV lacks too.
+  for (const char* erase : {"\x1b[J", "\x1b[K", "\x1b[1K"}) {
+    const Converted erased = Convert(std::string("a@XA1") + erase,
+                                     CodeDialect::kPelgar, CodeDialect::kWwiv);
+    ASSERT_EQ(erased.losses.size(), 1u) << erase;
+    EXPECT_EQ(erased.losses[0].what, "colours A1");
+    EXPECT_EQ(erased.losses[0].column, 6);
+  }
   const Converted moved =
       Convert("ab\x1b[5;10Hcd", CodeDialect::kAnsi, CodeDialect::kPipe);
   ASSERT_EQ(moved.losses.size(), 1u);
