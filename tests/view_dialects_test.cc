@@ -108,6 +108,22 @@ TEST(ViewDialects, LossesAreReportedAtTheirPlaces) {
             1);
   EXPECT_EQ(View(dir.path(), {"--strict", "--to", "pipe", "IN.BBS"}).exit_code,
             0);
+  // ANSI has no pause: --to ansi, --ansi and --utf8 say so as well.
+  testing::WriteFile(dir / "P.BBS", "ab\r\n@X1Ecd@PAUSE@\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--to", "ansi"},
+        std::vector<std::string>{"--ansi"},
+        std::vector<std::string>{"--to", "utf8"}}) {
+    std::vector<std::string> run_args = args;
+    run_args.push_back("P.BBS");
+    const ProcessResult exported = View(dir.path(), run_args);
+    const std::string name = args.back() == "--ansi" ? "ansi" : args.back();
+    EXPECT_EQ(exported.exit_code, 0) << name;
+    EXPECT_EQ(exported.errors, "P.BBS:2:7: pause cannot be written in " + name +
+                                   "; written as nothing\n");
+    run_args.insert(run_args.begin(), "--strict");
+    EXPECT_EQ(View(dir.path(), run_args).exit_code, 1) << name;
+  }
 }
 
 TEST(ViewDialects, ContentChoosesTheDialect) {

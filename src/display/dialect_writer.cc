@@ -58,7 +58,7 @@ std::string DescribeColours(Attribute colours) {
 
 DialectWriter::DialectWriter(CodeDialect dialect,
                              std::function<void(std::string_view)> write,
-                             std::function<void(const ConversionLoss&)> loss)
+                             LossSink loss)
     : dialect_(dialect),
       write_(std::move(write)),
       loss_(std::move(loss)),
@@ -70,9 +70,9 @@ void DialectWriter::OnEvent(const DisplayEvent& event) {
   if (ClearsScreen(event)) {
     ClearScreen(event);
   } else if (event.kind == DisplayEventKind::kPause) {
-    MarkHere(event, PauseCode(dialect_), "pause");
+    MarkHere(event, PauseCode(dialect_), kPauseLost);
   } else if (event.kind == DisplayEventKind::kMoreOn) {
-    MarkHere(event, MoreOnCode(dialect_), "\"more\" pauses");
+    MarkHere(event, MoreOnCode(dialect_), kMoreOnLost);
   } else if (event.kind == DisplayEventKind::kCsi && MovesCursor(*event.csi)) {
     const int row = screen_.CursorRow();
     const int column = screen_.CursorColumn();
@@ -102,14 +102,13 @@ void DialectWriter::ReportLosses(const DisplayEvent& event) {
   // A heart byte no digit follows is drawn, and WWIV cannot write it.
   const std::size_t heart = event.text.find(static_cast<char>(kHeart));
   if (dialect_ == CodeDialect::kWwiv && heart != std::string_view::npos) {
-    DisplayEvent at = event;
-    at.column += static_cast<std::int64_t>(heart);
-    Lose(at, "character 3", "\"?\"");
+    LoseCharacter(loss_, event, event.column + static_cast<std::int64_t>(heart),
+                  kHeart, '?');
   }
   if (event.kind != DisplayEventKind::kControl) return;
   if (event.byte == kEscape ||
       (event.byte == kHeart && dialect_ == CodeDialect::kWwiv)) {
-    Lose(event, "character " + std::to_string(event.byte), "\"?\"");
+    LoseCharacter(loss_, event, event.column, event.byte, '?');
   }
 }
 
@@ -120,7 +119,7 @@ void DialectWriter::ClearScreen(const DisplayEvent& event) {
   for (const Mark& mark : marks_) piece_ += mark.code;
   marks_.clear();
   if (code.empty()) {
-    Lose(event, "clear screen", "nothing");
+    Lose(event, "clear screen", std::string(kWrittenAsNothing));
     return;
   }
   const Attribute colours = NearestColours(dialect_, screen_.Colours());
@@ -134,7 +133,7 @@ void DialectWriter::ClearScreen(const DisplayEvent& event) {
 void DialectWriter::MarkHere(const DisplayEvent& event, std::string_view code,
                              std::string_view what) {
   if (code.empty()) {
-    Lose(event, std::string(what), "nothing");
+    Lose(event, std::string(what), std::string(kWrittenAsNothing));
     return;
   }
   if (marks_.size() == kMaxMarks) {

@@ -17,20 +17,12 @@
 #include <vector>
 
 #include "display/code_dialect.h"
+#include "display/conversion_loss.h"
 #include "display/display_lexer.h"
 #include "display/display_renderer.h"
 #include "display/screen_model.h"
 
 namespace quillpod {
-
-// Something of the display the dialect cannot hold, where it is in the
-// display read, and the form it was written in instead.
-struct ConversionLoss {
-  std::int64_t line = 1;
-  std::int64_t column = 1;
-  std::string what;        // "colours 9C", "cursor move ..." (code page 437)
-  std::string written_as;  // "colours 0C", "nothing" ...
-};
 
 // "colours 1F": the DOS attribute byte (a high background digit is blink).
 std::string DescribeColours(Attribute colours);
@@ -40,8 +32,7 @@ class DialectWriter : public DisplayEventSink {
   // dialect: any but kAnsi and kUtf8 (ansi_export.h writes those).  write
   // gets the output in pieces of bounded size; loss each loss as it is met.
   DialectWriter(CodeDialect dialect,
-                std::function<void(std::string_view)> write,
-                std::function<void(const ConversionLoss&)> loss);
+                std::function<void(std::string_view)> write, LossSink loss);
   DialectWriter(const DialectWriter&) = delete;
   DialectWriter& operator=(const DialectWriter&) = delete;
 
@@ -78,7 +69,7 @@ class DialectWriter : public DisplayEventSink {
 
   CodeDialect dialect_;
   std::function<void(std::string_view)> write_;
-  std::function<void(const ConversionLoss&)> loss_;
+  LossSink loss_;
   std::string piece_;
   ScreenModel screen_;
   DisplayHooks hooks_;

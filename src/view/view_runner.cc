@@ -259,13 +259,23 @@ void WriteArtSauce(const ViewCommand& command,
   WriteOutput("\x1a" + SauceBytes(sauce));
 }
 
+// A conversion's losses, as lines on stderr.
+LossReport LossesOnStderr(const ViewCommand& command, CodeDialect to) {
+  return LossReport(ShownName(command.file), to,
+                    [](std::string_view line) { WriteBestEffort(2, line); });
+}
+
 // The file as an ANSI stream on stdout; for --ansi, ^Z and a SAUCE record
-// after it.
+// after it.  What the stream cannot hold goes to stderr; with --strict it
+// fails the run.
 int ExportFile(DisplaySource& source, const ViewCommand& command,
                const NewSauce& sauce, CodeDialect dialect) {
   const bool art = command.export_as == ViewCommand::Export::kAnsi;
+  LossReport losses =
+      LossesOnStderr(command, art ? CodeDialect::kAnsi : CodeDialect::kUtf8);
   AnsiExporter exporter(art ? AnsiForm::kCp437Art : AnsiForm::kUtf8Terminal,
-                        BlinkOf(command), WriteOutput);
+                        BlinkOf(command), WriteOutput,
+                        [&](const ConversionLoss& loss) { losses.Add(loss); });
   ViewMode mode;
   mode.dialect = dialect;
   mode.sink = &exporter;
@@ -275,7 +285,10 @@ int ExportFile(DisplaySource& source, const ViewCommand& command,
   mode.after_block = [&] { exporter.Flush(); };
   // What was made stays, without the ^Z and record that would say the
   // file is whole.
-  mode.cut_short = [&] { exporter.Abandon(); };
+  mode.cut_short = [&] {
+    exporter.Abandon();
+    losses.Finish();
+  };
   mode.finish = [&](const StreamResult& stream, const DisplayLexer&) {
     exporter.Finish();
     if (art) {
@@ -283,7 +296,8 @@ int ExportFile(DisplaySource& source, const ViewCommand& command,
                     source.regular ? source.sauce : stream.trailing_sauce,
                     exporter, sauce);
     }
-    return kViewFinished;
+    losses.Finish();
+    return command.strict && losses.Count() > 0 ? kViewFailed : kViewFinished;
   };
   return RunMode(source, mode);
 }
@@ -327,19 +341,18 @@ int CheckFile(DisplaySource& source, const std::string& name,
 // with --strict a loss fails the run.
 int ConvertFile(DisplaySource& source, const ViewCommand& command,
                 CodeDialect dialect) {
-  const Conversion conversion{dialect, *command.to, ShownName(command.file)};
+  LossReport losses = LossesOnStderr(command, *command.to);
   try {
-    const ConversionResult result = ConvertDisplay(
-        source, conversion, WriteOutput,
-        [](std::string_view line) { WriteBestEffort(2, line); },
-        BreakRequested);
-    if (result.stream.end == StreamEnd::kStopped) return kViewBroken;
-    if (result.stream.end == StreamEnd::kReadError) {
+    const StreamResult stream =
+        ConvertDisplay(source, Conversion{dialect, *command.to}, WriteOutput,
+                       losses, BreakRequested);
+    if (stream.end == StreamEnd::kStopped) return kViewBroken;
+    if (stream.end == StreamEnd::kReadError) {
       Complain(std::string("cannot read the file: ") +
-               std::strerror(result.stream.error));
+               std::strerror(stream.error));
       return kViewFailed;
     }
-    return command.strict && result.losses > 0 ? kViewFailed : kViewFinished;
+    return command.strict && losses.Count() > 0 ? kViewFailed : kViewFinished;
   } catch (const OutputFailure& failure) {
     Complain(std::string("cannot write standard output: ") +
              std::strerror(failure.error));
