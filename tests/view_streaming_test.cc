@@ -207,7 +207,8 @@ TEST(ViewStreaming, TwoHundredMegabytesInFlatMemory) {
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{}, std::vector<std::string>{"--html"},
         std::vector<std::string>{"--check"}, std::vector<std::string>{"--ansi"},
-        std::vector<std::string>{"--utf8"}}) {
+        std::vector<std::string>{"--utf8"},
+        std::vector<std::string>{"--to", "pipe"}}) {
     std::vector<std::string> small_args = options;
     small_args.push_back("SMALL.BBS");
     std::vector<std::string> big_args = options;

@@ -63,7 +63,13 @@ DialectWriter::DialectWriter(CodeDialect dialect,
       write_(std::move(write)),
       loss_(std::move(loss)),
       hooks_{[this](const ScreenRow& row) { Row(row); }, {}, {}, {}},
-      renderer_(screen_, hooks_) {}
+      renderer_(screen_, hooks_) {
+  for (int c = 0; c < 256; ++c) {
+    special_[static_cast<std::size_t>(c)] =
+        c == kEscape || (c == kHeart && dialect_ == CodeDialect::kWwiv) ||
+        (c != 0 && c == CodeStartByte(dialect_));
+  }
+}
 
 void DialectWriter::OnEvent(const DisplayEvent& event) {
   ReportLosses(event);
@@ -100,8 +106,10 @@ void DialectWriter::ReportLosses(const DisplayEvent& event) {
     Lose(event, DescribeColours(colours), DescribeColours(nearest));
   }
   // A heart byte no digit follows is drawn, and WWIV cannot write it.
-  const std::size_t heart = event.text.find(static_cast<char>(kHeart));
-  if (dialect_ == CodeDialect::kWwiv && heart != std::string_view::npos) {
+  const std::size_t heart = dialect_ == CodeDialect::kWwiv
+                                ? event.text.find(static_cast<char>(kHeart))
+                                : std::string_view::npos;
+  if (heart != std::string_view::npos) {
     LoseCharacter(loss_, event, event.column + static_cast<std::int64_t>(heart),
                   kHeart, '?');
   }
@@ -220,9 +228,29 @@ void DialectWriter::Row(const ScreenRow& row) {
   while (end > 0 && row[static_cast<std::size_t>(end - 1)] == blank) --end;
   const bool full = end == kScreenColumns;
   const unsigned char start = CodeStartByte(dialect_);
+  // The colours of the cell before, whose codes are written: a cell in
+  // the same colours needs none (the common case, kept fast).
+  std::optional<Attribute> before;
+  // Characters written as themselves, appended a run at a time.
+  char run[kScreenColumns];
+  std::size_t run_length = 0;
+  const auto end_run = [&] {
+    piece_.append(run, run_length);
+    run_length = 0;
+  };
   for (int column = 1; column <= end; ++column) {
-    AppendBefore(row, column, pen_, piece_);
-    const unsigned char c = row[static_cast<std::size_t>(column - 1)].character;
+    const Cell& cell = row[static_cast<std::size_t>(column - 1)];
+    if (!marks_.empty() || before != cell.colours) {
+      end_run();
+      AppendBefore(row, column, pen_, piece_);
+      before = cell.colours;
+    }
+    const unsigned char c = cell.character;
+    if (!special_[c]) {
+      run[run_length++] = static_cast<char>(c);
+      continue;
+    }
+    end_run();
     AppendCharacter(c, piece_);
     if (c == start && start != 0 && LiteralStartCode(dialect_).empty() &&
         NeedsKeepingApart(row, column, end, full)) {
@@ -230,6 +258,7 @@ void DialectWriter::Row(const ScreenRow& row) {
       AppendColourCodes(dialect_, std::nullopt, pen_, piece_);
     }
   }
+  end_run();
   AppendMarksPast(end, piece_);
   std::erase_if(marks_,
                 [&](const Mark& mark) { return mark.row <= rows_written_; });

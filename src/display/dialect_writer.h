@@ -9,6 +9,7 @@
 // nothing, so the written file reads back as the same screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -83,6 +84,9 @@ class DialectWriter : public DisplayEventSink {
   Attribute clear_colours_;
   std::vector<Mark> marks_;
   std::optional<Attribute> lost_colours_;
+  // The bytes AppendCharacter writes otherwise than as themselves, or that
+  // may need keeping apart from what follows.
+  std::array<bool, 256> special_{};
 };
 
 }  // namespace quillpod
