@@ -304,7 +304,8 @@ TEST(NewsletterTest, WrapBreaksParagraphsAtTheWidth) {
   };
   const ProcessResult wrapped_check = check(board);
   EXPECT_EQ(wrapped_check.exit_code, 0) << wrapped_check.output;
-  EXPECT_EQ(wrapped_check.output, "");
+  EXPECT_EQ(wrapped_check.output,
+            "BOARD/DISPLAY/BBSNEWS.BBS: read as pelgar (from its content)\n");
   const ProcessResult unwrapped_check = check(unwrapped);
   EXPECT_EQ(unwrapped_check.exit_code, 1);
   EXPECT_NE(unwrapped_check.output.find("BOARD/DISPLAY/BBSNEWS.BBS:7:"),

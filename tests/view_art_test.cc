@@ -94,13 +94,15 @@ TEST(ViewWidth, CheckAndHtmlAndExportAtTheWidthInForce) {
   testing::WriteFile(dir / "ART.ANS",
                      std::string(133, '-') + "\r\n\x1a" + WideRecord(132));
   const ProcessResult check = View(dir.path(), {"--check", "ART.ANS"});
+  const std::string read_as = "ART.ANS: read as pelgar (from its content)\n";
   EXPECT_EQ(check.output,
-            "ART.ANS:1:133: line is wider than 132 columns: it wraps on the "
-            "caller's screen\n");
+            read_as +
+                "ART.ANS:1:133: line is wider than 132 columns: it wraps on "
+                "the caller's screen\n");
   EXPECT_EQ(check.exit_code, 1);
   const ProcessResult narrow =
       View(dir.path(), {"--check", "--columns", "200", "ART.ANS"});
-  EXPECT_EQ(narrow.output, "");
+  EXPECT_EQ(narrow.output, read_as);
   EXPECT_EQ(narrow.exit_code, 0);
 
   const ProcessResult html = View(dir.path(), {"--html", "ART.ANS"});

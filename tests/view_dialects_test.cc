@@ -76,11 +76,8 @@ TEST(ViewDialects, ReadmeRecipesConvertTheExampleNewsletter) {
     // And its content says which dialect it is.
     const ProcessResult check =
         View(dir.path(), {"--check", std::string(m[4])});
-    if (to != "pelgar") {
-      EXPECT_EQ(
-          check.output.substr(0, check.output.find('\n') + 1),
-          std::string(m[4]) + ": read as " + to + " (from its content)\n");
-    }
+    EXPECT_EQ(check.output.substr(0, check.output.find('\n') + 1),
+              std::string(m[4]) + ": read as " + to + " (from its content)\n");
   }
 }
 
@@ -107,12 +104,28 @@ TEST(ViewDialects, LossesAreReportedAtTheirPlaces) {
             1);
   EXPECT_EQ(View(dir.path(), {"--strict", "--to", "pipe", "IN.BBS"}).exit_code,
             0);
+  // ANSI has no pause: --to ansi, --ansi and --utf8 say so as well.
+  testing::WriteFile(dir / "P.BBS", "ab\r\n@X1Ecd@PAUSE@\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--to", "ansi"},
+        std::vector<std::string>{"--ansi"},
+        std::vector<std::string>{"--to", "utf8"}}) {
+    std::vector<std::string> run_args = args;
+    run_args.push_back("P.BBS");
+    const ProcessResult exported = View(dir.path(), run_args);
+    const std::string name = args.back() == "--ansi" ? "ansi" : args.back();
+    EXPECT_EQ(exported.exit_code, 0) << name;
+    EXPECT_EQ(exported.errors, "P.BBS:2:7: pause cannot be written in " + name +
+                                   "; written as nothing\n");
+    run_args.insert(run_args.begin(), "--strict");
+    EXPECT_EQ(View(dir.path(), run_args).exit_code, 1) << name;
+  }
 }
 
 TEST(ViewDialects, ContentChoosesTheDialect) {
   const struct {
     const char* file;
-    const char* chosen;  // nullptr: pelgar or ansi, not named
+    const char* chosen;
   } cases[] = {
       {"|15Hi |17there|CL\r\n", "pipe"},
       {"@1F@Hi @0E@there\r\n", "wildcat"},
@@ -122,8 +135,9 @@ TEST(ViewDialects, ContentChoosesTheDialect) {
        "1Hi \x03"
        "4there\r\n",
        "wwiv"},
-      {"@X1FHi |15 a | b @CLS@\r\n", nullptr},
-      {"\x1b[1;31mHi\r\n", nullptr},
+      {"@X1FHi |15 a | b @CLS@\r\n", "pelgar"},
+      {"\x1b[1;31mHi\r\n", "ansi"},
+      {"Hi, no codes at all\r\n", "pelgar"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -132,12 +146,8 @@ TEST(ViewDialects, ContentChoosesTheDialect) {
     const ProcessResult check = View(dir.path(), {"--check", "F"});
     const std::string first =
         check.output.substr(0, check.output.find('\n') + 1);
-    if (c.chosen) {
-      EXPECT_EQ(first, "F: read as " + std::string(c.chosen) +
-                           " (from its content)\n");
-    } else {
-      EXPECT_EQ(first.find("read as"), std::string::npos) << first;
-    }
+    EXPECT_EQ(first,
+              "F: read as " + std::string(c.chosen) + " (from its content)\n");
     // Shown, the codes are gone.
     const std::string shown = View(dir.path(), {"F"}).output;
     EXPECT_EQ(shown.substr(0, 2), "Hi") << shown;
@@ -151,6 +161,9 @@ TEST(ViewDialects, CheckNamesCodesBoardsReadDifferently) {
                      "Db\r\n");
   const ProcessResult check =
       View(dir.path(), {"--check", "--from", "pipe", "F"});
+  // A dialect given is named as given, not as chosen.
+  EXPECT_EQ(check.output.substr(0, check.output.find('\n') + 1),
+            "F: read as pipe\n");
   EXPECT_NE(check.output.find("F:1:1: \"|24\" is read three ways"),
             std::string::npos)
       << check.output;

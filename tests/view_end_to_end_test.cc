@@ -257,13 +257,15 @@ TEST(ViewCheck, TheNewsletterWideLineNamesWrapAndLowerCaseCodesAreFound) {
   const ProcessResult news =
       View(dir.path(), {"--check", "DISPLAY/bbsnews.bbs"});
   EXPECT_EQ(news.exit_code, 1);
+  const std::string read_as = ": read as pelgar (from its content)\n";
   EXPECT_EQ(news.output,
-            "DISPLAY/bbsnews.bbs" + wide +
+            "DISPLAY/bbsnews.bbs" + read_as + "DISPLAY/bbsnews.bbs" + wide +
                 " (WRAP=79 in QUILLPOD.CFG wraps the text's long lines)\n" +
                 "DISPLAY/bbsnews.bbs" + cls);
   const ProcessResult other = View(dir.path(), {"--check", "WELCOME.BBS"});
   EXPECT_EQ(other.exit_code, 1);
-  EXPECT_EQ(other.output, "WELCOME.BBS" + wide + "\nWELCOME.BBS" + cls);
+  EXPECT_EQ(other.output, "WELCOME.BBS" + read_as + "WELCOME.BBS" + wide +
+                              "\nWELCOME.BBS" + cls);
 }
 
 TEST(ViewOptions, OptionsEndBeforeAFileNamedLikeOne) {

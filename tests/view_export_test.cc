@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/process.h"
@@ -54,6 +56,29 @@ std::string PageRows(const std::string& page) {
 
 // --- Read back by the viewer ----------------------------------------------
 
+// What --ansi says of the file's pauses, which ANSI art has no code for:
+// one line each, in order (the files here have ten at most).
+std::string PausesLost(const std::string& file) {
+  std::string lines;
+  int line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t at = 0; at < file.size(); ++at) {
+    if (file[at] == '\n') {
+      ++line;
+      line_start = at + 1;
+    }
+    for (const auto& [code, what] :
+         {std::pair{"@PAUSE@", "pause"},
+          std::pair{"@MOREON@", "\"more\" pauses"}}) {
+      if (file.compare(at, std::string_view(code).size(), code) != 0) continue;
+      lines += "IN.BBS:" + std::to_string(line) + ":" +
+               std::to_string(at - line_start + 1) + ": " + what +
+               " cannot be written in ansi; written as nothing\n";
+    }
+  }
+  return lines;
+}
+
 struct RoundTripCase {
   const char* name;
   std::string file;
@@ -77,13 +102,13 @@ TEST_P(ViewExportRoundTripTest, ReadBackItShowsTheSame) {
     if (*ice) args.insert(args.begin(), ice);
     const ProcessResult ansi = View(dir.path(), args);
     ASSERT_EQ(ansi.exit_code, 0) << ansi.errors;
-    EXPECT_EQ(ansi.errors, "");
+    EXPECT_EQ(ansi.errors, PausesLost(file));
     testing::WriteFile(dir / "OUT.ANS", ansi.output);
     if (GetParam().sound) {
       // A sound display file with a sound record: the checker finds nothing.
       const ProcessResult check = View(dir.path(), {"--check", "OUT.ANS"});
       EXPECT_EQ(check.exit_code, 0) << check.output;
-      EXPECT_EQ(check.output, "");
+      EXPECT_EQ(check.output, "OUT.ANS: read as ansi (from its content)\n");
     }
     for (const char* mode : {"--html", "--sauce"}) {
       std::vector<std::string> source_args = {mode, "IN.BBS"};

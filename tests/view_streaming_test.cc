@@ -174,7 +174,8 @@ TEST(ViewStreaming, TwoHundredMegabytesInFlatMemory) {
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{}, std::vector<std::string>{"--html"},
         std::vector<std::string>{"--check"}, std::vector<std::string>{"--ansi"},
-        std::vector<std::string>{"--utf8"}}) {
+        std::vector<std::string>{"--utf8"},
+        std::vector<std::string>{"--to", "pipe"}}) {
     std::vector<std::string> small_args = options;
     small_args.push_back("SMALL.BBS");
     std::vector<std::string> big_args = options;
@@ -211,7 +212,10 @@ TEST_P(ViewCheckTest, FindingsAndExitCode) {
   TempDir dir;
   testing::WriteFile(dir / "F", GetParam().file);
   const ProcessResult check = View(dir.path(), {"--check", "F"});
-  EXPECT_EQ(check.output, GetParam().output);
+  // Every case is in the newsletter's own codes; the findings follow the
+  // line that says so.
+  EXPECT_EQ(check.output,
+            "F: read as pelgar (from its content)\n" + GetParam().output);
   EXPECT_EQ(check.exit_code, GetParam().exit_code);
 }
 
@@ -274,6 +278,7 @@ TEST(ViewCheck, StandardInputAndItsSauce) {
   const ProcessResult check =
       ViewThroughShell(dir.path(), "\"$0\" --check - <IN");
   EXPECT_EQ(check.output,
+            "-: read as pelgar (from its content)\n"
             "-:1:4: 1 bytes after ^Z that are no SAUCE record: callers never "
             "see them\n"
             "-:1:4: SAUCE date is not a date as CCYYMMDD\n");

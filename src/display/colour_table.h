@@ -18,9 +18,11 @@ static_assert([] {
   return true;
 }());
 
-// DOS colour 0-15 (only its low 3 bits count) as its ANSI colour digit.
+// DOS colour 0-15 (only its low 3 bits count) as its ANSI colour number,
+// and as its digit.
+constexpr int AnsiColourOfDos(int dos) { return kAnsiOfDosColour[dos & 7]; }
 constexpr char AnsiColourDigit(int dos) {
-  return static_cast<char>('0' + kAnsiOfDosColour[dos & 7]);
+  return static_cast<char>('0' + AnsiColourOfDos(dos));
 }
 
 // ANSI colour 0-7 as its DOS colour number.

@@ -71,10 +71,6 @@ std::string_view MoreOnCode(CodeDialect dialect);
 // itself, kept apart from what follows where needed.
 std::string_view LiteralStartCode(CodeDialect dialect);
 
-// Hexadecimal digits are read in either case (HexDigitValue) and written
-// in upper case.
-inline char HexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
-
 // The colours of the DOS attribute byte's two hexadecimal digits, as
 // pelgar, wildcat and telegard codes give them (a background digit 8-F is
 // blink), and the two digits of colours.

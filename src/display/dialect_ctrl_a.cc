@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::string_view kColourLetters = "KRGYBMCW";
 
-// The ANSI-order number of DOS colour 0-7.
-int AnsiOrder(int dos) { return kAnsiOfDosColour[dos & 7]; }
-
 void AppendCode(char c, std::string& out) {
   out += '\x01';
   out += c;
@@ -38,7 +35,8 @@ DialectCode ReadCtrlACode(std::string_view pending) {
   read.kind = DisplayEventKind::kColourPart;
   if (const std::size_t at = kColourLetters.find(c);
       at != std::string_view::npos) {
-    read.part.hue = static_cast<std::int8_t>(DosColourOfAnsi(at));
+    read.part.hue =
+        static_cast<std::int8_t>(DosColourOfAnsi(static_cast<int>(at)));
   } else if (c >= '0' && c <= '7') {
     read.part.background = static_cast<std::int8_t>(DosColourOfAnsi(c - '0'));
   } else if (c == 'H') {
@@ -70,14 +68,14 @@ void AppendCtrlAColours(const std::optional<Attribute>& from, Attribute to,
     pen = Attribute{};
   }
   if ((pen.foreground & 7) != (to.foreground & 7)) {
-    AppendCode(
-        kColourLetters[static_cast<std::size_t>(AnsiOrder(to.foreground))],
-        out);
+    AppendCode(kColourLetters[static_cast<std::size_t>(
+                   AnsiColourOfDos(to.foreground))],
+               out);
   }
   if (to.foreground >= 8 && pen.foreground < 8) AppendCode('H', out);
   if (to.blink && !pen.blink) AppendCode('I', out);
   if (pen.background != to.background) {
-    AppendCode(static_cast<char>('0' + AnsiOrder(to.background)), out);
+    AppendCode(AnsiColourDigit(to.background), out);
   }
 }
 

@@ -34,6 +34,13 @@ bool MovesCursor(const CsiSequence& csi) {
          std::string_view::npos;
 }
 
+// ESC [ J and ESC [ K: blank cells in the colours in force.
+bool Erases(const DisplayEvent& event) {
+  return event.kind == DisplayEventKind::kCsi && !event.csi->private_marker &&
+         !event.csi->intermediate &&
+         (event.csi->final_byte == 'J' || event.csi->final_byte == 'K');
+}
+
 bool ClearsScreen(const DisplayEvent& event) {
   return event.kind == DisplayEventKind::kClearScreen ||
          (event.kind == DisplayEventKind::kCsi && !event.csi->private_marker &&
@@ -51,21 +58,27 @@ std::string DescribeColours(Attribute colours) {
 
 DialectWriter::DialectWriter(CodeDialect dialect,
                              std::function<void(std::string_view)> write,
-                             std::function<void(const ConversionLoss&)> loss)
+                             LossSink loss)
     : dialect_(dialect),
       write_(std::move(write)),
       loss_(std::move(loss)),
       hooks_{[this](const ScreenRow& row) { Row(row); }, {}, {}, {}},
-      renderer_(screen_, hooks_) {}
+      renderer_(screen_, hooks_) {
+  for (int c = 0; c < 256; ++c) {
+    special_[static_cast<std::size_t>(c)] =
+        c == kEscape || (c == kHeart && dialect_ == CodeDialect::kWwiv) ||
+        (c != 0 && c == CodeStartByte(dialect_));
+  }
+}
 
 void DialectWriter::OnEvent(const DisplayEvent& event) {
   ReportLosses(event);
   if (ClearsScreen(event)) {
     ClearScreen(event);
   } else if (event.kind == DisplayEventKind::kPause) {
-    MarkHere(event, PauseCode(dialect_), "pause");
+    MarkHere(event, PauseCode(dialect_), kPauseLost);
   } else if (event.kind == DisplayEventKind::kMoreOn) {
-    MarkHere(event, MoreOnCode(dialect_), "\"more\" pauses");
+    MarkHere(event, MoreOnCode(dialect_), kMoreOnLost);
   } else if (event.kind == DisplayEventKind::kCsi && MovesCursor(*event.csi)) {
     const int row = screen_.CursorRow();
     const int column = screen_.CursorColumn();
@@ -83,7 +96,8 @@ void DialectWriter::ReportLosses(const DisplayEvent& event) {
   const bool draws =
       (event.kind == DisplayEventKind::kText && !event.text.empty()) ||
       (event.kind == DisplayEventKind::kControl && event.byte != '\t' &&
-       event.byte != 0x07);
+       event.byte != 0x07) ||
+      Erases(event);
   if (!draws) return;
   const Attribute colours = screen_.Colours();
   const Attribute nearest = NearestColours(dialect_, colours);
@@ -92,16 +106,17 @@ void DialectWriter::ReportLosses(const DisplayEvent& event) {
     Lose(event, DescribeColours(colours), DescribeColours(nearest));
   }
   // A heart byte no digit follows is drawn, and WWIV cannot write it.
-  const std::size_t heart = event.text.find(static_cast<char>(kHeart));
-  if (dialect_ == CodeDialect::kWwiv && heart != std::string_view::npos) {
-    DisplayEvent at = event;
-    at.column += static_cast<std::int64_t>(heart);
-    Lose(at, "character 3", "\"?\"");
+  const std::size_t heart = dialect_ == CodeDialect::kWwiv
+                                ? event.text.find(static_cast<char>(kHeart))
+                                : std::string_view::npos;
+  if (heart != std::string_view::npos) {
+    LoseCharacter(loss_, event, event.column + static_cast<std::int64_t>(heart),
+                  kHeart, '?');
   }
   if (event.kind != DisplayEventKind::kControl) return;
   if (event.byte == kEscape ||
       (event.byte == kHeart && dialect_ == CodeDialect::kWwiv)) {
-    Lose(event, "character " + std::to_string(event.byte), "\"?\"");
+    LoseCharacter(loss_, event, event.column, event.byte, '?');
   }
 }
 
@@ -112,7 +127,7 @@ void DialectWriter::ClearScreen(const DisplayEvent& event) {
   for (const Mark& mark : marks_) piece_ += mark.code;
   marks_.clear();
   if (code.empty()) {
-    Lose(event, "clear screen", "nothing");
+    Lose(event, "clear screen", std::string(kWrittenAsNothing));
     return;
   }
   const Attribute colours = NearestColours(dialect_, screen_.Colours());
@@ -126,7 +141,7 @@ void DialectWriter::ClearScreen(const DisplayEvent& event) {
 void DialectWriter::MarkHere(const DisplayEvent& event, std::string_view code,
                              std::string_view what) {
   if (code.empty()) {
-    Lose(event, std::string(what), "nothing");
+    Lose(event, std::string(what), std::string(kWrittenAsNothing));
     return;
   }
   if (marks_.size() == kMaxMarks) {
@@ -174,6 +189,13 @@ void DialectWriter::AppendCharacter(unsigned char c, std::string& out) const {
   }
 }
 
+// The codes of the marks past the row's last cell written, in order.
+void DialectWriter::AppendMarksPast(int end, std::string& out) const {
+  for (const Mark& mark : marks_) {
+    if (mark.row == rows_written_ && mark.column > end) out += mark.code;
+  }
+}
+
 // Whether the character at column, which starts a code of the dialect,
 // would be read with what is written after it as a code.
 bool DialectWriter::NeedsKeepingApart(const ScreenRow& row, int column, int end,
@@ -185,6 +207,7 @@ bool DialectWriter::NeedsKeepingApart(const ScreenRow& row, int column, int end,
     if (next > end) {
       // A full row goes on with the next one, not known yet.
       if (full) return true;
+      AppendMarksPast(end, after);
       after += "\r\n";
       break;
     }
@@ -205,9 +228,29 @@ void DialectWriter::Row(const ScreenRow& row) {
   while (end > 0 && row[static_cast<std::size_t>(end - 1)] == blank) --end;
   const bool full = end == kScreenColumns;
   const unsigned char start = CodeStartByte(dialect_);
+  // The colours of the cell before, whose codes are written: a cell in
+  // the same colours needs none (the common case, kept fast).
+  std::optional<Attribute> before;
+  // Characters written as themselves, appended a run at a time.
+  char run[kScreenColumns];
+  std::size_t run_length = 0;
+  const auto end_run = [&] {
+    piece_.append(run, run_length);
+    run_length = 0;
+  };
   for (int column = 1; column <= end; ++column) {
-    AppendBefore(row, column, pen_, piece_);
-    const unsigned char c = row[static_cast<std::size_t>(column - 1)].character;
+    const Cell& cell = row[static_cast<std::size_t>(column - 1)];
+    if (!marks_.empty() || before != cell.colours) {
+      end_run();
+      AppendBefore(row, column, pen_, piece_);
+      before = cell.colours;
+    }
+    const unsigned char c = cell.character;
+    if (!special_[c]) {
+      run[run_length++] = static_cast<char>(c);
+      continue;
+    }
+    end_run();
     AppendCharacter(c, piece_);
     if (c == start && start != 0 && LiteralStartCode(dialect_).empty() &&
         NeedsKeepingApart(row, column, end, full)) {
@@ -215,10 +258,8 @@ void DialectWriter::Row(const ScreenRow& row) {
       AppendColourCodes(dialect_, std::nullopt, pen_, piece_);
     }
   }
-  // Marks past the row's last cell written, in order.
-  for (const Mark& mark : marks_) {
-    if (mark.row == rows_written_ && mark.column > end) piece_ += mark.code;
-  }
+  end_run();
+  AppendMarksPast(end, piece_);
   std::erase_if(marks_,
                 [&](const Mark& mark) { return mark.row <= rows_written_; });
   if (!full) piece_ += "\r\n";

@@ -9,6 +9,7 @@
 // nothing, so the written file reads back as the same screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,20 +18,12 @@
 #include <vector>
 
 #include "display/code_dialect.h"
+#include "display/conversion_loss.h"
 #include "display/display_lexer.h"
 #include "display/display_renderer.h"
 #include "display/screen_model.h"
 
 namespace quillpod {
-
-// Something of the display the dialect cannot hold, where it is in the
-// display read, and the form it was written in instead.
-struct ConversionLoss {
-  std::int64_t line = 1;
-  std::int64_t column = 1;
-  std::string what;        // "colours 9C", "cursor move ..." (code page 437)
-  std::string written_as;  // "colours 0C", "nothing" ...
-};
 
 // "colours 1F": the DOS attribute byte (a high background digit is blink).
 std::string DescribeColours(Attribute colours);
@@ -40,8 +33,7 @@ class DialectWriter : public DisplayEventSink {
   // dialect: any but kAnsi and kUtf8 (ansi_export.h writes those).  write
   // gets the output in pieces of bounded size; loss each loss as it is met.
   DialectWriter(CodeDialect dialect,
-                std::function<void(std::string_view)> write,
-                std::function<void(const ConversionLoss&)> loss);
+                std::function<void(std::string_view)> write, LossSink loss);
   DialectWriter(const DialectWriter&) = delete;
   DialectWriter& operator=(const DialectWriter&) = delete;
 
@@ -68,6 +60,7 @@ class DialectWriter : public DisplayEventSink {
   // (1-80) of the row being written; pen follows.
   void AppendBefore(const ScreenRow& row, int column, Attribute& pen,
                     std::string& out) const;
+  void AppendMarksPast(int end, std::string& out) const;
   void AppendCharacter(unsigned char c, std::string& out) const;
   bool NeedsKeepingApart(const ScreenRow& row, int column, int end,
                          bool full) const;
@@ -77,7 +70,7 @@ class DialectWriter : public DisplayEventSink {
 
   CodeDialect dialect_;
   std::function<void(std::string_view)> write_;
-  std::function<void(const ConversionLoss&)> loss_;
+  LossSink loss_;
   std::string piece_;
   ScreenModel screen_;
   DisplayHooks hooks_;
@@ -91,6 +84,9 @@ class DialectWriter : public DisplayEventSink {
   Attribute clear_colours_;
   std::vector<Mark> marks_;
   std::optional<Attribute> lost_colours_;
+  // The bytes AppendCharacter writes otherwise than as themselves, or that
+  // may need keeping apart from what follows.
+  std::array<bool, 256> special_{};
 };
 
 }  // namespace quillpod

@@ -225,6 +225,25 @@ TEST(DialectWriter, RoundTripsEveryPair) {
   }
 }
 
+// Text that starts a code at the end of a row, where the writer puts a
+// pause or "more" code, or before a clear: what follows is the code, and
+// the text must not take it in.
+TEST(DialectWriter, KeepsTextApartFromTheCodesAfterIt) {
+  for (const std::string tail :
+       {"@ee", "@X1", "@X", "@", "`0", "`", "|1", "|", "@PAUSE", "@CLS", "|C",
+        "|P", "@X1F", "`1F", "@1F@"}) {
+    const std::string file =
+        "a" + tail + "|PA\r\nb" + tail + "\r\nx" + tail + "|CLy" + tail + "|PA";
+    const std::vector<ScreenRow> drawn = Rows(file, CodeDialect::kPipe);
+    for (const CodeDialect to : kWritten) {
+      SCOPED_TRACE(tail + " in " + std::string(DialectName(to)));
+      const Converted converted = Convert(file, CodeDialect::kPipe, to);
+      if (to == CodeDialect::kText) continue;  // no codes to meet
+      EXPECT_EQ(Rows(converted.file, to), drawn) << converted.file;
+    }
+  }
+}
+
 TEST(DialectWriter, ReportsLossesWhereTheyAre) {
   const Converted wwiv =
       Convert("ab\r\n@X1Ecd@PAUSE@", CodeDialect::kPelgar, CodeDialect::kWwiv);
@@ -235,6 +254,14 @@ TEST(DialectWriter, ReportsLossesWhereTheyAre) {
   EXPECT_EQ(wwiv.losses[0].written_as, "colours 0E");
   EXPECT_EQ(wwiv.losses[1].what, "pause");
   EXPECT_EQ(wwiv.losses[1].column, 7);
+  // Erased cells take the colours in force, which WWIV lacks too.
+  for (const char* erase : {"\x1b[J", "\x1b[K", "\x1b[1K"}) {
+    const Converted erased = Convert(std::string("a@XA1") + erase,
+                                     CodeDialect::kPelgar, CodeDialect::kWwiv);
+    ASSERT_EQ(erased.losses.size(), 1u) << erase;
+    EXPECT_EQ(erased.losses[0].what, "colours A1");
+    EXPECT_EQ(erased.losses[0].column, 6);
+  }
   const Converted moved =
       Convert("ab\x1b[5;10Hcd", CodeDialect::kAnsi, CodeDialect::kPipe);
   ASSERT_EQ(moved.losses.size(), 1u);

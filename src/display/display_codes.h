@@ -23,6 +23,10 @@ constexpr int HexDigitValue(unsigned char c) {
   return -1;
 }
 
+// The digit of value 0-15 (its low 4 bits), upper case as codes are
+// written.
+constexpr char HexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
+
 constexpr bool IsHexDigit(char c) {
   return HexDigitValue(static_cast<unsigned char>(c)) >= 0;
 }

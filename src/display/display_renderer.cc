@@ -142,7 +142,10 @@ void DisplayRenderer::Text(std::string_view bytes) {
     bytes.remove_prefix(1);
     const bool scrolls = screen_.CursorRow() == kScreenRows;
     AdvanceRow();
-    lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
+    // A scroll takes the row drawn on up with it: the row it brings in is
+    // not drawn on, and a display that ends there does not end with it.
+    lowest_drawn_row_ =
+        std::max(lowest_drawn_row_, screen_.CursorRow() - (scrolls ? 1 : 0));
     screen_.Write(byte);
     if (scrolls) BlankScrolledInRow();
   }

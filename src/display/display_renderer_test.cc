@@ -687,6 +687,19 @@ INSTANTIATE_TEST_SUITE_P(
                   2}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A display that ends with the last cell of row 25 ends there: the blank
+// row the wrap's scroll brings in is not drawn on.
+INSTANTIATE_TEST_SUITE_P(
+    EndsOnAFullRow, ViewRenderDocumentTest,
+    ::testing::Values(
+        DocumentCase{"LastCellOfTheScreen", NumberedLines(1, 24) + k80,
+                     Concat(Labels(1, 24), std::vector<std::string>{k80})},
+        DocumentCase{"AfterAScroll", NumberedLines(1, 30) + k80,
+                     Concat(Labels(1, 30), std::vector<std::string>{k80})},
+        DocumentCase{"FullScreensOfText", std::string(80 * 50, 'x'),
+                     std::vector<std::string>(50, std::string(80, 'x'))}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // --- Pauses on an interactive terminal ---------------------------------
 
 // What each wait saw, as the screen's rows.

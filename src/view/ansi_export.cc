@@ -106,10 +106,11 @@ char ArtByteFor(unsigned char control) {
 
 AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
                            std::function<void(std::string_view)> write,
-                           int columns)
+                           int columns, LossSink loss)
     : form_(form),
       blink_(blink),
       write_(std::move(write)),
+      loss_(std::move(loss)),
       screen_(columns),
       hooks_{[this](const ScreenRow&) { ++lines_; }, {}, {}, {}},
       renderer_(screen_, hooks_, blink) {
@@ -118,7 +119,27 @@ AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
   if (form_ == AnsiForm::kCp437Art) pen_ = Attribute{};
 }
 
+void AnsiExporter::ReportLoss(const DisplayEvent& event) const {
+  if (!loss_) return;
+  if (event.kind == DisplayEventKind::kPause ||
+      event.kind == DisplayEventKind::kMoreOn) {
+    loss_(ConversionLoss{
+        event.line, event.column,
+        std::string(event.kind == DisplayEventKind::kPause ? kPauseLost
+                                                           : kMoreOnLost),
+        std::string(kWrittenAsNothing)});
+  } else if (event.kind == DisplayEventKind::kControl &&
+             form_ == AnsiForm::kCp437Art && event.byte != 0x00) {
+    // NUL is shown as the blank it becomes.
+    const char written = ArtByteFor(event.byte);
+    if (static_cast<unsigned char>(written) != event.byte) {
+      LoseCharacter(loss_, event, event.column, event.byte, written);
+    }
+  }
+}
+
 void AnsiExporter::OnEvent(const DisplayEvent& event) {
+  ReportLoss(event);
   const std::size_t before = piece_.size();
   bool rendered = false;
   switch (event.kind) {

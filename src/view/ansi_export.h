@@ -2,8 +2,8 @@
 // terminal shows as the viewer does: the characters of the file, each
 // colour change as the shortest SGR sequence from the colours the reader
 // already has, "@CLS@" as an erase of the screen and cursor home, the
-// pause codes dropped, CR LF line ends (a lone CR stays a carriage
-// return).  Two forms:
+// pause codes dropped (and reported as losses), CR LF line ends (a lone CR
+// stays a carriage return).  Two forms:
 //   kCp437Art      code page 437 bytes, bright foreground as bold (1),
 //                  a high background as blink (5), for .ANS files; a
 //                  reader shows blink as bright backgrounds when the SAUCE
@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/conversion_loss.h"
 #include "display/display_lexer.h"
 #include "display/display_renderer.h"
 #include "display/screen_model.h"
@@ -39,10 +40,12 @@ char ArtByteFor(unsigned char control);
 class AnsiExporter : public DisplayEventSink {
  public:
   // write gets the stream in pieces of bounded size; columns is the width
-  // of the screen the display is drawn on.
+  // of the screen the display is drawn on; loss what the stream cannot hold
+  // as the viewer shows it (a pause; in kCp437Art a control byte's
+  // picture), as it is met.
   AnsiExporter(AnsiForm form, BlinkShown blink,
                std::function<void(std::string_view)> write,
-               int columns = kScreenColumns);
+               int columns = kScreenColumns, LossSink loss = {});
   AnsiExporter(const AnsiExporter&) = delete;
   AnsiExporter& operator=(const AnsiExporter&) = delete;
 
@@ -62,6 +65,7 @@ class AnsiExporter : public DisplayEventSink {
   std::uint64_t Lines() const { return lines_; }
 
  private:
+  void ReportLoss(const DisplayEvent& event) const;
   void Text(std::string_view bytes);
   void Glyph(unsigned char byte);
   void Control(unsigned char byte);
@@ -75,6 +79,7 @@ class AnsiExporter : public DisplayEventSink {
   AnsiForm form_;
   BlinkShown blink_;
   std::function<void(std::string_view)> write_;
+  LossSink loss_;
   std::string piece_;
   std::uint64_t bytes_ = 0;
   std::uint64_t lines_ = 0;

@@ -15,13 +15,21 @@ struct Exported {
   std::string stream;
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
+  // Each loss as "LINE:COL what -> written_as".
+  std::vector<std::string> losses;
 };
 
 Exported Export(std::string_view file, AnsiForm form,
                 BlinkShown blink = BlinkShown::kBlinking) {
   Exported out;
-  AnsiExporter exporter(form, blink,
-                        [&](std::string_view piece) { out.stream += piece; });
+  AnsiExporter exporter(
+      form, blink, [&](std::string_view piece) { out.stream += piece; },
+      kScreenColumns,
+      [&](const ConversionLoss& loss) {
+        out.losses.push_back(std::to_string(loss.line) + ":" +
+                             std::to_string(loss.column) + " " + loss.what +
+                             " -> " + loss.written_as);
+      });
   DisplayLexer lexer;
   // In two blocks, split in the middle: the stream must not depend on it.
   lexer.Feed(file.substr(0, file.size() / 2), exporter);
@@ -242,6 +250,21 @@ TEST(AnsiRoundTrip, ReadBackItIsTheSameDisplay) {
       "\x1b[2J\x1b[5;10HA\x1b[s\x1b[1;44mB\x1b[3A\x1b[K\x1b[u\x1b[7mC"
       "\x1b[1JD\x1b[99B\x1b[0;5;32mE\x1b[22;27;25mF@X0@X07G",
       "ANSI sequences and codes that must not form");
+}
+
+// What the stream cannot hold as the viewer shows it is reported where it
+// stands: the pauses in both forms, a control byte's picture in art.
+TEST(AnsiExportLosses, PausesAndPicturesAtTheirPlaces) {
+  const std::string file = "a@PAUSE@b\x08\r\n@MOREON@" + std::string(1, '\0') +
+                           "\x07\tc\x0f\x18\x01";
+  EXPECT_EQ(Export(file, kArt).losses,
+            (std::vector<std::string>{
+                "1:2 pause -> nothing", "1:10 character 8 -> \"?\"",
+                "2:1 \"more\" pauses -> nothing", "2:13 character 15 -> \"*\"",
+                "2:14 character 24 -> \"^\""}));
+  EXPECT_EQ(Export(file, kUtf8).losses,
+            (std::vector<std::string>{"1:2 pause -> nothing",
+                                      "2:1 \"more\" pauses -> nothing"}));
 }
 
 }  // namespace

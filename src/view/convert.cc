@@ -17,26 +17,23 @@ void LossReport::Add(const ConversionLoss& loss) {
   if (++count_ <= kLossesShown) write_(LossLine(name_, to_, loss));
 }
 
-ConversionResult ConvertDisplay(
-    DisplaySource& source, const Conversion& conversion,
-    const std::function<void(std::string_view)>& write,
-    const std::function<void(std::string_view)>& write_error,
-    const std::function<bool()>& stop) {
-  LossReport losses(conversion.name, conversion.to, write_error);
+StreamResult ConvertDisplay(DisplaySource& source, const Conversion& conversion,
+                            const std::function<void(std::string_view)>& write,
+                            LossReport& losses,
+                            const std::function<bool()>& stop) {
   DialectWriter writer(conversion.to, write,
                        [&](const ConversionLoss& loss) { losses.Add(loss); });
   DisplayLexer lexer(conversion.from);
-  ConversionResult result;
-  result.stream = StreamDisplay(source, lexer, writer, AfterDisplay::kStop,
-                                stop, [&] { writer.Flush(); });
-  if (result.stream.end == StreamEnd::kFinished) {
+  const StreamResult stream =
+      StreamDisplay(source, lexer, writer, AfterDisplay::kStop, stop,
+                    [&] { writer.Flush(); });
+  if (stream.end == StreamEnd::kFinished) {
     writer.Finish();
   } else {
     writer.Flush();
   }
   losses.Finish();
-  result.losses = losses.Count();
-  return result;
+  return stream;
 }
 
 CodeDialect ChooseDialect(DisplaySource& source,

@@ -1,5 +1,6 @@
-// The report of what a conversion (--to) could not write as it was: one
-// line per loss and place on standard error, the first ten, then a count.
+// The report of what a conversion (--to, --ansi, --utf8) could not write as
+// it was: one line per loss and place on standard error, the first ten,
+// then a count.
 #pragma once
 
 #include <cstdint>
@@ -41,21 +42,16 @@ class LossReport {
 struct Conversion {
   CodeDialect from = CodeDialect::kPelgar;
   CodeDialect to = CodeDialect::kPelgar;  // a code dialect or text
-  std::string name;                       // the file, as shown in messages
 };
 
 // Reads source in conversion.from and writes it in conversion.to through
-// write (which may throw to end it), the losses through write_error.
-// stop is asked after each block.  Whatever write throws goes on up.
-struct ConversionResult {
-  StreamResult stream;
-  std::uint64_t losses = 0;
-};
-ConversionResult ConvertDisplay(
-    DisplaySource& source, const Conversion& conversion,
-    const std::function<void(std::string_view)>& write,
-    const std::function<void(std::string_view)>& write_error,
-    const std::function<bool()>& stop);
+// write (which may throw to end it), the losses into losses, which it
+// finishes.  stop is asked after each block.  Whatever write throws goes
+// on up.
+StreamResult ConvertDisplay(DisplaySource& source, const Conversion& conversion,
+                            const std::function<void(std::string_view)>& write,
+                            LossReport& losses,
+                            const std::function<bool()>& stop);
 
 // The dialect to read source in: the given one, or the one its first
 // bytes show (read ahead into source.head).

@@ -4,8 +4,8 @@
 // the one picture a caller's screen is left with.
 #pragma once
 
-#include "display/screen_model.h"
 #include "display/display_lexer.h"
+#include "display/screen_model.h"
 
 namespace quillpod {
 

@@ -141,8 +141,9 @@ void CheckCombination(ViewCommand& command, const OptionTexts& texts,
   if (command.to && (command.html || command.sauce || command.ice)) {
     Fail(command, "--to " + *texts.to + " takes no --html, --sauce or --ice");
   }
-  if (command.strict && !texts.to) {
-    Fail(command, "--strict goes with --to only");
+  if (command.strict && !texts.to &&
+      command.export_as == ViewCommand::Export::kNone) {
+    Fail(command, "--strict goes with --to, --ansi or --utf8 only");
   }
   const bool exporting = command.export_as != ViewCommand::Export::kNone;
   const bool sauce_fields = command.title || command.author || command.group;
@@ -239,14 +240,27 @@ int ScreenColumnsFor(const ViewCommand& command,
   return kScreenColumns;
 }
 
-std::string_view ViewUsage() {
+namespace {
+
+// The dialects' names as the help lists them: "pelgar, wildcat, ...".
+std::string DialectList() {
+  std::string list;
+  for (const CodeDialect dialect : AllDialects()) {
+    if (!list.empty()) list += ", ";
+    list += DialectName(dialect);
+  }
+  return list;
+}
+
+std::string Usage() {
   return "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"
          "       quillpod-view --ansi [--ice] [--title T] [--author A] "
          "[--group G] FILE\n"
          "       quillpod-view --utf8 [--ice] FILE\n"
          "       quillpod-view --check FILE\n"
-         "  each also with [--columns N] [--from CHARSET]; the first three\n"
-         "  with [--final], the first with [--baud N]\n"
+         "       quillpod-view --to NAME [--strict] FILE\n"
+         "Every form takes --from NAME and --columns N too; the first three\n"
+         "--final, the first --baud N.\n"
          "\n"
          "Shows a board display file such as BBSNEWS.BBS, or ANSI art, as a\n"
          "caller's colour terminal shows it.  Display codes:\n"
@@ -283,22 +297,45 @@ std::string_view ViewUsage() {
          "             them the file's own record's, or blanks\n"
          "  --utf8     write the file as an ANSI stream in UTF-8 for a modern\n"
          "             terminal, without a SAUCE record\n"
+         "  --check    print \"FILE: read as NAME\", the dialect read, then\n"
+         "             FILE:LINE:COLUMN: message for each fault found in\n"
+         "             the file; exit 1 when there is any, 0 when none\n"
+         "  --from NAME\n"
+         "             read the file in board dialect NAME (utf8: UTF-8\n"
+         "             text, converted to code page 437); without it, the\n"
+         "             dialect whose codes the file holds (pelgar when it\n"
+         "             holds none), and UTF-8 when a file without a SAUCE\n"
+         "             record is UTF-8\n"
+         "  --to NAME  write the file converted into dialect NAME to\n"
+         "             standard output; what NAME cannot hold is written\n"
+         "             in its nearest form and reported on standard error\n"
+         "             as FILE:LINE:COL: ... cannot be written in NAME\n"
+         "             (--to ansi is --ansi, --to utf8 is --utf8)\n"
+         "  --strict   with --to, --ansi or --utf8: exit 1 when anything\n"
+         "             could not be written as it was\n"
          "  --columns N  a screen N columns wide (1-255), over the record's\n"
-         "  --from utf8  the file is UTF-8 (converted to code page 437);\n"
-         "             without --from, a file without a SAUCE record that is\n"
-         "             UTF-8 is read so\n"
          "  --final    only the screen as it stands at the end of the file\n"
          "  --baud N   on a terminal, N/10 bytes a second, as over a modem\n"
-         "  --check    print FILE:LINE:COLUMN: message for each fault found\n"
-         "             in the file; exit 1 when there is any, 0 when none\n"
          "  --help     show this text (also -h)\n"
          "  --version  show the version (also -V)\n"
          "\n"
+         "Dialects (man quillpod-view has each one's codes):\n"
+         "  " +
+         DialectList() +
+         "\n"
+         "\n"
          "Exit status: 0 when the file was shown, 1 when it could not be\n"
-         "read or the output not written, 2 for a wrong command line\n"
-         "(nothing done), 130 when broken off (Ctrl+C, SIGTERM, SIGHUP).\n"
-         "With --check: 0 no finding, 1 findings, 2 a wrong command line or\n"
-         "an unreadable file.\n";
+         "read or the output not written, or --strict met a loss; 2 for a\n"
+         "wrong command line (nothing done); 130 when broken off (Ctrl+C,\n"
+         "SIGTERM, SIGHUP).  With --check: 0 no finding, 1 findings, 2 a\n"
+         "wrong command line or an unreadable file.\n";
+}
+
+}  // namespace
+
+std::string_view ViewUsage() {
+  static const std::string usage = Usage();
+  return usage;
 }
 
 std::string ViewVersion() {

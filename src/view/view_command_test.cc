@@ -124,8 +124,15 @@ TEST(ViewCommandTexts, UsageAndVersion) {
       "Usage: quillpod-view [--html] [--ice] [--sauce] FILE\n"));
   for (const char* word :
        {"@X", "@CLS@", "@PAUSE@", "@MOREON@", "--html", "--help", "--version",
-        "130", "--columns", "--from utf8", "--final", "--baud"}) {
+        "130", "--columns", "--from NAME", "--to NAME", "--strict", "utf8",
+        "--final", "--baud"}) {
     EXPECT_NE(ViewUsage().find(word), std::string_view::npos) << word;
+  }
+  // Every dialect --from and --to take, by its name.
+  for (const CodeDialect dialect : AllDialects()) {
+    EXPECT_NE(ViewUsage().find(" " + std::string(DialectName(dialect))),
+              std::string_view::npos)
+        << DialectName(dialect);
   }
   EXPECT_EQ(ViewVersion(), "quillpod-view 1.00\n");
 }

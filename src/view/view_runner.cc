@@ -322,14 +322,24 @@ void WriteArtSauce(const ViewCommand& command,
   WriteOutput("\x1a" + SauceBytes(sauce));
 }
 
+// A conversion's losses, as lines on stderr.
+LossReport LossesOnStderr(const ViewCommand& command, CodeDialect to) {
+  return LossReport(ShownName(command.file), to,
+                    [](std::string_view line) { WriteBestEffort(2, line); });
+}
+
 // The file as an ANSI stream on stdout; for --ansi, ^Z and a SAUCE record
-// after it.
+// after it.  What the stream cannot hold goes to stderr; with --strict it
+// fails the run.
 int ExportFile(DisplaySource& source, const ViewCommand& command,
                const NewSauce& sauce, ReadAs read_as) {
   const bool art = command.export_as == ViewCommand::Export::kAnsi;
   const BlinkShown blink = BlinkOf(command);
+  LossReport losses =
+      LossesOnStderr(command, art ? CodeDialect::kAnsi : CodeDialect::kUtf8);
   AnsiExporter exporter(art ? AnsiForm::kCp437Art : AnsiForm::kUtf8Terminal,
-                        blink, WriteOutput, read_as.columns);
+                        blink, WriteOutput, read_as.columns,
+                        [&](const ConversionLoss& loss) { losses.Add(loss); });
   // --final: the file drawn on a screen of its own first, and that screen
   // exported at the end.
   ScreenModel final_screen(read_as.columns);
@@ -346,7 +356,10 @@ int ExportFile(DisplaySource& source, const ViewCommand& command,
   mode.after_block = [&] { exporter.Flush(); };
   // What was made stays, without the ^Z and record that would say the
   // file is whole.
-  mode.cut_short = [&] { exporter.Abandon(); };
+  mode.cut_short = [&] {
+    exporter.Abandon();
+    losses.Finish();
+  };
   mode.finish = [&](const StreamResult& stream, const DisplayLexer&) {
     if (command.final_screen) {
       DrawScreenRows(final_screen, final_renderer.ReachedRows(), exporter);
@@ -357,7 +370,8 @@ int ExportFile(DisplaySource& source, const ViewCommand& command,
                     source.regular ? source.sauce : stream.trailing_sauce,
                     exporter, read_as.columns, sauce);
     }
-    return kViewFinished;
+    losses.Finish();
+    return command.strict && losses.Count() > 0 ? kViewFailed : kViewFinished;
   };
   return RunMode(source, mode);
 }
@@ -370,14 +384,12 @@ int CheckFile(DisplaySource& source, const std::string& name, ReadAs read_as,
               DialectChoice choice) {
   const CodeDialect dialect = read_as.dialect;
   const std::string shown = ShownName(name);
-  // The dialect it is read in, when it is not the newsletter's own (which
-  // reads ANSI sequences too).
-  if (dialect != CodeDialect::kPelgar && dialect != CodeDialect::kAnsi) {
-    WriteBestEffort(
-        1, shown + ": read as " + std::string(DialectName(dialect)) +
-               (choice == DialectChoice::kFromContent ? " (from its content)\n"
-                                                      : "\n"));
-  }
+  // First the dialect it is read in: the findings are that dialect's, and
+  // a file read in the wrong one shows it at once.
+  WriteBestEffort(
+      1, shown + ": read as " + std::string(DialectName(dialect)) +
+             (choice == DialectChoice::kFromContent ? " (from its content)\n"
+                                                    : "\n"));
   bool found = false;
   DisplayChecker checker(
       [&](const DisplayFinding& finding) {
@@ -406,19 +418,18 @@ int CheckFile(DisplaySource& source, const std::string& name, ReadAs read_as,
 // with --strict a loss fails the run.
 int ConvertFile(DisplaySource& source, const ViewCommand& command,
                 CodeDialect dialect) {
-  const Conversion conversion{dialect, *command.to, ShownName(command.file)};
+  LossReport losses = LossesOnStderr(command, *command.to);
   try {
-    const ConversionResult result = ConvertDisplay(
-        source, conversion, WriteOutput,
-        [](std::string_view line) { WriteBestEffort(2, line); },
-        BreakRequested);
-    if (result.stream.end == StreamEnd::kStopped) return kViewBroken;
-    if (result.stream.end == StreamEnd::kReadError) {
+    const StreamResult stream =
+        ConvertDisplay(source, Conversion{dialect, *command.to}, WriteOutput,
+                       losses, BreakRequested);
+    if (stream.end == StreamEnd::kStopped) return kViewBroken;
+    if (stream.end == StreamEnd::kReadError) {
       Complain(std::string("cannot read the file: ") +
-               std::strerror(result.stream.error));
+               std::strerror(stream.error));
       return kViewFailed;
     }
-    return command.strict && result.losses > 0 ? kViewFailed : kViewFinished;
+    return command.strict && losses.Count() > 0 ? kViewFailed : kViewFinished;
   } catch (const OutputFailure& failure) {
     Complain(std::string("cannot write standard output: ") +
              std::strerror(failure.error));
