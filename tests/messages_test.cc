@@ -37,6 +37,7 @@ BoardRun RunBoard(const std::string& config, const std::string& news,
   Board board(news);
   board.WriteConfig(config);
   BoardRun run{board.Run(args), "", ""};
+  run.process.errors = board.MaskPath(run.process.errors);
   run.newsletter = Masked(board, "BOARD/DISPLAY/BBSNEWS.BBS");
   run.log = Masked(board, "QUILLPOD.ERR");
   return run;
