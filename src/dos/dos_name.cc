@@ -147,6 +147,21 @@ HostPath MapDosName(std::string_view dos_name, const DriveMap& drives) {
     if (!mapped) return UnmappedDrive(letter);
     directory = *mapped;
     dos_name.remove_prefix(2);
+    // The drive's own directory is the first that may be missing.
+    struct stat drive {};
+    if (const int r = host::StatPath(directory, &drive);
+        r != 0 || !S_ISDIR(drive.st_mode)) {
+      Lookup entry{"", r == 0, drive, -r};
+      // Where it stands: the directory that may not be searched, for 75.
+      const std::size_t slash =
+          directory.size() < 2 ? std::string::npos
+                               : directory.rfind('/', directory.size() - 2);
+      const std::string parent =
+          slash == std::string::npos ? "" : directory.substr(0, slash + 1);
+      return FailedDirectory(
+          entry, parent, directory,
+          TriedPath(directory, SplitComponents(dos_name), 0));
+    }
   } else if (!dos_name.empty() && IsSeparator(dos_name[0])) {
     directory = "/";
   }
