@@ -198,9 +198,8 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
   };
   const std::string no_line =
       "a line that is neither a \";\" comment nor KEY=value";
-  const std::string access_denied =
-      "access denied: read-only, or a directory, device, FIFO or another "
-      "user's link where a file should be";
+  const std::string newsletter =
+      "BOARD\\DISPLAY\\BBSNEWS.BBS (<board>/BOARD/DISPLAY/BBSNEWS.BBS): ";
   const std::vector<Case> cases = {
       {"a configuration line without =",
        [](Board& b) { b.WriteConfig("PELGAR=BOARD\r\nBBSID Main\r\n"); },
@@ -228,7 +227,9 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        [](Board& b) { ::rmdir((b / "BOARD/DISPLAY").c_str()); },
        {"NEWS.TXT"},
        76,
-       "BOARD\\DISPLAY\\BBSNEWS.BBS: path not found (error 76 at address 107)"},
+       newsletter +
+           "the directory <board>/BOARD/DISPLAY does not exist (error 76 at "
+           "address 107)"},
       {"a DISPLAY that is a file",
        [](Board& b) {
          ::rmdir((b / "BOARD/DISPLAY").c_str());
@@ -236,20 +237,24 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        },
        {"NEWS.TXT"},
        76,
-       "BOARD\\DISPLAY\\BBSNEWS.BBS: path not found (error 76 at address 107)"},
+       newsletter +
+           "<board>/BOARD/DISPLAY is not a directory (error 76 at address "
+           "107)"},
       {"an output that is a directory",
        [](Board& b) {
          testing::MakeDirectory(b / "BOARD/DISPLAY/BBSNEWS.BBS");
        },
        {"NEWS.TXT"},
        75,
-       "BOARD\\DISPLAY\\BBSNEWS.BBS: " + access_denied +
-           " (error 75 at address 107)"},
+       newsletter +
+           "access denied: <board>/BOARD/DISPLAY/BBSNEWS.BBS is a directory, "
+           "not a file (error 75 at address 107)"},
       {"a text that is a directory",
        [](Board& b) { testing::MakeDirectory(b / "DIR.TXT"); },
        {"DIR.TXT"},
        75,
-       "DIR.TXT: " + access_denied + " (error 75 at address 102)"},
+       "DIR.TXT (<board>/DIR.TXT): access denied: <board>/DIR.TXT is a "
+       "directory, not a file (error 75 at address 102)"},
       // Only regular files are written; a full disk is in signals_test.cc
       // (a file-size limit) and injected_faults_test.cc (ENOSPC).
       {"a device where the newsletter goes",
@@ -260,31 +265,35 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        },
        {"NEWS.TXT"},
        75,
-       "BOARD\\DISPLAY\\BBSNEWS.BBS: " + access_denied +
-           " (error 75 at address 107)"},
+       newsletter +
+           "access denied: <board>/BOARD/DISPLAY/BBSNEWS.BBS is a device, "
+           "FIFO or socket, not a plain file (error 75 at address 107)"},
       {"the text named as its own newsletter",
        [](Board& b) {
          WriteFile(b / "BOARD/DISPLAY/BBSNEWS.BBS", "Old issue\r\n");
        },
        {"board\\display\\bbsnews.bbs"},
        70,
-       "BOARD\\DISPLAY\\BBSNEWS.BBS: permission denied: write-protected, "
-       "locked or in use (error 70 at address 107)"},
+       newsletter +
+           "permission denied: write-protected, locked or in use (error 70 at "
+           "address 107)"},
       {"an unmapped drive",
        [](Board& b) {
          b.WriteConfig("PELGAR=Q:\\BBS\r\nBBSID=M\r\nSYSOP=A\r\n");
        },
        {"NEWS.TXT"},
        68,
-       "Q:\\BBS\\DISPLAY\\BBSNEWS.BBS: drive not mapped: no QUILLPOD_DRIVE_ "
-       "variable for its letter (error 68 at address 107)"},
+       "Q:\\BBS\\DISPLAY\\BBSNEWS.BBS: drive Q: is not mapped: set "
+       "QUILLPOD_DRIVE_Q to the directory that stands for Q: (error 68 at "
+       "address 107)"},
       {"a trailing blank after the board directory",
        [](Board& b) {
          b.WriteConfig("PELGAR=BOARD \r\nBBSID=M\r\nSYSOP=A\r\n");
        },
        {"NEWS.TXT"},
        76,
-       "BOARD \\DISPLAY\\BBSNEWS.BBS: path not found (error 76 at address "
+       "BOARD \\DISPLAY\\BBSNEWS.BBS (<board>/BOARD /DISPLAY/BBSNEWS.BBS): "
+       "the directory <board>/BOARD  does not exist (error 76 at address "
        "107)"},
       {"a # comment",
        [](Board& b) {
@@ -297,7 +306,8 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
        [](Board& b) { WriteFile(b / "LONG.TXT", std::string(32751, 'x')); },
        {"long.txt"},
        15,
-       "LONG.TXT: line or name too long: over 32750 bytes (error 15 at "
+       "LONG.TXT (<board>/LONG.TXT): line or name too long: over 32750 bytes "
+       "(error 15 at "
        "address 109)"},
       {"control bytes in the name are shown as their pictures",
        [](Board&) {},
@@ -316,7 +326,8 @@ TEST(FailurePathsTest, RunTimeFailuresAreReportedAndLogged) {
               kHeading + Record("Error " + std::to_string(c.error) +
                                 " at address <address> "))
         << c.name;
-    EXPECT_EQ(run.errors, "quillpod: " + c.errors + "\n") << c.name;
+    EXPECT_EQ(board.MaskPath(run.errors), "quillpod: " + c.errors + "\n")
+        << c.name;
     EXPECT_EQ(ReadFile(board / "NEWS.TXT"), "Keep me\r\n") << c.name;
   }
   // The text that was to be its own newsletter is still the sysop's text.
@@ -417,11 +428,11 @@ TEST(FailurePathsTest, ALogThatCannotBeWrittenIsReportedOnOneLine) {
         << c.name << ": " << ScreenRow(run.output, 11);
     // stderr tells what failed first, then why it is not in the log.
     EXPECT_TRUE(std::regex_search(
-        run.errors,
-        std::regex("\nquillpod: the error above was not logged: QUILLPOD.ERR: "
-                   "access denied: read-only, or a directory, device, FIFO "
-                   "or another user's link where a file should be \\(error 75 "
-                   "at address [0-9]+\\)\n")))
+        board.MaskPath(run.errors),
+        std::regex("\nquillpod: the error above was not logged: QUILLPOD.ERR "
+                   "\\(<board>/QUILLPOD.ERR\\): access denied: "
+                   "<board>/QUILLPOD.ERR is a directory, not a file \\(error "
+                   "75 at address [0-9]+\\)\n")))
         << c.name << ": " << run.errors;
   }
 }

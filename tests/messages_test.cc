@@ -2,6 +2,10 @@
 // with the screen, the newsletter and the error log as they were: each
 // mistake's run is compared with a twin run that makes the same screen,
 // newsletter and log without the message.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@ namespace {
 using testing::Board;
 using testing::MaskDateAndTime;
 using testing::ProcessResult;
+using testing::ScreenRow;
 
 const std::string kBase = "PELGAR=BOARD\r\nBBSID=Main\r\nSYSOP=Al\r\n";
 
@@ -37,6 +42,7 @@ BoardRun RunBoard(const std::string& config, const std::string& news,
   Board board(news);
   board.WriteConfig(config);
   BoardRun run{board.Run(args), "", ""};
+  run.process.errors = board.MaskPath(run.process.errors);
   run.newsletter = Masked(board, "BOARD/DISPLAY/BBSNEWS.BBS");
   run.log = Masked(board, "QUILLPOD.ERR");
   return run;
@@ -133,6 +139,160 @@ TEST(MessagesTest, EachMistakeGetsItsLineAndChangesNothingElse) {
           << run.log;
     }
   }
+}
+
+// Who can make a case's mistake: root may write what the modes forbid, and
+// only root can give a link to another account.
+enum class Maker { kAnyone, kRoot, kNotRoot };
+
+// A file or directory the run cannot use: its stderr line names the DOS
+// name, the host path tried ("<board>" for the board's directory) and what
+// is wrong there; the screen, the log record and the newsletter stay the
+// fixed ones of a run-time failure.
+struct FileFault {
+  const char* name;
+  Maker maker;
+  std::function<void(const Board&)> setup;
+  std::string errors;  // the whole of stderr
+  std::string record;  // the log's last record
+  std::string config = kBase;
+  std::vector<std::string> env = {};
+};
+
+const std::string kNewsletterAt =
+    "quillpod: BOARD\\DISPLAY\\BBSNEWS.BBS (<board>/BOARD/DISPLAY/"
+    "BBSNEWS.BBS): ";
+
+const std::vector<FileFault>& FileFaults() {
+  static const std::vector<FileFault> faults = {
+      {"a missing DISPLAY directory", Maker::kAnyone,
+       [](const Board& b) {
+         ASSERT_EQ(::rmdir((b / "BOARD/DISPLAY").c_str()), 0);
+       },
+       kNewsletterAt + "the directory <board>/BOARD/DISPLAY does not exist "
+                       "(error 76 at address 107)\n",
+       "Error 76 at address 107 "},
+      {"a missing board directory", Maker::kAnyone, [](const Board&) {},
+       "quillpod: NOWHERE\\DISPLAY\\BBSNEWS.BBS (<board>/NOWHERE/DISPLAY/"
+       "BBSNEWS.BBS): the directory <board>/NOWHERE does not exist (error 76 "
+       "at address 107)\n",
+       "Error 76 at address 107 ", "PELGAR=NOWHERE\r\nBBSID=M\r\nSYSOP=A\r\n"},
+      {"a drive without its variable", Maker::kAnyone, [](const Board&) {},
+       "quillpod: C:\\BBS\\DISPLAY\\BBSNEWS.BBS: drive C: is not mapped: set "
+       "QUILLPOD_DRIVE_C to the directory that stands for C: (error 68 at "
+       "address 107)\n",
+       "Error 68 at address 107 ", "PELGAR=C:\\BBS\r\nBBSID=M\r\nSYSOP=A\r\n"},
+      {"a drive mapped to a missing directory",
+       Maker::kAnyone,
+       [](const Board&) {},
+       "quillpod: C:\\BBS\\DISPLAY\\BBSNEWS.BBS (<board>/DRIVE_C/BBS/DISPLAY/"
+       "BBSNEWS.BBS): the directory <board>/DRIVE_C does not exist (error 76 "
+       "at address 107)\n",
+       "Error 76 at address 107 ",
+       "PELGAR=C:\\BBS\r\nBBSID=M\r\nSYSOP=A\r\n",
+       {"QUILLPOD_DRIVE_C=DRIVE_C"}},
+      {"a directory where the newsletter goes", Maker::kAnyone,
+       [](const Board& b) {
+         testing::MakeDirectory(b / "BOARD/DISPLAY/BBSNEWS.BBS");
+       },
+       kNewsletterAt + "access denied: <board>/BOARD/DISPLAY/BBSNEWS.BBS is "
+                       "a directory, not a file (error 75 at address 107)\n",
+       "Error 75 at address 107 "},
+      {"a FIFO where the newsletter goes", Maker::kAnyone,
+       [](const Board& b) {
+         ASSERT_EQ(::mkfifo((b / "BOARD/DISPLAY/BBSNEWS.BBS").c_str(), 0600),
+                   0);
+       },
+       kNewsletterAt + "access denied: <board>/BOARD/DISPLAY/BBSNEWS.BBS is "
+                       "a device, FIFO or socket, not a plain file (error 75 "
+                       "at address 107)\n",
+       "Error 75 at address 107 "},
+      {"a link of another account where the newsletter goes", Maker::kRoot,
+       [](const Board& b) {
+         const std::string link = b / "BOARD/DISPLAY/BBSNEWS.BBS";
+         ASSERT_EQ(::symlink("ELSEWHERE", link.c_str()), 0);
+         ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+       },
+       kNewsletterAt + "access denied: <board>/BOARD/DISPLAY/BBSNEWS.BBS is "
+                       "a symbolic link of another account (error 75 at "
+                       "address 107)\n",
+       "Error 75 at address 107 "},
+      {"a read-only newsletter", Maker::kNotRoot,
+       [](const Board& b) {
+         const std::string file = b / "BOARD/DISPLAY/BBSNEWS.BBS";
+         testing::WriteFile(file, "Old issue\r\n");
+         ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+       },
+       kNewsletterAt + "access denied: the file is read-only (error 75 at "
+                       "address 107)\n",
+       "Error 75 at address 107 "},
+      {"a DISPLAY directory that may not be written", Maker::kNotRoot,
+       [](const Board& b) {
+         ASSERT_EQ(::chmod((b / "BOARD/DISPLAY").c_str(), 0555), 0);
+       },
+       kNewsletterAt + "access denied: the directory <board>/BOARD/DISPLAY "
+                       "may not be written (error 75 at address 107)\n",
+       "Error 75 at address 107 "},
+      {"a board directory that may not be searched", Maker::kNotRoot,
+       [](const Board& b) {
+         ASSERT_EQ(::chmod((b / "BOARD").c_str(), 0600), 0);
+       },
+       kNewsletterAt + "access denied: the directory <board>/BOARD may not be "
+                       "searched (error 75 at address 107)\n",
+       "Error 75 at address 107 "},
+      {"a text that may not be read", Maker::kNotRoot,
+       [](const Board& b) {
+         ASSERT_EQ(::chmod((b / "NEWS.TXT").c_str(), 0200), 0);
+       },
+       "quillpod: NEWS.TXT (<board>/NEWS.TXT): access denied: the file may "
+       "not be read (error 75 at address 105)\n",
+       "Error 75 at address 105 "},
+  };
+  return faults;
+}
+
+void ExpectFileFaultsOf(Maker maker) {
+  for (const FileFault& c : FileFaults()) {
+    if (c.maker != maker) continue;
+    Board board;
+    board.WriteConfig(c.config);
+    c.setup(board);
+    const ProcessResult run = board.Run({"NEWS.TXT"}, c.env);
+    // Modes given back, so that the text is read and the board cleaned up.
+    ::chmod((board / "BOARD").c_str(), 0755);
+    ::chmod((board / "BOARD/DISPLAY").c_str(), 0755);
+    ::chmod((board / "NEWS.TXT").c_str(), 0644);
+    EXPECT_EQ(board.MaskPath(run.errors), c.errors) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 8), "QUILLPOD has exited with an error.")
+        << c.name;
+    EXPECT_EQ(ScreenRow(run.output, 9),
+              "Please check your setup or contact the author for help.")
+        << c.name;
+    const std::string log = Masked(board, "QUILLPOD.ERR");
+    EXPECT_TRUE(log.ends_with("<date>  <time>    " + c.record + "\r\n"))
+        << c.name << "\n"
+        << log;
+    EXPECT_EQ(testing::ReadFile(board / "NEWS.TXT"), "Hello\r\n") << c.name;
+  }
+}
+
+TEST(MessagesTest, EachFileFaultNamesTheHostPathAndWhatIsWrong) {
+  ExpectFileFaultsOf(Maker::kAnyone);
+}
+
+TEST(MessagesTest, EachFileFaultOnlyRootCanMakeIsNamed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give a link to another account";
+  }
+  ExpectFileFaultsOf(Maker::kRoot);
+}
+
+TEST(MessagesTest, EachFileFaultOfModesIsNamed) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root reads, writes and searches whatever the modes say";
+  }
+  ExpectFileFaultsOf(Maker::kNotRoot);
 }
 
 // --quiet: no screen at all, and otherwise the very run without it.

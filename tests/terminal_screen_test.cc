@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,8 +163,9 @@ TEST(TerminalStderrTest, LinesStandBelowTheFinishedScreen) {
     int first_stderr_row;
   };
   const std::string path_not_found =
-      "quillpod: BOARD\\DISPLAY\\BBSNEWS.BBS: path not found (error 76 at "
-      "address 107)";
+      "quillpod: BOARD\\DISPLAY\\BBSNEWS.BBS "
+      "(<board>/BOARD/DISPLAY/BBSNEWS.BBS): the directory "
+      "<board>/BOARD/DISPLAY does not exist (error 76 at address 107)";
   for (const Case& c : {Case{"cursor below the screen", false, 10},
                         Case{"cursor at the end of the last row", true, 12}}) {
     Board board;
@@ -191,7 +193,25 @@ TEST(TerminalStderrTest, LinesStandBelowTheFinishedScreen) {
           << c.name << "\n"
           << capture;
     }
-    EXPECT_EQ(testing::PaneRowText(shown, c.first_stderr_row), path_not_found)
+    // The line is wider than the pane: its rows, joined, each as wide as
+    // the pane (a row's trailing blanks are not told apart from the line's).
+    std::string line;
+    for (int row = c.first_stderr_row;
+         board.MaskPath(line).size() < path_not_found.size() &&
+         row < c.first_stderr_row + 8;
+         ++row) {
+      std::string text = testing::PaneRowText(shown, row);
+      text.resize(std::max<std::size_t>(text.size(), testing::kPaneColumns),
+                  ' ');
+      line += text;
+    }
+    line = board.MaskPath(line);
+    EXPECT_EQ(line.substr(0, path_not_found.size()), path_not_found)
+        << c.name << "\n"
+        << capture;
+    // ... and the line ends there: the rest of its row is blank.
+    EXPECT_EQ(line.find_first_not_of(' ', path_not_found.size()),
+              std::string::npos)
         << c.name << "\n"
         << capture;
   }

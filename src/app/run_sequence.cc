@@ -86,7 +86,13 @@ void WriteBody(const std::string& shown_name, const BoardSettings& settings,
       if (line_count == 0 && read.starts_with(kByteOrderMark)) guessing = false;
       guess.Look(read);
     }
-    const std::string_view line = text.Decode(read, FA::kBodyReadLine);
+    std::string_view line;
+    try {
+      line = text.Decode(read, FA::kBodyReadLine);
+    } catch (RuntimeFailure& too_long) {
+      too_long.HostPath = channels.ShownHostPathOf(kIn);
+      throw;
+    }
     wrap.Start(line);
     while (const std::optional<std::string_view> piece = wrap.Next()) {
       channels.WriteItem(FA::kBodyColourCode, kOut, "@X0B");

@@ -38,6 +38,33 @@ int DosErrorFromErrno(int error, NamePart part) {
   }
 }
 
+std::string PathFaultCause(PathFault fault, std::string_view where) {
+  const std::string at(where);
+  switch (fault) {
+    case PathFault::kMissingDirectory:
+      return "the directory " + at + " does not exist";
+    case PathFault::kNotDirectory:
+      return at + " is not a directory";
+    case PathFault::kUnsearchableDirectory:
+      return "access denied: the directory " + at + " may not be searched";
+    case PathFault::kUnwritableDirectory:
+      return "access denied: the directory " + at + " may not be written";
+    case PathFault::kReadOnlyFile:
+      return "access denied: the file is read-only";
+    case PathFault::kUnreadableFile:
+      return "access denied: the file may not be read";
+    case PathFault::kDirectoryAsFile:
+      return "access denied: " + at + " is a directory, not a file";
+    case PathFault::kDeviceOrFifo:
+      return "access denied: " + at +
+             " is a device, FIFO or socket, not a "
+             "plain file";
+    case PathFault::kForeignLink:
+      return "access denied: " + at + " is a symbolic link of another account";
+  }
+  return {};
+}
+
 std::string_view DosErrorReason(int dos_error) {
   using namespace dos_error;
   switch (dos_error) {

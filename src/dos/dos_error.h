@@ -2,6 +2,7 @@
 // reports.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quillpod {
@@ -11,6 +12,24 @@ namespace quillpod {
 enum class NamePart { kFile, kDirectory };
 
 int DosErrorFromErrno(int error, NamePart part = NamePart::kFile);
+
+// What was found wrong with a host path, beyond the DOS number: 76 for the
+// first two, 75 for the others.
+enum class PathFault {
+  kMissingDirectory,
+  kNotDirectory,
+  kUnsearchableDirectory,
+  kUnwritableDirectory,
+  kReadOnlyFile,
+  kUnreadableFile,
+  kDirectoryAsFile,
+  kDeviceOrFifo,
+  kForeignLink,
+};
+
+// The fault in words for a sysop, naming `where` (the directory, file or
+// link it lies in, as ShownHostPath gives it).
+std::string PathFaultCause(PathFault fault, std::string_view where);
 
 // What a DOS error number means, in words for a sysop ("path not found"),
 // for every number the program can raise; "unknown error" for any other.

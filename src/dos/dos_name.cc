@@ -88,15 +88,80 @@ DriveMap DriveMap::FromEnvironment() {
   return drives;
 }
 
+namespace {
+
+// The rest of the name, as given, after the directory reached: the path
+// that was tried.
+std::string TriedPath(std::string directory,
+                      const std::vector<std::string_view>& parts,
+                      std::size_t from) {
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    directory = Join(directory, Cp437ToHostUtf8(parts[i]));
+  }
+  return directory;
+}
+
+HostPath UnmappedDrive(char letter) {
+  const std::string drive = std::string(1, letter) + ":";
+  return {"", dos_error::kDeviceUnavailable,
+          "drive " + drive + " is not mapped: set QUILLPOD_DRIVE_" +
+              std::string(1, letter) + " to the directory that stands for " +
+              drive};
+}
+
+// A directory on the way that cannot be used: 76 naming the first one that
+// is missing or not a directory, 75 naming the one that may not be
+// searched, any other failure by its number alone.
+HostPath FailedDirectory(const Lookup& entry, const std::string& directory,
+                         const std::string& path, std::string tried) {
+  HostPath failed{std::move(tried), dos_error::kPathNotFound};
+  switch (entry.error) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR:
+      failed.cause = PathFaultCause(entry.exists || entry.error == ENOTDIR
+                                        ? PathFault::kNotDirectory
+                                        : PathFault::kMissingDirectory,
+                                    ShownHostPath(path));
+      break;
+    case EACCES:
+    case EPERM:
+      failed.dos_error = dos_error::kPathFileAccessError;
+      failed.cause = PathFaultCause(PathFault::kUnsearchableDirectory,
+                                    ShownHostPath(directory));
+      break;
+    default:
+      failed.dos_error = DosErrorFromErrno(entry.error, NamePart::kDirectory);
+  }
+  return failed;
+}
+
+}  // namespace
+
 HostPath MapDosName(std::string_view dos_name, const DriveMap& drives) {
   std::string directory;  // "" is the current directory
   const char letter = dos_name.empty() ? '\0' : UpperCase(dos_name[0]);
   if (dos_name.size() >= 2 && dos_name[1] == ':' && letter >= 'A' &&
       letter <= 'Z') {
     const std::optional<std::string>& mapped = drives.directories[letter - 'A'];
-    if (!mapped) return {"", dos_error::kDeviceUnavailable};
+    if (!mapped) return UnmappedDrive(letter);
     directory = *mapped;
     dos_name.remove_prefix(2);
+    // The drive's own directory is the first that may be missing.
+    struct stat drive {};
+    if (const int r = host::StatPath(directory, &drive);
+        r != 0 || !S_ISDIR(drive.st_mode)) {
+      Lookup entry{"", r == 0, drive, -r};
+      // Where it stands: the directory that may not be searched, for 75.
+      const std::size_t slash =
+          directory.size() < 2 ? std::string::npos
+                               : directory.rfind('/', directory.size() - 2);
+      const std::string parent =
+          slash == std::string::npos ? "" : directory.substr(0, slash + 1);
+      return FailedDirectory(
+          entry, parent, directory,
+          TriedPath(directory, SplitComponents(dos_name), 0));
+    }
   } else if (!dos_name.empty() && IsSeparator(dos_name[0])) {
     directory = "/";
   }
@@ -108,16 +173,25 @@ HostPath MapDosName(std::string_view dos_name, const DriveMap& drives) {
     const std::string path = Join(directory, entry.host_name);
     // The file itself need not exist; opening it tells what is wrong.
     if (last) return {path, 0};
-    if (entry.error != 0) {
-      return {"", DosErrorFromErrno(entry.error, NamePart::kDirectory)};
-    }
-    if (!entry.exists || !S_ISDIR(entry.info.st_mode)) {
-      return {"", dos_error::kPathNotFound};
+    if (entry.error != 0 || !entry.exists || !S_ISDIR(entry.info.st_mode)) {
+      return FailedDirectory(entry, directory, path,
+                             TriedPath(path, parts, i + 1));
     }
     directory = path;
   }
   // A name of separators only, or a bare drive: the directory itself.
   return {directory.empty() ? "." : directory, 0};
+}
+
+std::string ShownHostPath(std::string_view path) {
+  std::string shown(path);
+  if (shown.empty() || shown.front() != '/') {
+    const std::string current = host::CurrentDirectory();
+    if (!current.empty()) {
+      shown = shown.empty() || shown == "." ? current : Join(current, shown);
+    }
+  }
+  return Utf8ToCp437(shown);
 }
 
 }  // namespace quillpod

@@ -74,17 +74,23 @@ TEST_F(DosNameTest, Failures) {
   struct Case {
     std::string dos_name;
     int dos_error;
+    std::string cause;  // the first directory at fault, named whole
   };
+  const std::string here = ShownHostPath(".");
   const std::vector<Case> cases = {
-      {"D:\\BBS\\X", 68},         // drive not mapped
-      {"NOWHERE\\X", 76},         // missing directory
-      {"PLAIN\\X", 76},           // a file on the way
-      {"BOARD\\NONE\\X\\Y", 76},  // deeper
-      {"LOOP\\X", 76},            // a symlink loop
+      {"D:\\BBS\\X", 68,
+       "drive D: is not mapped: set QUILLPOD_DRIVE_D to the directory that "
+       "stands for D:"},
+      {"NOWHERE\\X", 76, "the directory " + here + "/NOWHERE does not exist"},
+      {"PLAIN\\X", 76, here + "/plain is not a directory"},
+      {"BOARD\\NONE\\X\\Y", 76,
+       "the directory " + here + "/board/NONE does not exist"},
+      {"LOOP\\X", 76, ""},  // a symlink loop: the number says it
   };
   for (const Case& c : cases) {
     const HostPath mapped = MapDosName(c.dos_name, drives_);
     EXPECT_EQ(mapped.dos_error, c.dos_error) << c.dos_name;
+    EXPECT_EQ(mapped.cause, c.cause) << c.dos_name;
   }
 }
 

@@ -34,10 +34,33 @@ constexpr std::array<bool, 256> MakeLineStops() {
 }
 constexpr std::array<bool, 256> kLineStops = MakeLineStops();
 
+// A failure of the file `name` whose host path is `path` (UTF-8).
+[[noreturn]] void RaiseAbout(int dos_error, FailureAddress at,
+                             const std::string& name, std::string_view path,
+                             std::string cause = {}) {
+  RaiseFailure(dos_error, at, name, ShownHostPath(path), std::move(cause));
+}
+
 [[noreturn]] void RaiseHostError(long result, FailureAddress at,
-                                 const std::string& name,
-                                 NamePart part = NamePart::kFile) {
-  RaiseFailure(DosErrorFromErrno(static_cast<int>(-result), part), at, name);
+                                 const std::string& name, std::string_view path,
+                                 NamePart part = NamePart::kFile,
+                                 std::string cause = {}) {
+  RaiseAbout(DosErrorFromErrno(static_cast<int>(-result), part), at, name, path,
+             std::move(cause));
+}
+
+// `name` in the host directory `directory` ("" is the current one).
+std::string Within(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+// The directory a host path's last name stands in.
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string DosName(std::string_view name) { return UpperCase(name); }
@@ -83,7 +106,9 @@ std::string TextChannels::HostPathOf(FailureAddress at,
   }
   HostPath host_path = MapDosName(dos_name, drives_);
   if (host_path.dos_error != 0) {
-    RaiseFailure(host_path.dos_error, at, dos_name);
+    RaiseFailure(host_path.dos_error, at, dos_name,
+                 host_path.path.empty() ? "" : ShownHostPath(host_path.path),
+                 std::move(host_path.cause));
   }
   return std::move(host_path.path);
 }
@@ -126,6 +151,8 @@ struct Walk {
   int links_left = kMaxLinks;
   int tries_left = kMaxOpenTries;
   NamePart failed_part = NamePart::kFile;
+  std::string reached;  // the host path of `directory`, as walked
+  std::string cause;    // what was found wrong, where it was found
 
   Walk() = default;
   Walk(const Walk&) = delete;
@@ -143,14 +170,20 @@ int StartAtRoot(Walk& walk) {
   const int root = host::OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY, 0);
   if (root < 0) return root;
   walk.MoveTo(root);
+  walk.reached = "/";
   return 0;
 }
 
 // Continues the walk along the target of the link `link` (a descriptor of
 // the link itself, whose owner `info` tells): the target read is the
 // target of the link checked.
-int FollowLink(int link, const struct stat& info, Walk& walk) {
-  if (!MayFollow(info)) return -EACCES;
+int FollowLink(int link, const std::string& name, const struct stat& info,
+               Walk& walk) {
+  if (!MayFollow(info)) {
+    walk.cause = PathFaultCause(PathFault::kForeignLink,
+                                ShownHostPath(Within(walk.reached, name)));
+    return -EACCES;
+  }
   if (walk.links_left-- == 0) return -ELOOP;
   std::string target;
   if (const int r = host::ReadLinkOf(link, &target); r < 0) return r;
@@ -162,15 +195,29 @@ int FollowLink(int link, const struct stat& info, Walk& walk) {
 // A directory on the way: entered, or followed as a link.
 int EnterDirectory(const std::string& name, Walk& walk) {
   walk.failed_part = NamePart::kDirectory;
+  const std::string path = Within(walk.reached, name);
   const int fd = host::OpenAt(walk.directory, name, O_PATH | O_NOFOLLOW, 0);
+  if (fd == -ENOENT) {
+    walk.cause =
+        PathFaultCause(PathFault::kMissingDirectory, ShownHostPath(path));
+  } else if (fd == -EACCES) {
+    walk.cause = PathFaultCause(PathFault::kUnsearchableDirectory,
+                                ShownHostPath(walk.reached));
+  }
   if (fd < 0) return fd;
   struct stat info {};
   int r = host::StatFile(fd, &info);
   if (r == 0 && S_ISDIR(info.st_mode)) {
     walk.MoveTo(fd);
+    walk.reached = path;
     return 0;
   }
-  if (r == 0) r = S_ISLNK(info.st_mode) ? FollowLink(fd, info, walk) : -ENOTDIR;
+  if (r == 0 && S_ISLNK(info.st_mode)) {
+    r = FollowLink(fd, name, info, walk);
+  } else if (r == 0) {
+    walk.cause = PathFaultCause(PathFault::kNotDirectory, ShownHostPath(path));
+    r = -ENOTDIR;
+  }
   host::direct::CloseFile(fd);
   return r;
 }
@@ -182,14 +229,25 @@ int EnterDirectory(const std::string& name, Walk& walk) {
 int OpenLastName(const std::string& name, OpenMode mode, Walk& walk,
                  WrittenFile& file) {
   walk.failed_part = NamePart::kFile;
+  const std::string path = Within(walk.reached, name);
   const int access = mode == OpenMode::kAppend ? O_RDWR : O_WRONLY;
   const int flags = access | O_NOFOLLOW | O_NONBLOCK;
   int fd = host::OpenAt(walk.directory, name, flags, 0);
+  if (fd == -EACCES) {
+    walk.cause = PathFaultCause(PathFault::kReadOnlyFile, ShownHostPath(path));
+  } else if (fd == -EISDIR) {
+    walk.cause =
+        PathFaultCause(PathFault::kDirectoryAsFile, ShownHostPath(path));
+  }
   if (fd == -ENOENT) {
     // O_EXCL: the file is known to be this run's own; it cannot be a link
     // planted since the first open either.
     fd = host::OpenAt(walk.directory, name, flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) file.created = true;
+    if (fd == -EACCES) {
+      walk.cause = PathFaultCause(PathFault::kUnwritableDirectory,
+                                  ShownHostPath(walk.reached));
+    }
     if (fd == -EEXIST) {  // made meanwhile: opened as it is now
       if (walk.tries_left-- == 0) return -EACCES;
       walk.pending.push_back(name);
@@ -202,11 +260,14 @@ int OpenLastName(const std::string& name, OpenMode mode, Walk& walk,
     struct stat info {};
     int r = host::StatFile(link, &info);
     if (r == 0 && !S_ISLNK(info.st_mode)) r = -ELOOP;  // a loop on the way
-    if (r == 0) r = FollowLink(link, info, walk);
+    if (r == 0) r = FollowLink(link, name, info, walk);
     host::direct::CloseFile(link);
     return r;
   }
-  if (fd == -ENXIO) return -EACCES;  // a FIFO without a reader, a socket
+  if (fd == -ENXIO) {  // a FIFO without a reader, a socket
+    walk.cause = PathFaultCause(PathFault::kDeviceOrFifo, ShownHostPath(path));
+    return -EACCES;
+  }
   if (fd >= 0) {
     file.fd = fd;
     file.name = name;
@@ -232,7 +293,11 @@ int OpenFileToWrite(const std::string& path, OpenMode mode, WrittenFile& file) {
     if (file.fd >= 0) return file.fd;
   }
   file.failed_part = walk.failed_part;
-  return r < 0 ? r : -EISDIR;  // the path names a directory
+  file.cause = std::move(walk.cause);
+  if (r < 0) return r;
+  // The path names a directory.
+  file.cause = PathFaultCause(PathFault::kDirectoryAsFile, ShownHostPath(path));
+  return -EISDIR;
 }
 
 // Not waiting for a writer: a FIFO put there after the existence test is
@@ -250,8 +315,12 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
   Channel& c = Unopened(at, channel, dos_name);
   if (mode == OpenMode::kInput) {
     const int fd = OpenFileToRead(path);
-    if (fd < 0) RaiseHostError(fd, at, dos_name);
-    c = Opened(fd, dos_name, mode);
+    if (fd == -EACCES) {
+      RaiseHostError(fd, at, dos_name, path, NamePart::kFile,
+                     PathFaultCause(PathFault::kUnreadableFile, ""));
+    }
+    if (fd < 0) RaiseHostError(fd, at, dos_name, path);
+    c = Opened(fd, dos_name, path, mode);
     try {
       CheckOpenedFile(at, c);
       PlaceAtStart(at, c, 0);
@@ -267,8 +336,11 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
     // would destroy the sysop's text before a line is read.
     WrittenFile file;
     const int fd = OpenFileToWrite(path, mode, file);
-    if (fd < 0) RaiseHostError(fd, at, dos_name, file.failed_part);
-    c = Opened(fd, dos_name, mode);
+    if (fd < 0) {
+      RaiseHostError(fd, at, dos_name, path, file.failed_part,
+                     std::move(file.cause));
+    }
+    c = Opened(fd, dos_name, path, mode);
     c.written = std::move(file);
     try {
       CheckOpenedFile(at, c);
@@ -285,15 +357,18 @@ void TextChannels::Open(FailureAddress at, int channel, std::string_view name,
     }
     // Removed by the run that made it, after a failure of its own.
     CloseChannel(c);
-    if (tries == 0) RaiseFailure(dos_error::kPermissionDenied, at, dos_name);
+    if (tries == 0)
+      RaiseAbout(dos_error::kPermissionDenied, at, dos_name, path);
   }
 }
 
 TextChannels::Channel TextChannels::Opened(int fd, const std::string& dos_name,
+                                           const std::string& host_path,
                                            OpenMode mode) {
   Channel c;
   c.fd = fd;
   c.name = dos_name;
+  c.host_path = host_path;
   c.mode = mode;
   return c;
 }
@@ -311,18 +386,24 @@ TextChannels::Channel& TextChannels::Unopened(FailureAddress at, int channel,
 void TextChannels::CheckOpenedFile(FailureAddress at, Channel& c) {
   struct stat info {};
   if (const int r = host::StatFile(c.fd, &info); r < 0) {
-    RaiseHostError(r, at, c.name);
+    RaiseHostError(r, at, c.name, c.host_path);
   }
   // Reading a directory opens fine on Linux; DOS denies it.  Only regular
   // files are written.
-  if (S_ISDIR(info.st_mode) ||
-      (c.mode == OpenMode::kInput
-           ? S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)
-           : !S_ISREG(info.st_mode))) {
-    RaiseFailure(dos_error::kPathFileAccessError, at, c.name);
+  if (S_ISDIR(info.st_mode)) {
+    RaiseAbout(dos_error::kPathFileAccessError, at, c.name, c.host_path,
+               PathFaultCause(PathFault::kDirectoryAsFile,
+                              ShownHostPath(c.host_path)));
+  }
+  if (c.mode == OpenMode::kInput
+          ? S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)
+          : !S_ISREG(info.st_mode)) {
+    RaiseAbout(
+        dos_error::kPathFileAccessError, at, c.name, c.host_path,
+        PathFaultCause(PathFault::kDeviceOrFifo, ShownHostPath(c.host_path)));
   }
   if (const int r = host::ClearNonBlocking(c.fd); r < 0) {
-    RaiseHostError(r, at, c.name);
+    RaiseHostError(r, at, c.name, c.host_path);
   }
   c.device = info.st_dev;
   c.inode = info.st_ino;
@@ -331,7 +412,7 @@ void TextChannels::CheckOpenedFile(FailureAddress at, Channel& c) {
 std::optional<off_t> TextChannels::ClaimForWriting(FailureAddress at,
                                                    Channel& c) {
   if (OpenElsewhere(c)) {  // a sharing violation
-    RaiseFailure(dos_error::kPermissionDenied, at, c.name);
+    RaiseAbout(dos_error::kPermissionDenied, at, c.name, c.host_path);
   }
   // Before anything is cut, written or even measured: a second run on the
   // same board must not interleave its newsletter with this one, nor write
@@ -339,14 +420,14 @@ std::optional<off_t> TextChannels::ClaimForWriting(FailureAddress at,
   if (const int r = host::LockFile(c.fd); r == -EWOULDBLOCK) {
     // Another run has it open: from now on the file is never taken away.
     c.written.created = false;
-    RaiseFailure(dos_error::kPermissionDenied, at, c.name);
+    RaiseAbout(dos_error::kPermissionDenied, at, c.name, c.host_path);
   } else if (r < 0) {
-    RaiseHostError(r, at, c.name);
+    RaiseHostError(r, at, c.name, c.host_path);
   }
   c.written.locked = true;
   struct stat info {};
   if (const int r = host::StatFile(c.fd, &info); r < 0) {
-    RaiseHostError(r, at, c.name);
+    RaiseHostError(r, at, c.name, c.host_path);
   }
   if (info.st_nlink == 0) return std::nullopt;
   // Another run wrote to the file this one made before this lock: it is
@@ -354,7 +435,7 @@ std::optional<off_t> TextChannels::ClaimForWriting(FailureAddress at,
   if (info.st_size != 0) c.written.created = false;
   if (c.mode == OpenMode::kOutput) {
     if (const int r = host::TruncateFile(c.fd, 0); r < 0) {
-      RaiseHostError(r, at, c.name);
+      RaiseHostError(r, at, c.name, c.host_path);
     }
     return 0;
   }
@@ -398,7 +479,7 @@ void TextChannels::PlaceAtStart(FailureAddress at, Channel& c, off_t size) {
   if (look > 0) {
     const long n = host::ReadFileAt(c.fd, tail, static_cast<std::size_t>(look),
                                     size - look);
-    if (n < 0) RaiseHostError(n, at, c.name);
+    if (n < 0) RaiseHostError(n, at, c.name, c.host_path);
     const off_t skipped = look - static_cast<off_t>(kAppendLookBack);
     const char* from = tail + std::max<off_t>(0, std::min<off_t>(skipped, n));
     const char* mark =
@@ -407,7 +488,7 @@ void TextChannels::PlaceAtStart(FailureAddress at, Channel& c, off_t size) {
     if (mark != tail) before = mark[-1];
   }
   if (const off_t r = host::SeekFile(c.fd, start, SEEK_SET); r < 0) {
-    RaiseHostError(r, at, c.name);
+    RaiseHostError(r, at, c.name, c.host_path);
   }
   c.place = start == 0                         ? WritePlace::kFileStart
             : before == '\n' || before == '\r' ? WritePlace::kLineStart
@@ -427,7 +508,7 @@ bool TextChannels::OpenElsewhere(const Channel& c) const {
 bool TextChannels::Fill(FailureAddress at, Channel& c) {
   if (c.end_of_data) return false;
   const long n = host::ReadFile(c.fd, c.buffer.data(), c.buffer.size());
-  if (n < 0) RaiseHostError(n, at, c.name);
+  if (n < 0) RaiseHostError(n, at, c.name, c.host_path);
   c.position = 0;
   c.filled = static_cast<std::size_t>(n);
   if (n == 0) c.end_of_data = true;
@@ -457,7 +538,7 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
     });
     const auto piece = static_cast<std::size_t>(stop - begin);
     if (c.line.size() + piece > max_length) {
-      RaiseFailure(dos_error::kStringTooLong, at, c.name);
+      RaiseAbout(dos_error::kStringTooLong, at, c.name, c.host_path);
     }
     c.position += piece;
     if (stop == end || gathered) {
@@ -484,7 +565,9 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
     }
     return gathered ? std::string_view(c.line) : in_block;
   }
-  if (c.line.empty()) RaiseFailure(dos_error::kInputPastEnd, at, c.name);
+  if (c.line.empty()) {
+    RaiseAbout(dos_error::kInputPastEnd, at, c.name, c.host_path);
+  }
   return c.line;
 }
 
@@ -492,8 +575,8 @@ void TextChannels::Write(FailureAddress at, Channel& c,
                          std::string_view bytes) {
   while (!bytes.empty()) {
     const long n = host::WriteFile(c.fd, bytes.data(), bytes.size());
-    if (n < 0) RaiseHostError(n, at, c.name);
-    if (n == 0) RaiseFailure(dos_error::kDiskFull, at, c.name);
+    if (n < 0) RaiseHostError(n, at, c.name, c.host_path);
+    if (n == 0) RaiseAbout(dos_error::kDiskFull, at, c.name, c.host_path);
     c.wrote = true;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -554,25 +637,29 @@ void TextChannels::Close(FailureAddress at, int channel) {
   if (channel < 1 || channel > kChannels) return;
   Channel& c = channels_[channel - 1];
   if (c.fd < 0) return;
-  std::string name = c.name;
+  const std::string name = c.name;
+  const std::string path = c.host_path;
   if (const int error = CloseChannel(c); error != 0) {
-    RaiseFailure(error, at, std::move(name));
+    RaiseAbout(error, at, name, path);
   }
 }
 
 void TextChannels::CloseAll(FailureAddress at) {
   int first_error = 0;
   std::string first_name;
+  std::string first_path;
   for (Channel& c : channels_) {
     if (c.fd < 0) continue;
     std::string name = c.name;
+    std::string path = c.host_path;
     const int error = CloseChannel(c);
     if (first_error == 0 && error != 0) {
       first_error = error;
       first_name = std::move(name);
+      first_path = std::move(path);
     }
   }
-  if (first_error != 0) RaiseFailure(first_error, at, std::move(first_name));
+  if (first_error != 0) RaiseAbout(first_error, at, first_name, first_path);
 }
 
 void TextChannels::CloseAfterFailure(FailureAddress at) {
@@ -582,15 +669,28 @@ void TextChannels::CloseAfterFailure(FailureAddress at) {
   CloseAll(at);
 }
 
+std::string TextChannels::ShownHostPathOf(int channel) const {
+  if (channel < 1 || channel > kChannels) return "";
+  const Channel& c = channels_[channel - 1];
+  return c.fd < 0 ? "" : ShownHostPath(c.host_path);
+}
+
 bool TextChannels::ExistenceTest(FailureAddress at, std::string_view name) {
   const std::string dos_name = DosName(name);
   const std::string path = HostPathOf(at, dos_name);
   struct stat info {};
   const int r = host::StatPath(path, &info);
   if (r == -ENOENT) return false;
-  if (r < 0) RaiseHostError(r, at, dos_name);
+  if (r == -EACCES) {
+    RaiseHostError(r, at, dos_name, path, NamePart::kFile,
+                   PathFaultCause(PathFault::kUnsearchableDirectory,
+                                  ShownHostPath(ParentOf(path))));
+  }
+  if (r < 0) RaiseHostError(r, at, dos_name, path);
   if (S_ISDIR(info.st_mode)) {
-    RaiseFailure(dos_error::kPathFileAccessError, at, dos_name);
+    RaiseAbout(
+        dos_error::kPathFileAccessError, at, dos_name, path,
+        PathFaultCause(PathFault::kDirectoryAsFile, ShownHostPath(path)));
   }
   return S_ISREG(info.st_mode) && info.st_size > 0;
 }

@@ -43,6 +43,7 @@ struct WrittenFile {
   bool created = false;
   bool locked = false;
   NamePart failed_part = NamePart::kFile;  // of an open that failed
+  std::string cause;  // and what it found wrong, where one is known
 };
 
 class TextChannels {
@@ -101,6 +102,10 @@ class TextChannels {
   // The channels' destructor closes so too.
   void CloseAfterFailure(FailureAddress at);
 
+  // The host path of the file open on the channel, as failures name it
+  // (for one raised about its text above this layer); "" when none is.
+  std::string ShownHostPathOf(int channel) const;
+
   // True when the name is an existing, non-empty regular file.  Nothing is
   // created or deleted: a missing or empty file, a device, a FIFO or a
   // socket is simply absent.  Bad names and paths fail as Open would; a
@@ -110,7 +115,8 @@ class TextChannels {
  private:
   struct Channel {
     int fd = -1;
-    std::string name;  // the DOS name it was opened with, for failures
+    std::string name;       // the DOS name it was opened with, for failures
+    std::string host_path;  // and the host path it stands for
     OpenMode mode = OpenMode::kInput;
     std::int64_t column = 0;
     std::vector<char> buffer;  // Input: the block being read
@@ -143,7 +149,8 @@ class TextChannels {
   // The steps of Open.  The channel to open: a valid number, not open.
   Channel& Unopened(FailureAddress at, int channel,
                     const std::string& dos_name);
-  static Channel Opened(int fd, const std::string& dos_name, OpenMode mode);
+  static Channel Opened(int fd, const std::string& dos_name,
+                        const std::string& host_path, OpenMode mode);
   // Refuses a file DOS would not open in c's mode and notes its identity.
   void CheckOpenedFile(FailureAddress at, Channel& c);
   // Output and append: refuses a file another channel or another run

@@ -13,15 +13,22 @@ namespace {
 
 using FA = FailureAddress;
 
-// "NAME: reason (error N at address A)", the address left out where the
-// failure stands at no place of its own.
+// "NAME (HOST PATH): reason (error N at address A)": the host path where
+// one was tried, the reason the cause found where one is known, the
+// address left out where the failure stands at no place of its own.
 std::string FailureDiagnostic(const RuntimeFailure& failure) {
   std::string line;
-  if (!failure.Name.empty()) line = failure.Name + ": ";
+  if (!failure.Name.empty()) {
+    line = failure.Name;
+    if (!failure.HostPath.empty()) line += " (" + failure.HostPath + ")";
+    line += ": ";
+  }
   // Error 5 is raised for one mistake a sysop can make: a QUILLPOD.CFG
   // line that is neither a comment nor a setting.
   if (failure.Address == FA::kConfigKey) {
     line += "a line that is neither a \";\" comment nor KEY=value";
+  } else if (!failure.Cause.empty()) {
+    line += failure.Cause;
   } else {
     line += DosErrorReason(failure.ErrorNumber);
   }

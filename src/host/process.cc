@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace quillpod::host {
 
@@ -12,6 +13,12 @@ const char* EnvironmentValue(const std::string& name) {
 }
 
 uid_t RunningUser() { return ::geteuid(); }
+
+std::string CurrentDirectory() {
+  const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0),
+                                                         &std::free);
+  return path ? std::string(path.get()) : std::string();
+}
 
 void Pause(std::chrono::nanoseconds duration) {
   const timespec request{static_cast<time_t>(duration.count() / 1'000'000'000),

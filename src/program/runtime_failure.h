@@ -43,6 +43,11 @@ struct RuntimeFailure {
   // program formed it (code page 437); empty where there is none.  Only
   // stderr shows it: the screen and the error log keep their fixed texts.
   std::string Name = {};
+  // The host path that was tried for it and what was found wrong on the
+  // way there ("the directory /srv/bbs/BOARD does not exist"), both code
+  // page 437 and for stderr only; empty where the number says it all.
+  std::string HostPath = {};
+  std::string Cause = {};
 };
 
 [[noreturn]] inline void RaiseFailure(int error_number, FailureAddress at) {
@@ -51,6 +56,12 @@ struct RuntimeFailure {
 [[noreturn]] inline void RaiseFailure(int error_number, FailureAddress at,
                                       std::string name) {
   throw RuntimeFailure{error_number, at, std::move(name)};
+}
+[[noreturn]] inline void RaiseFailure(int error_number, FailureAddress at,
+                                      std::string name, std::string host_path,
+                                      std::string cause) {
+  throw RuntimeFailure{error_number, at, std::move(name), std::move(host_path),
+                       std::move(cause)};
 }
 
 }  // namespace quillpod

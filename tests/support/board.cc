@@ -1,5 +1,6 @@
 #include "support/board.h"
 
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
@@ -28,6 +29,24 @@ std::string Board::Newsletter() const {
 }
 
 std::string Board::ErrorLog() const { return ReadFile(dir_ / "QUILLPOD.ERR"); }
+
+std::string Board::MaskPath(const std::string& text) const {
+  // The run names its current directory as the host gives it: links in
+  // TMPDIR resolved.
+  char* resolved = ::realpath(path().c_str(), nullptr);
+  const std::string real = resolved != nullptr ? resolved : path();
+  std::free(resolved);
+  std::string masked;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, real.size(), real) == 0) {
+      masked += "<board>";
+      at += real.size();
+    } else {
+      masked += text[at++];
+    }
+  }
+  return masked;
+}
 
 std::string ScreenRow(const std::string& output, int row) {
   std::istringstream lines(output);

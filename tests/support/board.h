@@ -27,6 +27,9 @@ class Board {
                     std::vector<std::string> env = {});
   std::string Newsletter() const;  // BOARD/DISPLAY/BBSNEWS.BBS
   std::string ErrorLog() const;    // QUILLPOD.ERR
+  // The text (a run's stderr) with the board's directory, as the run saw
+  // it, written "<board>": host paths in messages compared whole.
+  std::string MaskPath(const std::string& text) const;
 
  private:
   TempDir dir_;
