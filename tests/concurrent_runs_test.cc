@@ -223,7 +223,9 @@ TEST(ConcurrentRunsTest, ARunThatWaitedForTheLogWritesAfterTheOthersRecord) {
     for (const std::string& record : records) {
       EXPECT_TRUE(std::regex_match(record, kWholeRecord)) << record;
     }
-    if (c.log_there) EXPECT_EQ(records[0], old_record);
+    if (c.log_there) {
+      EXPECT_EQ(records[0], old_record);
+    }
   }
 }
 
