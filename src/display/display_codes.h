@@ -8,6 +8,7 @@
 // Any other "@" text is shown as it stands.  And the tab stop of a line.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,12 +17,21 @@ namespace quillpod {
 
 // The value of a hexadecimal digit of a colour code, either case; -1 for
 // any other byte.
-constexpr int HexDigitValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// Each byte's value as a hexadecimal digit, -1 when it is none: one look-up,
+// for the codes read by the million.
+inline constexpr std::array<signed char, 256> kHexDigitValues = [] {
+  std::array<signed char, 256> values{};
+  for (int c = 0; c < 256; ++c) {
+    values[static_cast<std::size_t>(c)] =
+        static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                        : -1);
+  }
+  return values;
+}();
+
+constexpr int HexDigitValue(unsigned char c) { return kHexDigitValues[c]; }
 
 // The digit of value 0-15 (its low 4 bits), upper case as codes are
 // written.

@@ -1,11 +1,10 @@
 #include "display/display_lexer.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "display/dialect_codes.h"
 #include "display/display_codes.h"
+#include "display/plain_text_run.h"
 
 namespace quillpod {
 namespace {
@@ -18,16 +17,12 @@ constexpr unsigned char kBell = 0x07;
 // hexadecimal.
 DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
                          std::int64_t column) {
-  const int background = HexDigitValue(static_cast<unsigned char>(code[2]));
-  const int foreground = HexDigitValue(static_cast<unsigned char>(code[3]));
   DisplayEvent event;
   event.line = line;
   event.column = column;
   event.kind = DisplayEventKind::kColour;
   event.text = code;
-  event.colours.foreground = static_cast<std::uint8_t>(foreground);
-  event.colours.blink = background >= 8;
-  event.colours.background = static_cast<std::uint8_t>(background & 7);
+  event.colours = ColoursOfCode(code);
   if ((code[2] >= 'a' && code[2] <= 'f') ||
       (code[3] >= 'a' && code[3] <= 'f')) {
     event.digits = DigitCase::kLower;
@@ -35,44 +30,9 @@ DisplayEvent ColourEvent(std::string_view code, std::int64_t line,
   return event;
 }
 
-// Bytes drawn as they stand: all but the control bytes, the line ends
-// among them, and the byte that may start a code ("@" in pelgar's).
-constexpr bool IsPlainText(unsigned char c, unsigned char start) {
-  return c >= 0x20 && c != start;
-}
-
 // The bytes that may stand between ESC (or ESC [) and a sequence's end.
 constexpr bool IsIntermediateByte(unsigned char c) {
   return c >= 0x20 && c <= 0x2F;
-}
-
-// Where the run of plain text that starts at block[from] ends.  Eight
-// bytes at a time where the byte order allows (a word of text between two
-// colour codes is a few bytes, and a byte-by-byte loop mispredicts its end
-// every time); each byte below 0x20 or equal to "@" sets its high bit in
-// the mask, exactly at the first such byte and maybe at later ones.
-std::size_t PlainTextEnd(std::string_view block, std::size_t from,
-                         unsigned char start) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  std::size_t end = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end + 8 <= block.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, block.data() + end, sizeof word);
-      const std::uint64_t at_signs = word ^ (kOnes * start);
-      const std::uint64_t special =
-          (((word - kOnes * 0x20) & ~word) | ((at_signs - kOnes) & ~at_signs)) &
-          kHighBits;
-      if (special != 0) return end + std::countr_zero(special) / 8;
-      end += 8;
-    }
-  }
-  while (end < block.size() &&
-         IsPlainText(static_cast<unsigned char>(block[end]), start)) {
-    ++end;
-  }
-  return end;
 }
 
 constexpr DisplayEventKind EventKindOf(NamedCode code) {
@@ -104,8 +64,18 @@ DisplayEvent DisplayLexer::EventAtStart() const {
 }
 
 std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
+  const bool takes_ground_text = sink.TakesGroundText();
   std::size_t i = 0;
   while (i < block.size() && state_ != State::kEnded) {
+    if (takes_ground_text && state_ == State::kGround) {
+      // The sink's own fast path: no events for what it takes, which holds
+      // no line end, so only the column moves on.
+      const std::size_t taken =
+          sink.TakeGroundText({block.substr(i), dialect_, code_start_});
+      column_ += static_cast<std::int64_t>(taken);
+      i += taken;
+      if (i == block.size()) break;
+    }
     if (state_ == State::kGround && dialect_ == CodeDialect::kPelgar &&
         block[i] == '@' &&
         StartsWithColourCode(block.substr(i, kColourCodeSize))) {

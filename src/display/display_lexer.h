@@ -87,10 +87,38 @@ struct DisplayEvent {
   const CsiSequence* csi = nullptr;  // kCsi and kOtherSequence
 };
 
+// The colours of a whole "@Xbf" code (StartsWithColourCode holds).
+inline Attribute ColoursOfCode(std::string_view code) {
+  const int background = HexDigitValue(static_cast<unsigned char>(code[2]));
+  const int foreground = HexDigitValue(static_cast<unsigned char>(code[3]));
+  return Attribute{static_cast<std::uint8_t>(foreground), background >= 8,
+                   static_cast<std::uint8_t>(background & 7)};
+}
+
+// The rest of a block, from a byte read in the ground state (no code,
+// line end or sequence pending).
+struct GroundText {
+  std::string_view bytes;
+  CodeDialect dialect = CodeDialect::kPelgar;
+  unsigned char code_start = '@';  // CodeStartByte(dialect)
+};
+
 class DisplayEventSink {
  public:
   virtual ~DisplayEventSink() = default;
   virtual void OnEvent(const DisplayEvent& event) = 0;
+  // A sink may take the plain text (IsPlainText) and, in pelgar's dialect,
+  // the whole "@Xbf" codes at the start of ground.bytes at once, as if each
+  // run and code had come as its event (the runs cut anywhere): it returns
+  // how many bytes it took, and the lexer goes on after them.  It never
+  // takes a byte after the first one that is neither.  By default: none,
+  // and every byte comes as events.
+  virtual std::size_t TakeGroundText(const GroundText& ground) {
+    static_cast<void>(ground);
+    return 0;
+  }
+  // Whether TakeGroundText may take anything: asked once a block.
+  virtual bool TakesGroundText() const { return false; }
 };
 
 class DisplayLexer {

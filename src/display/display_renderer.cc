@@ -6,6 +6,7 @@
 
 #include "display/colour_table.h"
 #include "display/display_codes.h"
+#include "display/plain_text_run.h"
 #include "display/vga_palette.h"
 
 namespace quillpod {
@@ -44,16 +45,6 @@ DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
       hooks_(hooks),
       blink_(blink),
       graphics_(GraphicsOf(screen.Colours())) {}
-
-DisplayRenderer::Graphics DisplayRenderer::GraphicsOf(
-    const Attribute& colours) {
-  Graphics graphics;
-  graphics.foreground = colours.foreground & 7;
-  graphics.bold = colours.foreground >= 8;
-  graphics.blink = colours.blink;
-  graphics.background = colours.background;
-  return graphics;
-}
 
 void DisplayRenderer::OnEvent(const DisplayEvent& event) {
   if (stopped_) return;
@@ -114,11 +105,49 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
   if (!stopped_ && hooks_.show) hooks_.show(screen_);
 }
 
+std::size_t DisplayRenderer::TakeGroundText(const GroundText& ground) {
+  if (stopped_) return 0;
+  if (hooks_.break_pending && hooks_.break_pending()) {
+    stopped_ = true;
+    return 0;
+  }
+  const std::string_view bytes = ground.bytes;
+  const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
+  std::size_t i = 0;
+  while (i < bytes.size() && !stopped_) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == ground.code_start) {
+      const std::string_view code = bytes.substr(i, kColourCodeSize);
+      if (!colour_codes || !StartsWithColourCode(code)) break;
+      // What UseGraphics makes of GraphicsOf(colours): colours.
+      const Attribute colours = ColoursOfCode(code);
+      graphics_ = GraphicsOf(colours);
+      screen_.SetColours(colours);
+      i += kColourCodeSize;
+      continue;
+    }
+    if (byte < 0x20) break;
+    const std::size_t end = PlainTextEnd(bytes, i + 1, ground.code_start);
+    Text(bytes.substr(i, end - i));
+    i = end;
+  }
+  if (i > 0 && !stopped_ && hooks_.show) hooks_.show(screen_);
+  return i;
+}
+
 void DisplayRenderer::Finish() {
   if (!stopped_) ReportReachedRows();
 }
 
 void DisplayRenderer::Text(std::string_view bytes) {
+  // Most texts end before the last column, with no pause due: at once.
+  if (!more_ &&
+      bytes.size() < static_cast<std::size_t>(screen_.Columns() -
+                                              screen_.CursorColumn())) {
+    lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
+    screen_.Write(bytes);
+    return;
+  }
   // Byte by byte: a terminal wraps a line at its last column wherever it
   // stands, never moving a whole text to the next row as Write does with a text
   // that would fit there; and a long line that wraps over many rows gets

@@ -55,6 +55,10 @@ class DisplayRenderer : public DisplayEventSink {
   DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
                   BlinkShown blink = BlinkShown::kBlinking);
   void OnEvent(const DisplayEvent& event) override;
+  // Runs of text and colour codes drawn straight from the block: what
+  // most of a newsletter is, without an event for each.
+  std::size_t TakeGroundText(const GroundText& ground) override;
+  bool TakesGroundText() const override { return true; }
   // The display has ended: the rows not yet reported are reported.
   void Finish();
   // A hook ended the rendering; later events change nothing.
@@ -72,7 +76,14 @@ class DisplayRenderer : public DisplayEventSink {
     bool reverse = false;
   };
   // The graphics that draw in colours, reverse off.
-  static Graphics GraphicsOf(const Attribute& colours);
+  static Graphics GraphicsOf(const Attribute& colours) {
+    Graphics graphics;
+    graphics.foreground = colours.foreground & 7;
+    graphics.bold = colours.foreground >= 8;
+    graphics.blink = colours.blink;
+    graphics.background = colours.background;
+    return graphics;
+  }
 
   void Text(std::string_view bytes);
   void Control(unsigned char byte);

@@ -829,5 +829,150 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The renderer's fast path for runs of text and colour codes
+// (TakeGroundText) must draw what the events would: the same screen, rows,
+// colours and pauses, wherever the blocks split and whatever stands at
+// each offset of a block and of an eight-byte word.
+class EventsOnly : public DisplayEventSink {
+ public:
+  explicit EventsOnly(DisplayRenderer& renderer) : renderer_(renderer) {}
+  void OnEvent(const DisplayEvent& event) override { renderer_.OnEvent(event); }
+
+ private:
+  DisplayRenderer& renderer_;
+};
+
+enum class Path { kEvents, kFast };
+
+struct Rendering {
+  std::vector<std::string> rows;  // each reported row, cells and colours
+  int waits = 0;
+  ScreenModel screen;
+
+  friend bool operator==(const Rendering&, const Rendering&) = default;
+};
+
+std::string CellsOf(const ScreenRow& row) {
+  std::string cells;
+  for (const Cell& cell : row) {
+    cells += static_cast<char>(cell.character);
+    cells += static_cast<char>(cell.colours.foreground);
+    cells +=
+        static_cast<char>(cell.colours.background + 8 * cell.colours.blink);
+  }
+  return cells;
+}
+
+// file fed in blocks that end at each of cuts (and at its end).
+Rendering Render(std::string_view file, CodeDialect dialect, int columns,
+                 Path path, const std::vector<std::size_t>& cuts) {
+  Rendering rendering{{}, 0, ScreenModel(columns)};
+  DisplayHooks hooks;
+  hooks.row = [&](const ScreenRow& row) {
+    rendering.rows.push_back(CellsOf(row));
+  };
+  hooks.wait_for_enter = [&](const ScreenModel&) {
+    ++rendering.waits;
+    return true;
+  };
+  DisplayLexer lexer(dialect);
+  DisplayRenderer renderer(rendering.screen, hooks);
+  EventsOnly events(renderer);
+  DisplayEventSink& sink =
+      path == Path::kFast ? static_cast<DisplayEventSink&>(renderer) : events;
+  std::size_t at = 0;
+  for (std::size_t cut : cuts) {
+    cut = std::min(cut, file.size());
+    if (cut < at) continue;
+    lexer.Feed(file.substr(at, cut - at), sink);
+    at = cut;
+  }
+  lexer.Feed(file.substr(at), sink);
+  if (!lexer.Ended()) lexer.Finish(sink);
+  renderer.Finish();
+  return rendering;
+}
+
+// Things that end a run of text, or are one, at offset 0 to 17 after
+// the start of a block.
+std::vector<std::string> EdgeFiles() {
+  const std::string things[] = {"@X1F",
+                                "@x8c",
+                                "@X",
+                                "@X1",
+                                "@CLS@",
+                                "@MOREON@",
+                                "@",
+                                "\r\n",
+                                "\n\r",
+                                "\r",
+                                "\n",
+                                "\t",
+                                "\x07",
+                                "\x1b[1;31m",
+                                "\x1b[5C",
+                                "|04",
+                                "|CL",
+                                "\x01H",
+                                "\x03"
+                                "2",
+                                "`1F",
+                                "\x1a",
+                                std::string(1, '\0'),
+                                "\x9f\xc0\x7f"};
+  std::vector<std::string> files;
+  for (const std::string& thing : things) {
+    std::string file = "@MOREON@";
+    for (std::size_t offset = 0; offset < 18; ++offset) {
+      file += std::string(offset, static_cast<char>('a' + offset)) + thing +
+              "@X0E" + "word \r\n";
+    }
+    file += std::string(300, 'w') + thing + "end";
+    files.push_back(file);
+  }
+  return files;
+}
+
+TEST(ViewRenderGroundTextTest, SameAsEventsAtEveryEdgeAndSplit) {
+  for (const std::string& file : EdgeFiles()) {
+    for (const CodeDialect dialect :
+         {CodeDialect::kPelgar, CodeDialect::kPipe, CodeDialect::kCtrlA,
+          CodeDialect::kAnsi}) {
+      for (const int columns : {80, 7, 1}) {
+        const Rendering events =
+            Render(file, dialect, columns, Path::kEvents, {});
+        // Blocks of 1 to 17 bytes: a block edge at every offset of a word.
+        for (std::size_t size = 1; size <= 17; ++size) {
+          std::vector<std::size_t> cuts;
+          for (std::size_t at = size; at < file.size(); at += size) {
+            cuts.push_back(at);
+          }
+          EXPECT_TRUE(Render(file, dialect, columns, Path::kFast, cuts) ==
+                      events)
+              << "dialect " << static_cast<int>(dialect) << " columns "
+              << columns << " blocks of " << size << ": "
+              << ::testing::PrintToString(file.substr(0, 40));
+        }
+      }
+    }
+  }
+}
+
+TEST(ViewRenderGroundTextTest, SameAsEventsForOneSplitAnywhere) {
+  const std::string file =
+      "@X1Fab@X0e"
+      "cdefghijklmnop\tq\r\n@X4E" +
+      std::string(90, 'z') +
+      "@X07\x1b[2Aover@X1F"
+      "2\rback\n@CLS@tail@X";
+  const Rendering events =
+      Render(file, CodeDialect::kPelgar, 80, Path::kEvents, {});
+  for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+    EXPECT_TRUE(Render(file, CodeDialect::kPelgar, 80, Path::kFast, {cut}) ==
+                events)
+        << "split at " << cut;
+  }
+}
+
 }  // namespace
 }  // namespace quillpod

@@ -44,17 +44,6 @@ void FillCells(Cell* cells, std::size_t count, Cell cell) {
   }
 }
 
-// Each byte of text into the next cell, in colours_of_text.
-void DrawText(Cell* cells, std::string_view text, Attribute colours_of_text) {
-  const std::uint32_t colours = CellWord(Cell{0, colours_of_text});
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::uint32_t word =
-        colours | std::uint32_t{static_cast<unsigned char>(text[i])}
-                      << ByteShift(offsetof(Cell, character));
-    std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
-  }
-}
-
 }  // namespace
 
 ScreenModel::ScreenModel(int columns)
@@ -100,7 +89,18 @@ void ScreenModel::Locate(FailureAddress at, int row, int column) {
   MoveCursor(row, column);
 }
 
-void ScreenModel::Write(std::string_view text) {
+void ScreenModel::DrawText(Cell* cells, std::string_view text,
+                           Attribute colours_of_text) {
+  const std::uint32_t colours = CellWord(Cell{0, colours_of_text});
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint32_t word =
+        colours | std::uint32_t{static_cast<unsigned char>(text[i])}
+                      << ByteShift(offsetof(Cell, character));
+    std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
+  }
+}
+
+void ScreenModel::WriteToRowEnd(std::string_view text) {
   const auto rest_of_row = static_cast<std::size_t>(columns_ - column_ + 1);
   if (text.size() > rest_of_row &&
       text.size() <= static_cast<std::size_t>(columns_)) {

@@ -75,7 +75,15 @@ class ScreenModel {
   // of the next row; moving on from row 25, the screen scrolls up one row at
   // once, as a DOS console does, so the last cell of row 25 written leaves
   // the cursor at row 25, column 1 of a fresh blank row.
-  void Write(std::string_view text);
+  void Write(std::string_view text) {
+    // Most texts end before the row does: drawn at once.
+    if (text.size() < static_cast<std::size_t>(columns_ - column_ + 1)) {
+      DrawText(RowAt(row_).data() + (column_ - 1), text, colours_);
+      column_ += static_cast<int>(text.size());
+      return;
+    }
+    WriteToRowEnd(text);
+  }
   // Cells first_column to last_column of row blank in the current colours,
   // clipped to the screen; the cursor stays.
   void Erase(int row, int first_column, int last_column);
@@ -109,6 +117,10 @@ class ScreenModel {
   }
   const ScreenRow& RowAt(int row) const { return rows_[RingIndex(row)]; }
   ScreenRow& RowAt(int row) { return rows_[RingIndex(row)]; }
+  // Write, for a text that reaches the end of the row.
+  void WriteToRowEnd(std::string_view text);
+  // Each byte of text into the next cell, in colours.
+  static void DrawText(Cell* cells, std::string_view text, Attribute colours);
   // Cursor to column 1 of the next row, scrolling on row 25.
   void NextRow();
   void NextRow(Cell scrolled_in);

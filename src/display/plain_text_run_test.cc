@@ -1,0 +1,82 @@
+#include "display/plain_text_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillpod {
+namespace {
+
+// Bytes that end a run in some dialect, and bytes that never do (among
+// them the ones an eight-byte word's arithmetic could take for them:
+// 0x20 itself, 0x7F, and "@" and the controls with the high bit set).
+constexpr unsigned char kStarts[] = {'@', '|', '`', 0x01, 0x03, 0};
+constexpr unsigned char kEnders[] = {0x00, 0x01, 0x07, 0x0A,
+                                     0x0D, 0x1A, 0x1B, 0x1F};
+constexpr unsigned char kNeverEnders[] = {0x20, 0x21, 0x3F, 0x41, 0x7F, 0x80,
+                                          0x9A, 0x9F, 0xA0, 0xC0, 0xE0, 0xFF};
+
+std::string Filler(std::size_t size, unsigned char byte) {
+  return std::string(size, static_cast<char>(byte));
+}
+
+TEST(PlainTextRunTest, EndsAtEachEnderAtEveryOffsetOfAWord) {
+  for (const unsigned char start : kStarts) {
+    for (unsigned char ender : kEnders) {
+      for (std::size_t from = 0; from < 9; ++from) {
+        for (std::size_t offset = from; offset < from + 18; ++offset) {
+          std::string block =
+              Filler(offset, 'a') + static_cast<char>(ender) + Filler(20, 'b');
+          EXPECT_EQ(PlainTextEnd(block, from, start), offset)
+              << "start " << int{start} << " ender " << int{ender} << " from "
+              << from << " offset " << offset;
+        }
+      }
+    }
+  }
+}
+
+TEST(PlainTextRunTest, EndsAtTheDialectsCodeStartOnly) {
+  for (const unsigned char start : kStarts) {
+    for (const unsigned char other : kStarts) {
+      for (std::size_t offset = 0; offset < 18; ++offset) {
+        const std::string block =
+            Filler(offset, 'x') + static_cast<char>(other) + Filler(17, 'y');
+        const bool ends = other == start || other < 0x20;
+        EXPECT_EQ(PlainTextEnd(block, 0, start), ends ? offset : block.size())
+            << int{start} << " " << int{other} << " " << offset;
+      }
+    }
+  }
+}
+
+TEST(PlainTextRunTest, GoesOverBytesThatOnlyLookLikeEnders) {
+  for (const unsigned char start : kStarts) {
+    std::string block;
+    for (int round = 0; round < 3; ++round) {
+      for (unsigned char byte : kNeverEnders) {
+        if (byte != start) block += static_cast<char>(byte);
+      }
+    }
+    EXPECT_EQ(PlainTextEnd(block, 0, start), block.size()) << int{start};
+  }
+}
+
+TEST(PlainTextRunTest, BlockEndsAtEveryOffset) {
+  // The block may end anywhere: in a word, at its edge, or right at from.
+  for (std::size_t size = 0; size < 34; ++size) {
+    const std::string block = Filler(size, 'q');
+    for (std::size_t from = 0; from <= size; ++from) {
+      EXPECT_EQ(PlainTextEnd(block, from, '@'), size) << size << " " << from;
+    }
+    if (size > 0) {
+      // An ender in the last byte of the block.
+      std::string ended = block;
+      ended.back() = '\r';
+      EXPECT_EQ(PlainTextEnd(ended, 0, '@'), size - 1) << size;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillpod
