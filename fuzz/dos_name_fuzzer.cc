@@ -116,7 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   if (mapped.dos_error != 0) {
     using namespace quillpod::dos_error;
-    QUILLPOD_FUZZ_CHECK(mapped.path.empty());
+    // The path as far as it was tried, for the message; an unmapped drive
+    // always names the variable to set.
+    QUILLPOD_FUZZ_CHECK(mapped.dos_error != kDeviceUnavailable ||
+                        !mapped.cause.empty());
     // 64: a part too long for the host.
     QUILLPOD_FUZZ_CHECK(mapped.dos_error == kBadFileName ||
                         mapped.dos_error == kDeviceUnavailable ||
