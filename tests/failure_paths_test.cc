@@ -55,21 +55,21 @@ TEST(FailurePathsTest, MissingFilesBlinkAndLogNothingWithoutWaitingForAPipe) {
   const std::string no_config =
       "Cannot generate BBSNEWS.BBS without QUILLPOD.CFG file!";
   const std::string no_input_errors =
-      "quillpod: NEWS.TXT: cannot generate BBSNEWS.BBS without the input "
-      "file (missing, empty or not a plain file)\n";
+      "quillpod: NEWS.TXT (<board>/NEWS.TXT): cannot generate BBSNEWS.BBS "
+      "without the input file: ";
   const std::string no_config_errors =
-      "quillpod: QUILLPOD.CFG: cannot generate BBSNEWS.BBS without the "
-      "configuration file (missing, empty or not a plain file)\n";
+      "quillpod: QUILLPOD.CFG (<board>/QUILLPOD.CFG): cannot generate "
+      "BBSNEWS.BBS without the configuration file: ";
   const std::vector<Case> cases = {
       {"missing text", [](Board& b) { std::remove((b / "NEWS.TXT").c_str()); },
-       no_input, no_input_errors},
+       no_input, no_input_errors + "it does not exist\n"},
       {"empty text", [](Board& b) { WriteFile(b / "NEWS.TXT", ""); }, no_input,
-       no_input_errors},
+       no_input_errors + "it is empty\n"},
       {"missing QUILLPOD.CFG",
        [](Board& b) { std::remove((b / "QUILLPOD.CFG").c_str()); }, no_config,
-       no_config_errors},
+       no_config_errors + "it does not exist\n"},
       {"empty QUILLPOD.CFG", [](Board& b) { b.WriteConfig(""); }, no_config,
-       no_config_errors},
+       no_config_errors + "it is empty\n"},
   };
   for (const Case& c : cases) {
     Board board;
@@ -87,7 +87,7 @@ TEST(FailurePathsTest, MissingFilesBlinkAndLogNothingWithoutWaitingForAPipe) {
     EXPECT_EQ(ScreenRow(run.output, 5), std::string(6, ' ') + c.message)
         << c.name;
     EXPECT_EQ(ScreenRow(run.output, 6), "") << c.name;
-    EXPECT_EQ(run.errors, c.errors) << c.name;
+    EXPECT_EQ(board.MaskPath(run.errors), c.errors) << c.name;
     EXPECT_FALSE(testing::Exists(board / "QUILLPOD.ERR")) << c.name;
     EXPECT_FALSE(testing::Exists(board / "BOARD/DISPLAY/BBSNEWS.BBS"))
         << c.name;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,6 +142,76 @@ TEST(MessagesTest, EachMistakeGetsItsLineAndChangesNothingElse) {
   }
 }
 
+// A text or QUILLPOD.CFG the existence test finds no file to read in: its
+// stderr line names the host path looked at and what is there instead;
+// the screen is the one of the file simply missing, and nothing is logged
+// or written.
+TEST(MessagesTest, EachMissingFileSaysWhatIsThere) {
+  struct Case {
+    const char* name;
+    const char* file;  // the file made wrong: NEWS.TXT or QUILLPOD.CFG
+    std::function<void(const std::string&)> make;  // at the file's path
+    std::string errors;                            // the whole of stderr
+    std::vector<std::string> args = {"NEWS.TXT"};
+  };
+  const std::string no_input =
+      "quillpod: NEWS.TXT (<board>/NEWS.TXT): cannot generate BBSNEWS.BBS "
+      "without the input file: ";
+  const std::string no_config =
+      "quillpod: QUILLPOD.CFG (<board>/QUILLPOD.CFG): cannot generate "
+      "BBSNEWS.BBS without the configuration file: ";
+  const auto fifo = [](const std::string& path) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  };
+  const auto broken_link = [](const std::string& path) {
+    ASSERT_EQ(::symlink("GONE", path.c_str()), 0);
+  };
+  const auto empty = [](const std::string& path) {
+    testing::WriteFile(path, "");
+  };
+  const auto nothing = [](const std::string&) {};
+  const std::string not_plain =
+      "it is a device, FIFO or socket, not a plain file\n";
+  const std::string to_nothing =
+      "it is a symbolic link to a file that does not exist\n";
+  const std::vector<Case> cases = {
+      {"a missing text", "NEWS.TXT", nothing, no_input + "it does not exist\n"},
+      {"an empty text", "NEWS.TXT", empty, no_input + "it is empty\n"},
+      {"a FIFO for the text", "NEWS.TXT", fifo, no_input + not_plain},
+      {"a link to nothing for the text", "NEWS.TXT", broken_link,
+       no_input + to_nothing},
+      {"a device for the text, named in lower case",
+       "NEWS.TXT",
+       nothing,
+       "quillpod: /DEV/NULL (/dev/null): cannot generate BBSNEWS.BBS without "
+       "the input file: " +
+           not_plain,
+       {"/dev/null"}},
+      {"a missing QUILLPOD.CFG", "QUILLPOD.CFG", nothing,
+       no_config + "it does not exist\n"},
+      {"an empty QUILLPOD.CFG", "QUILLPOD.CFG", empty,
+       no_config + "it is empty\n"},
+      {"a FIFO for QUILLPOD.CFG", "QUILLPOD.CFG", fifo, no_config + not_plain},
+      {"a link to nothing for QUILLPOD.CFG", "QUILLPOD.CFG", broken_link,
+       no_config + to_nothing},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    ASSERT_EQ(std::remove((board / c.file).c_str()), 0) << c.name;
+    const ProcessResult missing = board.Run();  // the screen to show
+    c.make(board / c.file);
+    const ProcessResult run = board.Run(c.args);
+    EXPECT_EQ(board.MaskPath(run.errors), c.errors) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.output, missing.output) << c.name;
+    EXPECT_NE(ScreenRow(run.output, 5).find("Cannot generate BBSNEWS.BBS"),
+              std::string::npos)
+        << c.name;
+    EXPECT_EQ(Masked(board, "QUILLPOD.ERR"), "<none>") << c.name;
+    EXPECT_EQ(Masked(board, "BOARD/DISPLAY/BBSNEWS.BBS"), "<none>") << c.name;
+  }
+}
+
 // Who can make a case's mistake: root may write what the modes forbid, and
 // only root can give a link to another account.
 enum class Maker { kAnyone, kRoot, kNotRoot };
@@ -157,6 +228,7 @@ struct FileFault {
   std::string record;  // the log's last record
   std::string config = kBase;
   std::vector<std::string> env = {};
+  std::vector<std::string> args = {"NEWS.TXT"};
 };
 
 const std::string kNewsletterAt =
@@ -240,6 +312,32 @@ const std::vector<FileFault>& FileFaults() {
        kNewsletterAt + "access denied: the directory <board>/BOARD may not be "
                        "searched (error 75 at address 107)\n",
        "Error 75 at address 107 "},
+      {"a text in a directory that does not exist",
+       Maker::kAnyone,
+       [](const Board&) {},
+       "quillpod: NOWHERE\\NEWS.TXT (<board>/NOWHERE/NEWS.TXT): the "
+       "directory <board>/NOWHERE does not exist (error 76 at address 102)\n",
+       "Error 76 at address 102 ",
+       kBase,
+       {},
+       {"nowhere\\news.txt"}},
+      {"a directory where QUILLPOD.CFG should be", Maker::kAnyone,
+       [](const Board& b) {
+         ASSERT_EQ(std::remove((b / "QUILLPOD.CFG").c_str()), 0);
+         testing::MakeDirectory(b / "QUILLPOD.CFG");
+       },
+       "quillpod: QUILLPOD.CFG (<board>/QUILLPOD.CFG): access denied: "
+       "<board>/QUILLPOD.CFG is a directory, not a file (error 75 at address "
+       "103)\n",
+       "Error 75 at address 103 "},
+      {"a symbolic link loop for QUILLPOD.CFG", Maker::kAnyone,
+       [](const Board& b) {
+         ASSERT_EQ(std::remove((b / "QUILLPOD.CFG").c_str()), 0);
+         ASSERT_EQ(::symlink("QUILLPOD.CFG", (b / "QUILLPOD.CFG").c_str()), 0);
+       },
+       "quillpod: QUILLPOD.CFG (<board>/QUILLPOD.CFG): a symbolic link loop "
+       "on the way to <board>/QUILLPOD.CFG (error 76 at address 103)\n",
+       "Error 76 at address 103 "},
       {"a text that may not be read", Maker::kNotRoot,
        [](const Board& b) {
          ASSERT_EQ(::chmod((b / "NEWS.TXT").c_str(), 0200), 0);
@@ -257,7 +355,7 @@ void ExpectFileFaultsOf(Maker maker) {
     Board board;
     board.WriteConfig(c.config);
     c.setup(board);
-    const ProcessResult run = board.Run({"NEWS.TXT"}, c.env);
+    const ProcessResult run = board.Run(c.args, c.env);
     // Modes given back, so that the text is read and the board cleaned up.
     ::chmod((board / "BOARD").c_str(), 0755);
     ::chmod((board / "BOARD/DISPLAY").c_str(), 0755);

@@ -115,11 +115,15 @@ void RunSteps(std::string_view command_tail, Console& console,
   const std::string input_file_name = InputFileName(command_tail);
   TitleScreen(console);
 
-  if (!channels.ExistenceTest(FA::kInputExistenceTest, input_file_name)) {
-    ReportMissingInputFile(console, input_file_name);
+  if (const Existence input =
+          channels.ExistenceTest(FA::kInputExistenceTest, input_file_name);
+      input.Absent()) {
+    ReportMissingInputFile(console, input_file_name, input);
   }
-  if (!channels.ExistenceTest(FA::kConfigExistenceTest, kConfigFileName)) {
-    ReportMissingConfigFile(console);
+  if (const Existence config =
+          channels.ExistenceTest(FA::kConfigExistenceTest, kConfigFileName);
+      config.Absent()) {
+    ReportMissingConfigFile(console, config);
   }
 
   BoardSettings settings = ConfigReader(channels);

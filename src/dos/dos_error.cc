@@ -45,6 +45,8 @@ std::string PathFaultCause(PathFault fault, std::string_view where) {
       return "the directory " + at + " does not exist";
     case PathFault::kNotDirectory:
       return at + " is not a directory";
+    case PathFault::kLinkLoop:
+      return "a symbolic link loop on the way to " + at;
     case PathFault::kUnsearchableDirectory:
       return "access denied: the directory " + at + " may not be searched";
     case PathFault::kUnwritableDirectory:

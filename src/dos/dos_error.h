@@ -14,10 +14,11 @@ enum class NamePart { kFile, kDirectory };
 int DosErrorFromErrno(int error, NamePart part = NamePart::kFile);
 
 // What was found wrong with a host path, beyond the DOS number: 76 for the
-// first two, 75 for the others.
+// first three, 75 for the others.
 enum class PathFault {
   kMissingDirectory,
   kNotDirectory,
+  kLinkLoop,  // symbolic links that lead round (or too many in a row)
   kUnsearchableDirectory,
   kUnwritableDirectory,
   kReadOnlyFile,

@@ -130,6 +130,9 @@ HostPath FailedDirectory(const Lookup& entry, const std::string& directory,
       failed.cause = PathFaultCause(PathFault::kUnsearchableDirectory,
                                     ShownHostPath(directory));
       break;
+    case ELOOP:
+      failed.cause = PathFaultCause(PathFault::kLinkLoop, ShownHostPath(path));
+      break;
     default:
       failed.dos_error = DosErrorFromErrno(entry.error, NamePart::kDirectory);
   }

@@ -26,15 +26,16 @@ struct DriveMap {
 };
 
 struct HostPath {
-  std::string path;   // UTF-8, for the host's calls; on error, as tried
-  int dos_error = 0;  // 0, or why the name cannot be found
+  std::string path;        // UTF-8, for the host's calls; on error, as tried
+  int dos_error = 0;       // 0, or why the name cannot be found
   std::string cause = {};  // on error: what is wrong (code page 437)
 };
 
 // The host path for an (already upper-cased, code page 437) DOS name.
 // Fails with 68 for an unmapped drive, 76 for a directory on the way that
-// is missing or not a directory, 75 where it may not be searched; the
-// cause names the variable to set, or the first directory at fault.  The
+// is missing or not a directory (or a symbolic link loop), 75 where it may
+// not be searched; the cause names the variable to set, or the first
+// directory at fault.  The
 // last component is not required to exist.
 HostPath MapDosName(std::string_view dos_name, const DriveMap& drives);
 

@@ -85,7 +85,7 @@ TEST_F(DosNameTest, Failures) {
       {"PLAIN\\X", 76, here + "/plain is not a directory"},
       {"BOARD\\NONE\\X\\Y", 76,
        "the directory " + here + "/board/NONE does not exist"},
-      {"LOOP\\X", 76, ""},  // a symlink loop: the number says it
+      {"LOOP\\X", 76, "a symbolic link loop on the way to " + here + "/loop"},
   };
   for (const Case& c : cases) {
     const HostPath mapped = MapDosName(c.dos_name, drives_);

@@ -45,6 +45,11 @@ constexpr std::array<bool, 256> kLineStops = MakeLineStops();
                                  const std::string& name, std::string_view path,
                                  NamePart part = NamePart::kFile,
                                  std::string cause = {}) {
+  // The host says only "too many levels of symbolic links"; the number,
+  // 76, only "path not found".
+  if (result == -ELOOP && cause.empty()) {
+    cause = PathFaultCause(PathFault::kLinkLoop, ShownHostPath(path));
+  }
   RaiseAbout(DosErrorFromErrno(static_cast<int>(-result), part), at, name, path,
              std::move(cause));
 }
@@ -675,12 +680,21 @@ std::string TextChannels::ShownHostPathOf(int channel) const {
   return c.fd < 0 ? "" : ShownHostPath(c.host_path);
 }
 
-bool TextChannels::ExistenceTest(FailureAddress at, std::string_view name) {
+Existence TextChannels::ExistenceTest(FailureAddress at,
+                                      std::string_view name) {
   const std::string dos_name = DosName(name);
   const std::string path = HostPathOf(at, dos_name);
+  Existence found{Absence::kNone, ShownHostPath(path)};
   struct stat info {};
   const int r = host::StatPath(path, &info);
-  if (r == -ENOENT) return false;
+  if (r == -ENOENT) {
+    // A link that names nothing is there to be seen, and to be mended.
+    struct stat link {};
+    const bool dangling =
+        host::direct::StatLink(path, &link) == 0 && S_ISLNK(link.st_mode);
+    found.absence = dangling ? Absence::kBrokenLink : Absence::kMissing;
+    return found;
+  }
   if (r == -EACCES) {
     RaiseHostError(r, at, dos_name, path, NamePart::kFile,
                    PathFaultCause(PathFault::kUnsearchableDirectory,
@@ -692,7 +706,12 @@ bool TextChannels::ExistenceTest(FailureAddress at, std::string_view name) {
         dos_error::kPathFileAccessError, at, dos_name, path,
         PathFaultCause(PathFault::kDirectoryAsFile, ShownHostPath(path)));
   }
-  return S_ISREG(info.st_mode) && info.st_size > 0;
+  if (!S_ISREG(info.st_mode)) {
+    found.absence = Absence::kNotPlainFile;
+  } else if (info.st_size == 0) {
+    found.absence = Absence::kEmpty;
+  }
+  return found;
 }
 
 }  // namespace quillpod

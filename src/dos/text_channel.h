@@ -20,6 +20,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/dos_name.h"
+#include "dos/existence.h"
 #include "program/failure_address.h"
 #include "program/runtime_failure.h"
 
@@ -106,11 +107,11 @@ class TextChannels {
   // (for one raised about its text above this layer); "" when none is.
   std::string ShownHostPathOf(int channel) const;
 
-  // True when the name is an existing, non-empty regular file.  Nothing is
-  // created or deleted: a missing or empty file, a device, a FIFO or a
-  // socket is simply absent.  Bad names and paths fail as Open would; a
-  // directory is 75.
-  bool ExistenceTest(FailureAddress at, std::string_view name);
+  // Whether the name is an existing, non-empty regular file, and if not,
+  // why not, with the host path looked at.  Nothing is created or deleted:
+  // a missing or empty file, a device, a FIFO or a socket is simply absent.
+  // Bad names and paths fail as Open would; a directory is 75.
+  Existence ExistenceTest(FailureAddress at, std::string_view name);
 
  private:
   struct Channel {

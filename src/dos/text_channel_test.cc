@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -372,13 +373,26 @@ TEST_F(TextChannelTest, ExistenceTestNeverCreatesOrDeletes) {
   WriteFile(dir_ / "EMPTY.TXT", "");
   WriteFile(dir_ / "FULL.TXT", "x");
   ASSERT_EQ(::mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
-  EXPECT_FALSE(channels_.ExistenceTest(kAt, "MISSING.TXT"));
+  ASSERT_EQ(::symlink("GONE.TXT", (dir_ / "LINK.TXT").c_str()), 0);
+  EXPECT_EQ(channels_.ExistenceTest(kAt, "MISSING.TXT").absence,
+            Absence::kMissing);
   EXPECT_FALSE(testing::Exists(dir_ / "MISSING.TXT"));
-  EXPECT_FALSE(channels_.ExistenceTest(kAt, "EMPTY.TXT"));
+  EXPECT_EQ(channels_.ExistenceTest(kAt, "EMPTY.TXT").absence, Absence::kEmpty);
   EXPECT_TRUE(testing::Exists(dir_ / "EMPTY.TXT"));
-  EXPECT_FALSE(channels_.ExistenceTest(kAt, "PIPE"));
-  EXPECT_FALSE(channels_.ExistenceTest(kAt, "/dev/null"));
-  EXPECT_TRUE(channels_.ExistenceTest(kAt, "full.txt"));
+  EXPECT_EQ(channels_.ExistenceTest(kAt, "PIPE").absence,
+            Absence::kNotPlainFile);
+  EXPECT_EQ(channels_.ExistenceTest(kAt, "/dev/null").absence,
+            Absence::kNotPlainFile);
+  EXPECT_EQ(channels_.ExistenceTest(kAt, "LINK.TXT").absence,
+            Absence::kBrokenLink);
+  EXPECT_FALSE(testing::Exists(dir_ / "GONE.TXT"));
+  const Existence full = channels_.ExistenceTest(kAt, "full.txt");
+  EXPECT_EQ(full.absence, Absence::kNone);
+  // The path looked at, as messages show it: absolute, the name as found.
+  char* real = ::realpath(dir_.path().c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(full.shown_path, std::string(real) + "/FULL.TXT");
+  std::free(real);
 }
 
 TEST_F(TextChannelTest, Errors) {

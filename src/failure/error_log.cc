@@ -37,7 +37,7 @@ void WriteErrorLogRecord(TextChannels& channels, LogRecordKind kind,
   // Never opened to be cut: another run may have made the log since the
   // existence test.  What the log holds is known once it is locked.
   const bool known =
-      channels.ExistenceTest(FA::kLogExistenceTest, kErrorLogName);
+      !channels.ExistenceTest(FA::kLogExistenceTest, kErrorLogName).Absent();
   channels.Open(known ? FA::kLogOpenAppend : FA::kLogOpenNew, kLog,
                 kErrorLogName, OpenMode::kAppend);
   switch (channels.PlaceOfWriting(FA::kLogRecordDate, kLog)) {

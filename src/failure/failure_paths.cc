@@ -41,6 +41,16 @@ std::string FailureDiagnostic(const RuntimeFailure& failure) {
   return line;
 }
 
+// "NAME (HOST PATH): cannot generate BBSNEWS.BBS without WHAT: reason", as
+// a run-time failure names its file.
+std::string MissingFileDiagnostic(std::string_view name, std::string_view what,
+                                  const Existence& found) {
+  std::string line(name);
+  if (!found.shown_path.empty()) line += " (" + found.shown_path + ")";
+  return line + ": cannot generate BBSNEWS.BBS without " + std::string(what) +
+         ": " + AbsenceReason(found.absence);
+}
+
 [[noreturn]] void ReportMissingFile(Console& console,
                                     std::string_view message) {
   console.Beep();
@@ -75,18 +85,15 @@ std::string FailureDiagnostic(const RuntimeFailure& failure) {
 
 }  // namespace
 
-void ReportMissingInputFile(Console& console,
-                            std::string_view input_file_name) {
-  Diagnose(std::string(input_file_name) +
-           ": cannot generate BBSNEWS.BBS without the input file (missing, "
-           "empty or not a plain file)");
+void ReportMissingInputFile(Console& console, std::string_view input_file_name,
+                            const Existence& found) {
+  Diagnose(MissingFileDiagnostic(input_file_name, "the input file", found));
   ReportMissingFile(console, "Cannot generate BBSNEWS.BBS without input file!");
 }
 
-void ReportMissingConfigFile(Console& console) {
-  Diagnose(std::string(kConfigFileName) +
-           ": cannot generate BBSNEWS.BBS without the configuration file "
-           "(missing, empty or not a plain file)");
+void ReportMissingConfigFile(Console& console, const Existence& found) {
+  Diagnose(
+      MissingFileDiagnostic(kConfigFileName, "the configuration file", found));
   ReportMissingFile(console,
                     "Cannot generate BBSNEWS.BBS without QUILLPOD.CFG file!");
 }

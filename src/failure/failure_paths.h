@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dos/existence.h"
 #include "dos/text_channel.h"
 #include "program/runtime_failure.h"
 
@@ -16,11 +17,14 @@ namespace quillpod {
 // address as logged.
 
 // The input text is missing or empty: a blinking message on row 5, a
-// 3-second wait, nothing logged.
+// 3-second wait, nothing logged.  stderr names the host path looked at and
+// what the existence test found there.
 [[noreturn]] void ReportMissingInputFile(Console& console,
-                                         std::string_view input_file_name);
+                                         std::string_view input_file_name,
+                                         const Existence& found);
 // The same for QUILLPOD.CFG.
-[[noreturn]] void ReportMissingConfigFile(Console& console);
+[[noreturn]] void ReportMissingConfigFile(Console& console,
+                                          const Existence& found);
 
 // A setting QUILLPOD.CFG does not define: the message on rows 8 and 9 and a
 // record in the error log.  `meant` (the unknown key that was probably
