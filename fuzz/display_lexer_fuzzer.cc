@@ -1,16 +1,17 @@
 // Any bytes as a display file, split into blocks at points the input
 // chooses.  The lexer yields the same events however the file is split,
 // text events never hold a control byte, places only move forward; the
-// renderer keeps its cursor on the screen, and the checker runs through.
+// renderer keeps its cursor on the screen, and the checker finds the same
+// with its fast path as without.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/screen_model.h"
 #include "display/display_lexer.h"
 #include "display/display_renderer.h"
+#include "display/screen_model.h"
 #include "fuzz_support.h"
 #include "view/display_checker.h"
 
@@ -18,6 +19,16 @@ namespace {
 
 using quillpod::DisplayEvent;
 using quillpod::DisplayEventKind;
+
+// Every event on to sink, and nothing through a fast path.
+class EventsOnly : public quillpod::DisplayEventSink {
+ public:
+  explicit EventsOnly(quillpod::DisplayEventSink& sink) : sink_(sink) {}
+  void OnEvent(const DisplayEvent& event) override { sink_.OnEvent(event); }
+
+ private:
+  quillpod::DisplayEventSink& sink_;
+};
 
 // The events as text, runs of text joined (a block boundary may cut one).
 class Recorder : public quillpod::DisplayEventSink {
@@ -117,11 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   QUILLPOD_FUZZ_CHECK(rows <= static_cast<int>(size) * quillpod::kScreenRows +
                                   quillpod::kScreenRows);
 
-  quillpod::DisplayChecker checker([](const quillpod::DisplayFinding& f) {
-    QUILLPOD_FUZZ_CHECK(f.line >= 1 && f.column >= 1 && !f.message.empty());
-  });
-  quillpod::DisplayLexer lexer;
-  lexer.Feed(file, checker);
-  if (!lexer.Ended()) lexer.Finish(checker);
+  // The checker finds the same through its fast path (TakeGroundText) as
+  // through events alone.
+  const auto findings = [&](bool fast) {
+    std::vector<std::string> found;
+    quillpod::DisplayChecker checker([&](const quillpod::DisplayFinding& f) {
+      QUILLPOD_FUZZ_CHECK(f.line >= 1 && f.column >= 1 && !f.message.empty());
+      found.push_back(quillpod::FindingLine("F", f));
+    });
+    EventsOnly events(checker);
+    quillpod::DisplayEventSink& sink =
+        fast ? static_cast<quillpod::DisplayEventSink&>(checker) : events;
+    quillpod::DisplayLexer lexer;
+    lexer.Feed(file, sink);
+    if (!lexer.Ended()) lexer.Finish(sink);
+    return found;
+  };
+  QUILLPOD_FUZZ_CHECK(findings(true) == findings(false));
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -17,18 +19,18 @@ struct GlyphTable {
     for (int byte = 0; byte < 256; ++byte) {
       std::string utf8;
       AppendUtf8(Cp437Glyph(static_cast<unsigned char>(byte)), utf8);
-      Glyph& glyph = glyphs[static_cast<std::size_t>(byte)];
-      glyph.size = static_cast<unsigned char>(utf8.size());
-      std::copy(utf8.begin(), utf8.end(), glyph.bytes.begin());
+      // At most 3 bytes, then the size: one word to store and measure.
+      std::array<char, 4> bytes{};
+      std::copy(utf8.begin(), utf8.end(), bytes.begin());
+      bytes[3] = static_cast<char>(utf8.size());
+      std::memcpy(&packed[static_cast<std::size_t>(byte)], bytes.data(),
+                  sizeof(std::uint32_t));
       blank[static_cast<std::size_t>(byte)] =
           Cp437Glyph(static_cast<unsigned char>(byte)) == U' ';
     }
   }
-  struct Glyph {
-    std::array<char, 4> bytes{};
-    unsigned char size = 0;
-  };
-  std::array<Glyph, 256> glyphs;
+  // The glyph's bytes in memory order, its size in the fourth byte.
+  std::array<std::uint32_t, 256> packed{};
   std::array<bool, 256> blank{};
   // Two cells side by side as one word: the bits of their characters, and
   // those bits when both are spaces.
@@ -49,13 +51,48 @@ const GlyphTable& Glyphs() {
   return table;
 }
 
+constexpr std::size_t GlyphSize(std::uint32_t packed) {
+  return std::endian::native == std::endian::little ? packed >> 24
+                                                    : packed & 0xFF;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The characters of the eight cells at cells, one byte each in order, when
+// every one of them is printable ASCII (0x20-0x7E, its own UTF-8 glyph);
+// else 0.  Little-endian only: a cell's character is its word's low byte.
+std::uint64_t AsciiOfEightCells(const Cell* cells) {
+  static_assert(offsetof(Cell, character) == 0);
+  std::array<unsigned char, 8> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = cells[i].character;
+  std::uint64_t characters = 0;
+  std::memcpy(&characters, bytes.data(), sizeof characters);
+  // A byte below 0x20, or from 0x7F up, sets a high bit (maybe others
+  // after it too: then the cells go one by one, which is never wrong).
+  const std::uint64_t outside = (((characters - kOnes * 0x20) & ~characters) |
+                                 (characters + kOnes * 0x01) | characters) &
+                                kHighBits;
+  return outside == 0 ? characters : 0;
+}
+
 }  // namespace
 
 void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   const GlyphTable& table = Glyphs();
   auto end = static_cast<std::size_t>(columns);
-  // Trailing blanks: two spaces at a time (most of a short line's row),
-  // then cell by cell for the other blank glyphs.
+  // Trailing blanks: eight, then two spaces at a time (most of a short
+  // line's row), then cell by cell for the other blank glyphs.
+  while (end >= 8) {
+    std::uint64_t differ = 0;
+    for (std::size_t pair = 0; pair < 4; ++pair) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, &row[end - 8 + 2 * pair], sizeof word);
+      differ |= (word & table.two_characters) ^ table.two_spaces;
+    }
+    if (differ != 0) break;
+    end -= 8;
+  }
   while (end >= 2) {
     std::uint64_t pair = 0;
     std::memcpy(&pair, &row[end - 2], sizeof pair);
@@ -67,13 +104,32 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   const std::size_t start = out.size();
   out.resize(start + end * 3 + 1);
   char* at = out.data() + start;
-  for (std::size_t i = 0; i < end; ++i) {
-    const GlyphTable::Glyph& glyph = table.glyphs[row[i].character];
-    // All four bytes, whatever the glyph's size: one fixed store instead
-    // of a copy of varying length.  The spare ones are overwritten by the
-    // next glyph or the line end, and stay within the room made above.
-    std::memcpy(at, glyph.bytes.data(), glyph.bytes.size());
-    at += glyph.size;
+  std::size_t i = 0;
+  while (i < end) {
+    std::size_t one_by_one = end;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Printable ASCII, most of a newsletter, eight cells a store; where
+      // the next eight are not, they go one by one.
+      if (i + 8 <= end) {
+        const std::uint64_t ascii = AsciiOfEightCells(&row[i]);
+        if (ascii != 0) {
+          std::memcpy(at, &ascii, sizeof ascii);
+          at += 8;
+          i += 8;
+          continue;
+        }
+        one_by_one = i + 8;
+      }
+    }
+    for (; i < one_by_one; ++i) {
+      // All four bytes, whatever the glyph's size: one fixed store instead
+      // of a copy of varying length.  The spare ones are overwritten by
+      // the next glyph or the line end, and stay within the room made
+      // above.
+      const std::uint32_t glyph = table.packed[row[i].character];
+      std::memcpy(at, &glyph, sizeof glyph);
+      at += GlyphSize(glyph);
+    }
   }
   *at++ = '\n';
   out.resize(static_cast<std::size_t>(at - out.data()));

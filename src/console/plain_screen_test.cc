@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/virtual_terminal.h"
+#include "text/cp437.h"
 
 namespace quillpod {
 namespace {
@@ -64,6 +65,38 @@ TEST(AppendPlainRow, GlyphsOfEveryLengthSideBySide) {
       expected += "\n";
     }
     EXPECT_EQ(out, "before\n" + expected) << c.name;
+  }
+}
+
+// Rows go eight cells at a time while all eight are printable ASCII: a
+// cell that is not (a control's picture, 0x7F, a byte from 0x80, and the
+// bytes just inside the range) at every offset 0 to 17, and rows ending at
+// every width, come out as the cells one by one would.
+TEST(AppendPlainRow, SameAsCellByCellAtEveryOffsetOfEightCells) {
+  const unsigned char others[] = {0x00, 0x01, 0x1F, 0x20, 0x21, 0x7E,
+                                  0x7F, 0x80, 0x9F, 0xC4, 0xFE, 0xFF};
+  for (const unsigned char other : others) {
+    for (std::size_t offset = 0; offset < 18; ++offset) {
+      for (const int columns : {80, 17, 16, 9, 8, 7, 1}) {
+        ScreenRow row;
+        std::string cells;
+        for (std::size_t i = 0; i < 40; ++i) {
+          const auto c =
+              i == offset ? other : static_cast<unsigned char>('a' + i % 26);
+          row[i].character = c;
+          row[i].colours.foreground = static_cast<std::uint8_t>(i % 16);
+          if (i < static_cast<std::size_t>(columns)) {
+            cells += static_cast<char>(c);
+          }
+        }
+        std::string expected = Cp437ToScreenUtf8(cells);
+        while (expected.ends_with(' ')) expected.pop_back();
+        std::string out;
+        AppendPlainRow(row, out, columns);
+        EXPECT_EQ(out, expected + "\n")
+            << "byte " << int{other} << " at " << offset << " of " << columns;
+      }
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "display/colour_table.h"
@@ -113,24 +114,52 @@ std::size_t DisplayRenderer::TakeGroundText(const GroundText& ground) {
   }
   const std::string_view bytes = ground.bytes;
   const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
+  // A text shorter than the room left before the last column is drawn at
+  // once, with nothing else to check; with "more" pauses on, Text sees to
+  // each.  What is drawn so is accounted for once, in DrawnInRow.
+  std::size_t room = RoomInRow();
+  bool drawn_in_row = false;
+  std::optional<Attribute> coloured;
   std::size_t i = 0;
-  while (i < bytes.size() && !stopped_) {
+  while (i < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte == ground.code_start) {
-      const std::string_view code = bytes.substr(i, kColourCodeSize);
-      if (!colour_codes || !StartsWithColourCode(code)) break;
-      // What UseGraphics makes of GraphicsOf(colours): colours.
-      const Attribute colours = ColoursOfCode(code);
-      graphics_ = GraphicsOf(colours);
-      screen_.SetColours(colours);
+      if (!colour_codes || bytes.size() - i < kColourCodeSize ||
+          bytes[i + 1] != 'X') {
+        break;
+      }
+      const int background =
+          HexDigitValue(static_cast<unsigned char>(bytes[i + 2]));
+      const int foreground =
+          HexDigitValue(static_cast<unsigned char>(bytes[i + 3]));
+      if ((background | foreground) < 0) break;
+      // As ColoursOfCode; the renderer's graphics follow at the end.
+      coloured =
+          Attribute{static_cast<std::uint8_t>(foreground), background >= 8,
+                    static_cast<std::uint8_t>(background & 7)};
+      screen_.SetColours(*coloured);
       i += kColourCodeSize;
       continue;
     }
     if (byte < 0x20) break;
     const std::size_t end = PlainTextEnd(bytes, i + 1, ground.code_start);
-    Text(bytes.substr(i, end - i));
+    const std::string_view text = bytes.substr(i, end - i);
     i = end;
+    if (text.size() < room) {
+      screen_.WriteWithinRow(text);
+      room -= text.size();
+      drawn_in_row = true;
+      continue;
+    }
+    if (drawn_in_row) DrawnInRow();
+    drawn_in_row = false;
+    Text(text);
+    if (stopped_) break;
+    room = RoomInRow();
   }
+  if (drawn_in_row) DrawnInRow();
+  // What UseGraphics makes of GraphicsOf(colours): colours.
+  if (coloured) graphics_ = GraphicsOf(*coloured);
   if (i > 0 && !stopped_ && hooks_.show) hooks_.show(screen_);
   return i;
 }

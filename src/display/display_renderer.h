@@ -21,6 +21,7 @@
 // code page 437 glyph.  A line wraps after the screen's last column.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -106,6 +107,17 @@ class DisplayRenderer : public DisplayEventSink {
     return !more_ || rows_since_pause_ < kMoreRows || MorePrompt();
   }
   bool MorePrompt();
+  // The cells before the last column from the cursor on, where a text
+  // is drawn at once: none while "more" pauses are on.
+  std::size_t RoomInRow() const {
+    return more_ ? 0
+                 : static_cast<std::size_t>(screen_.Columns() -
+                                            screen_.CursorColumn());
+  }
+  // Something was drawn on the cursor's row.
+  void DrawnInRow() {
+    lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
+  }
   static constexpr int kMoreRows = 24;
   bool Prompt(std::string_view prompt);
   void ReportReachedRows();

@@ -17,28 +17,8 @@ namespace {
 static_assert(sizeof(Cell) == sizeof(std::uint32_t));
 static_assert(std::is_trivially_copyable_v<Cell>);
 
-// Where the byte at offset stands in a cell's word.
-constexpr int ByteShift(std::size_t offset) {
-  return std::endian::native == std::endian::little
-             ? static_cast<int>(8 * offset)
-             : static_cast<int>(8 * (sizeof(std::uint32_t) - 1 - offset));
-}
-
-// The word of cell, computed from its fields (why: bench/RESULTS.md).
-std::uint32_t CellWord(Cell cell) {
-  constexpr std::size_t kColours = offsetof(Cell, colours);
-  return std::uint32_t{cell.character} << ByteShift(offsetof(Cell, character)) |
-         std::uint32_t{cell.colours.foreground}
-             << ByteShift(kColours + offsetof(Attribute, foreground)) |
-         std::uint32_t{cell.colours.blink}
-             << ByteShift(kColours + offsetof(Attribute, blink)) |
-         std::uint32_t{cell.colours.background}
-             << ByteShift(kColours + offsetof(Attribute, background));
-}
-
-// Sets the count cells that start at cells to cell.
-void FillCells(Cell* cells, std::size_t count, Cell cell) {
-  const std::uint32_t word = CellWord(cell);
+// Sets the count cells that start at cells to the cell whose word is word.
+void FillCells(Cell* cells, std::size_t count, std::uint32_t word) {
   for (std::size_t i = 0; i < count; ++i) {
     std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
   }
@@ -52,16 +32,10 @@ ScreenModel::ScreenModel(int columns)
 void ScreenModel::ClearScreen() {
   for (ScreenRow& cells : rows_) {
     FillCells(cells.data(), static_cast<std::size_t>(columns_),
-              Cell{' ', colours_});
+              CellWord(Cell{' ', colours_}));
   }
   row_ = 1;
   column_ = 1;
-}
-
-void ScreenModel::SetColours(Attribute colours) {
-  colours_.foreground = static_cast<std::uint8_t>(colours.foreground & 15);
-  colours_.blink = colours.blink;
-  colours_.background = static_cast<std::uint8_t>(colours.background & 7);
 }
 
 void ScreenModel::MoveCursor(int row, int column) {
@@ -89,17 +63,6 @@ void ScreenModel::Locate(FailureAddress at, int row, int column) {
   MoveCursor(row, column);
 }
 
-void ScreenModel::DrawText(Cell* cells, std::string_view text,
-                           Attribute colours_of_text) {
-  const std::uint32_t colours = CellWord(Cell{0, colours_of_text});
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::uint32_t word =
-        colours | std::uint32_t{static_cast<unsigned char>(text[i])}
-                      << ByteShift(offsetof(Cell, character));
-    std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
-  }
-}
-
 void ScreenModel::WriteToRowEnd(std::string_view text) {
   const auto rest_of_row = static_cast<std::size_t>(columns_ - column_ + 1);
   if (text.size() > rest_of_row &&
@@ -112,7 +75,7 @@ void ScreenModel::WriteToRowEnd(std::string_view text) {
     const auto room = static_cast<std::size_t>(columns_ - column_ + 1);
     const std::size_t count = std::min(room, text.size());
     DrawText(RowAt(row_).data() + (column_ - 1), text.substr(0, count),
-             colours_);
+             colours_word_);
     text.remove_prefix(count);
     if (count == room) {
       NextRow();
@@ -133,7 +96,7 @@ void ScreenModel::Erase(int row, int first_column, int last_column) {
   if (first_column > last_column) return;
   FillCells(RowAt(row).data() + (first_column - 1),
             static_cast<std::size_t>(last_column - first_column + 1),
-            Cell{' ', colours_});
+            CellWord(Cell{' ', colours_}));
 }
 
 void ScreenModel::NextRow() { NextRow(Cell{' ', colours_}); }
@@ -151,7 +114,7 @@ void ScreenModel::ScrollUp(Cell scrolled_in) {
   // Row 1 leaves the screen; its storage comes back as row 25.
   top_ = static_cast<int>(RingIndex(2));
   FillCells(RowAt(kScreenRows).data(), static_cast<std::size_t>(columns_),
-            scrolled_in);
+            CellWord(scrolled_in));
 }
 
 bool operator==(const ScreenModel& a, const ScreenModel& b) {

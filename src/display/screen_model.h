@@ -6,7 +6,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,7 +58,12 @@ class ScreenModel {
   void ClearScreen();
   // The colours that text and blanks are drawn in from now on: whatever an
   // Attribute holds is a colour of the screen, so nothing can fail.
-  void SetColours(Attribute colours);
+  void SetColours(Attribute colours) {
+    colours_.foreground = static_cast<std::uint8_t>(colours.foreground & 15);
+    colours_.blink = colours.blink;
+    colours_.background = static_cast<std::uint8_t>(colours.background & 7);
+    colours_word_ = CellWord(Cell{0, colours_});
+  }
   // Cursor to row, column, each held to the screen (1-25, 1-80), as a
   // terminal's cursor stops at its edges.
   void MoveCursor(int row, int column);
@@ -78,11 +86,18 @@ class ScreenModel {
   void Write(std::string_view text) {
     // Most texts end before the row does: drawn at once.
     if (text.size() < static_cast<std::size_t>(columns_ - column_ + 1)) {
-      DrawText(RowAt(row_).data() + (column_ - 1), text, colours_);
+      DrawText(RowAt(row_).data() + (column_ - 1), text, colours_word_);
       column_ += static_cast<int>(text.size());
       return;
     }
     WriteToRowEnd(text);
+  }
+  // Write, for a text known to end before the last column (shorter than
+  // Columns() - CursorColumn()): a fast path that has measured the room
+  // once draws its many texts with no check of its own each.
+  void WriteWithinRow(std::string_view text) {
+    DrawText(RowAt(row_).data() + (column_ - 1), text, colours_word_);
+    column_ += static_cast<int>(text.size());
   }
   // Cells first_column to last_column of row blank in the current colours,
   // clipped to the screen; the cursor stays.
@@ -119,8 +134,66 @@ class ScreenModel {
   ScreenRow& RowAt(int row) { return rows_[RingIndex(row)]; }
   // Write, for a text that reaches the end of the row.
   void WriteToRowEnd(std::string_view text);
-  // Each byte of text into the next cell, in colours.
-  static void DrawText(Cell* cells, std::string_view text, Attribute colours);
+  // Where the byte at offset of a Cell stands in the cell's word: cells
+  // are written and filled as whole 4-byte words, for speed
+  // (bench/RESULTS.md).
+  static constexpr int ByteShift(std::size_t offset) {
+    return std::endian::native == std::endian::little
+               ? static_cast<int>(8 * offset)
+               : static_cast<int>(8 * (sizeof(std::uint32_t) - 1 - offset));
+  }
+  // The word of cell, computed from its fields (why: bench/RESULTS.md).
+  static std::uint32_t CellWord(Cell cell) {
+    constexpr std::size_t kColours = offsetof(Cell, colours);
+    return std::uint32_t{cell.character}
+               << ByteShift(offsetof(Cell, character)) |
+           std::uint32_t{cell.colours.foreground}
+               << ByteShift(kColours + offsetof(Attribute, foreground)) |
+           std::uint32_t{cell.colours.blink}
+               << ByteShift(kColours + offsetof(Attribute, blink)) |
+           std::uint32_t{cell.colours.background}
+               << ByteShift(kColours + offsetof(Attribute, background));
+  }
+  // Each byte of text into the next cell, in the colours whose cell word
+  // (with character 0) is colours: two cells a store, four bytes a load
+  // (a text between two colour codes is a word of a few bytes).
+  static void DrawText(Cell* cells, std::string_view text,
+                       std::uint32_t colours) {
+    static_assert(sizeof(Cell) == sizeof(std::uint32_t));
+    constexpr int kShift = ByteShift(offsetof(Cell, character));
+    const std::uint64_t two_colours = std::uint64_t{colours} << 32 | colours;
+    // Characters a and b, in this order, as two cells' words.
+    const auto pair = [&](std::uint64_t a, std::uint64_t b) {
+      const std::uint64_t word =
+          two_colours | (std::endian::native == std::endian::little
+                             ? a << kShift | b << (32 + kShift)
+                             : a << (32 + kShift) | b << kShift);
+      return word;
+    };
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+      std::array<unsigned char, 4> four{};
+      std::memcpy(four.data(), bytes + i, four.size());
+      const std::uint64_t first = pair(four[0], four[1]);
+      const std::uint64_t second = pair(four[2], four[3]);
+      std::memcpy(static_cast<void*>(cells + i), &first, sizeof first);
+      std::memcpy(static_cast<void*>(cells + i + 2), &second, sizeof second);
+    }
+    if (i + 2 <= size) {
+      const std::uint64_t two = pair(static_cast<unsigned char>(bytes[i]),
+                                     static_cast<unsigned char>(bytes[i + 1]));
+      std::memcpy(static_cast<void*>(cells + i), &two, sizeof two);
+      i += 2;
+    }
+    if (i < size) {
+      const std::uint32_t word =
+          colours | std::uint32_t{static_cast<unsigned char>(bytes[i])}
+                        << kShift;
+      std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
+    }
+  }
   // Cursor to column 1 of the next row, scrolling on row 25.
   void NextRow();
   void NextRow(Cell scrolled_in);
@@ -135,6 +208,8 @@ class ScreenModel {
   int column_ = 1;
   int columns_ = kScreenColumns;
   Attribute colours_;
+  // CellWord of character 0 in colours_, for drawing.
+  std::uint32_t colours_word_ = CellWord(Cell{0, Attribute{}});
 };
 
 // n in a field of format.size() columns (format is a run of "#"):

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display_codes.h"
+#include "display/plain_text_run.h"
 #include "text/upper_case.h"
 
 namespace quillpod {
@@ -79,6 +80,10 @@ void DisplayChecker::LookForCodesInText(const DisplayEvent& event) {
       }
     }
   }
+  KeepTail(text);
+}
+
+void DisplayChecker::KeepTail(std::string_view text) {
   const std::size_t keep = kLongestNamedCode - 1;
   if (text.size() >= keep) {
     text_tail_.assign(text.substr(text.size() - keep));
@@ -86,6 +91,46 @@ void DisplayChecker::LookForCodesInText(const DisplayEvent& event) {
     text_tail_ += text;
     if (text_tail_.size() > keep) text_tail_.erase(0, text_tail_.size() - keep);
   }
+}
+
+std::size_t DisplayChecker::TakeGroundText(const GroundText& ground) {
+  const std::string_view bytes = ground.bytes;
+  const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
+  // Where the text after the last code taken starts: the line's tail
+  // after the take is the end of it (the tail before, when no code).
+  std::size_t text_start = 0;
+  bool after_code = false;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == ground.code_start) {
+      // Lower-case digits are a finding: their event reports it.
+      const auto upper_hex = [&](std::size_t at) {
+        const char c = bytes[at];
+        return IsHexDigit(c) && !(c >= 'a' && c <= 'f');
+      };
+      if (!colour_codes || bytes.size() - i < kColourCodeSize ||
+          bytes[i + 1] != 'X' || !upper_hex(i + 2) || !upper_hex(i + 3)) {
+        break;
+      }
+      i += kColourCodeSize;
+      text_start = i;
+      after_code = true;
+      continue;
+    }
+    if (byte < 0x20) break;
+    const std::size_t end = PlainTextEnd(bytes, i + 1, ground.code_start);
+    const auto cells = static_cast<std::int64_t>(end - i);
+    if ((!reported_wide_ && screen_column_ + cells - 1 > columns_) ||
+        std::memchr(bytes.data() + i, '@', end - i) != nullptr) {
+      break;
+    }
+    screen_column_ += cells;
+    i = end;
+  }
+  if (after_code) text_tail_.clear();
+  KeepTail(bytes.substr(text_start, i - text_start));
+  return i;
 }
 
 void DisplayChecker::Report(std::int64_t line, std::int64_t column,

@@ -37,6 +37,11 @@ class DisplayChecker : public DisplayEventSink {
                           int columns = kScreenColumns)
       : report_(std::move(report)), display_(display), columns_(columns) {}
   void OnEvent(const DisplayEvent& event) override;
+  // Runs of text and upper-case "@Xbf" codes taken from the block while
+  // they can hold no finding: no "@" in the text, the line still within
+  // the screen.  Whatever might stops the take and comes as its event.
+  std::size_t TakeGroundText(const GroundText& ground) override;
+  bool TakesGroundText() const override { return true; }
   // After the stream: what follows the display.  line and column are where
   // the display ended (just after its ^Z).
   void AfterDisplay(const DisplayExtent& extent,
@@ -53,6 +58,8 @@ class DisplayChecker : public DisplayEventSink {
   // "@cls@" and the like are text to the board: found in the text events,
   // which may cut such a word anywhere.
   void LookForCodesInText(const DisplayEvent& event);
+  // text_tail_ after text, which followed it directly.
+  void KeepTail(std::string_view text);
 
   std::function<void(const DisplayFinding&)> report_;
   CheckedDisplay display_;

@@ -200,5 +200,74 @@ TEST(DisplayCheckerNewsletter, AWideLineOfTheNewsletterNamesWrap) {
   }
 }
 
+// The checker's fast path for text and colour codes (TakeGroundText) must
+// find what the events would, at the same places: whatever stands at each
+// offset 0 to 17 of a block and of an eight-byte word, wherever the
+// blocks split, and wherever a line grows too wide.
+class CheckerEventsOnly : public DisplayEventSink {
+ public:
+  explicit CheckerEventsOnly(DisplayChecker& checker) : checker_(checker) {}
+  void OnEvent(const DisplayEvent& event) override { checker_.OnEvent(event); }
+
+ private:
+  DisplayChecker& checker_;
+};
+
+enum class CheckPath { kEvents, kFast };
+
+std::vector<std::string> FindingsBy(std::string_view file, CodeDialect dialect,
+                                    int columns, CheckPath path,
+                                    std::size_t block) {
+  std::vector<std::string> found;
+  DisplayChecker checker(
+      [&](const DisplayFinding& finding) {
+        found.push_back(FindingLine("F", finding));
+      },
+      CheckedDisplay::kAnyDisplay, columns);
+  CheckerEventsOnly events(checker);
+  DisplayEventSink& sink = path == CheckPath::kFast
+                               ? static_cast<DisplayEventSink&>(checker)
+                               : events;
+  DisplayLexer lexer(dialect);
+  for (std::size_t at = 0; at < file.size() && !lexer.Ended(); at += block) {
+    lexer.Feed(file.substr(at, block), sink);
+  }
+  if (!lexer.Ended()) lexer.Finish(sink);
+  return found;
+}
+
+TEST(DisplayCheckerGroundText, SameFindingsAtEveryEdgeAndSplit) {
+  const std::string things[] = {
+      "@X1F", "@x1F", "@X1f",  "@X",  "@X1",  "@cls@", "@CLS@",      "@Pause@",
+      "@",    "\r\n", "\r",    "\n",  "\t",   "\x07",  "\x1b[1;31m", "\x1b[5C",
+      "|04",  "|cl",  "\x01H", "`1F", "\x1a", "\xc0@"};
+  for (const std::string& thing : things) {
+    std::string file;
+    for (std::size_t offset = 0; offset < 18; ++offset) {
+      file += std::string(offset, static_cast<char>('a' + offset)) + thing +
+              "@X0Eword@X0B@mOrEoN" + thing + "@x0e" +
+              std::string(60 + offset, 'w') + "\r\n";
+    }
+    for (const CodeDialect dialect :
+         {CodeDialect::kPelgar, CodeDialect::kPipe, CodeDialect::kCtrlA}) {
+      for (const int columns : {80, 7, 1}) {
+        // Blocks of 1 to 17 bytes, and the whole file: a block edge at
+        // every offset of a word (a block's edge cuts a text event too, so
+        // both paths get the same blocks).
+        for (const std::size_t block :
+             {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+              static_cast<int>(file.size())}) {
+          EXPECT_EQ(
+              FindingsBy(file, dialect, columns, CheckPath::kFast, block),
+              FindingsBy(file, dialect, columns, CheckPath::kEvents, block))
+              << "dialect " << static_cast<int>(dialect) << " columns "
+              << columns << " blocks of " << block << ": "
+              << ::testing::PrintToString(thing);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillpod
