@@ -49,6 +49,23 @@ constexpr std::string_view kBlanks =
     "                                                                    ";
 static_assert(kBlanks.size() >= kScreenColumns);
 
+// Colours as one byte, the DOS attribute, for the direct writing's own
+// comparing and copying: an Attribute just stored field by field and then
+// loaded whole waits for the stores (why: bench/RESULTS.md).
+std::uint8_t Pack(const Attribute& colours) {
+  return static_cast<std::uint8_t>(colours.foreground |
+                                   colours.background << 4 |
+                                   (colours.blink ? 0x80 : 0));
+}
+
+Attribute Unpack(std::uint8_t packed) {
+  Attribute colours;
+  colours.foreground = static_cast<std::uint8_t>(packed & 15);
+  colours.background = static_cast<std::uint8_t>((packed >> 4) & 7);
+  colours.blink = packed >= 0x80;
+  return colours;
+}
+
 bool MovesCursor(const CsiSequence& csi) {
   if (csi.private_marker || csi.intermediate) return false;
   return std::string_view("ABCDHfu").find(csi.final_byte) !=
@@ -145,10 +162,11 @@ void DialectWriter::ReportLosses(const DisplayEvent& event) {
        event.byte != 0x07) ||
       Erases(event);
   if (!draws) return;
-  const Attribute colours = Colours();
+  const std::uint8_t packed = direct_ ? colours_ : Pack(screen_.Colours());
   // The same colours as last time give the same answer.
-  if (checked_colours_ != colours) {
-    checked_colours_ = colours;
+  if (checked_colours_ != packed) {
+    checked_colours_ = packed;
+    const Attribute colours = Unpack(packed);
     const Attribute nearest = NearestColours(dialect_, colours);
     if (nearest != colours && lost_colours_ != colours) {
       lost_colours_ = colours;
@@ -322,13 +340,13 @@ bool DialectWriter::DirectEvent(const DisplayEvent& event) {
     case DisplayEventKind::kColour:
       // What the renderer would make of it, without the cost of asking
       // each time: the lexer's colours are those of the screen.
-      colours_ = event.colours;
+      colours_ = Pack(event.colours);
       renderer_behind_ = true;
       return true;
     case DisplayEventKind::kColourPart:
       CatchUpRenderer();
       renderer_.OnEvent(event);  // a part of the colours changes
-      colours_ = screen_.Colours();
+      colours_ = Pack(screen_.Colours());
       return true;
     case DisplayEventKind::kLineEnd:
       if (event.line_end == LineEndForm::kLoneCr) return false;
@@ -361,13 +379,13 @@ void DialectWriter::CatchUpRenderer() {
   if (!renderer_behind_) return;
   DisplayEvent event;
   event.kind = DisplayEventKind::kColour;
-  event.colours = colours_;
+  event.colours = Unpack(colours_);
   renderer_.OnEvent(event);
   renderer_behind_ = false;
 }
 
 void DialectWriter::DirectText(std::string_view text) {
-  const Attribute colours = colours_;
+  const std::uint8_t colours = colours_;
   while (!text.empty()) {
     const auto room = static_cast<std::size_t>(kScreenColumns - column_ + 1);
     const std::size_t count = std::min(room, text.size());
@@ -385,20 +403,21 @@ void DialectWriter::DirectText(std::string_view text) {
 // As Row writes cells: the colour codes where the colours change, then the
 // characters, runs of plain ones at once.
 void DialectWriter::DirectCells(const char* characters, std::size_t count,
-                                Attribute colours) {
+                                std::uint8_t colours) {
   if (before_ != colours) {
-    const Attribute nearest =
-        exact_colours_ ? colours : NearestColours(dialect_, colours);
-    AppendColourCodes(dialect_, pen_, nearest, piece_);
-    pen_ = nearest;
+    const std::uint8_t nearest =
+        exact_colours_ ? colours
+                       : Pack(NearestColours(dialect_, Unpack(colours)));
+    AppendCodes(direct_pen_, nearest);
+    direct_pen_ = nearest;
     before_ = colours;
   }
-  const bool blank = colours == blank_.colours;
+  const bool blank = colours == blank_colours_;
   const unsigned char start = CodeStartByte(dialect_);
   const auto drawn_to = [&](std::size_t i) {
     last_drawn_column_ = column_ + static_cast<int>(i);
     drawn_end_ = piece_.size();
-    drawn_pen_ = pen_;
+    drawn_pen_ = direct_pen_;
   };
   std::size_t i = 0;
   while (i < count) {
@@ -422,7 +441,7 @@ void DialectWriter::DirectCells(const char* characters, std::size_t count,
     const std::size_t at = piece_.size();
     AppendCharacter(c, piece_);
     if (c == start && start != 0 && LiteralStartCode(dialect_).empty()) {
-      keep_apart_.push_back(KeepApart{at, c, pen_});
+      keep_apart_.push_back(KeepApart{at, c, direct_pen_});
     }
     drawn_to(i);
     ++i;
@@ -436,7 +455,7 @@ void DialectWriter::DirectTab() {
   Log(Step{Step::Kind::kTab, {}, 0, 0});
   // The cells passed over are the row's own.
   DirectCells(kBlanks.data(), static_cast<std::size_t>(next - column_),
-              background_.colours);
+              background_colours_);
 }
 
 void DialectWriter::DirectLineEnd() {
@@ -459,15 +478,15 @@ bool DialectWriter::DirectMark(const DisplayEvent& event, std::string_view code,
 
 void DialectWriter::DirectClear(const DisplayEvent& event) {
   WriteHeldRows();
-  cleared_in_ = colours_;
+  cleared_in_ = Unpack(colours_);
   cleared_at_row_ = rows_written_;
   const std::string_view code = ClearScreenCode(dialect_);
   if (code.empty()) {
     Lose(event, "clear screen", std::string(kWrittenAsNothing));
   } else {
     const Attribute colours = NearestColours(dialect_, cleared_in_);
-    AppendColourCodes(dialect_, pen_, colours, piece_);
-    pen_ = colours;
+    AppendCodes(direct_pen_, Pack(colours));
+    direct_pen_ = Pack(colours);
     piece_ += code;
     clear_colours_ = colours;
     rows_since_clear_ = 0;
@@ -478,40 +497,40 @@ void DialectWriter::DirectClear(const DisplayEvent& event) {
   steps_.clear();
   drawn_.clear();
   log_rows_.assign(1, 0);
-  Log(Step{Step::Kind::kClear, cleared_in_, 0, 0});
+  Log(Step{Step::Kind::kClear, colours_, 0, 0});
   StartDirectRow();
 }
 
 void DialectWriter::StartDirectRow() {
   held_[static_cast<std::size_t>(cursor_row_ - 1)] =
-      HeldRow{piece_.size(), pen_};
+      HeldRow{piece_.size(), direct_pen_};
   // As BlankOfRow will be when the row is written, after those above it.
-  blank_ = Cell{};
+  blank_colours_ = Pack(Attribute{});
   if (rows_since_clear_ + cursor_row_ - 1 < kScreenRows) {
-    blank_.colours = clear_colours_;
+    blank_colours_ = Pack(clear_colours_);
   }
   // The rows a clear blanked keep its colours; rows scrolled in are blank.
-  background_ = Cell{};
+  background_colours_ = Pack(Attribute{});
   if (rows_written_ + cursor_row_ - 1 - cleared_at_row_ < kScreenRows) {
-    background_.colours = cleared_in_;
+    background_colours_ = Pack(cleared_in_);
   }
-  before_.reset();
+  before_ = -1;
   last_drawn_column_ = 0;
   drawn_end_ = piece_.size();
-  drawn_pen_ = pen_;
+  drawn_pen_ = direct_pen_;
 }
 
 void DialectWriter::EndDirectRow() {
   // The cells after the cursor are the row's own too.
-  if (column_ <= kScreenColumns && background_ != blank_) {
+  if (column_ <= kScreenColumns && background_colours_ != blank_colours_) {
     DirectCells(kBlanks.data(),
                 static_cast<std::size_t>(kScreenColumns - column_ + 1),
-                background_.colours);
+                background_colours_);
   }
   const bool full = last_drawn_column_ == kScreenColumns;
   // The blank cells at the end go, with their codes; the pauses there stay.
   piece_.resize(drawn_end_);
-  pen_ = drawn_pen_;
+  direct_pen_ = drawn_pen_;
   for (const RowMark& mark : row_marks_) {
     if (mark.at >= drawn_end_) piece_ += mark.code;
   }
@@ -539,7 +558,7 @@ void DialectWriter::KeepApartOnRow(bool full) {
     }
     if (!apart) continue;
     std::string code;
-    AppendColourCodes(dialect_, std::nullopt, keep.pen, code);
+    AppendColourCodes(dialect_, std::nullopt, Unpack(keep.pen), code);
     piece_.insert(at + 1, code);
     shift += code.size();
     drawn_end += code.size();
@@ -581,6 +600,24 @@ void DialectWriter::WriteHeldRows() {
 
 void DialectWriter::Log(Step step) { steps_.push_back(step); }
 
+// The codes from colours from to to, kept for the next time.
+void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
+  const auto key = static_cast<std::uint32_t>(from << 8 | to);
+  CachedCodes& cached = codes_[(key * 40503u >> 8) % codes_.size()];
+  if (cached.key != key) {
+    std::string codes;
+    AppendColourCodes(dialect_, Unpack(from), Unpack(to), codes);
+    if (codes.size() > cached.codes.size()) {
+      piece_ += codes;
+      return;
+    }
+    cached.key = key;
+    cached.size = static_cast<std::uint8_t>(codes.size());
+    codes.copy(cached.codes.data(), codes.size());
+  }
+  piece_.append(cached.codes.data(), cached.size);
+}
+
 // The log starts again at the top row, which scrolled in blank.
 void DialectWriter::TrimLog() {
   const std::size_t rows = static_cast<std::size_t>(cursor_row_);
@@ -603,10 +640,10 @@ void DialectWriter::TrimLog() {
 void DialectWriter::UseScreen() {
   // The rows on the screen are written from it from now on.
   piece_.resize(committed_);
-  pen_ = held_[0].pen;
+  pen_ = Unpack(held_[0].pen);
   keep_apart_.clear();
   row_marks_.clear();
-  const Attribute colours = colours_;
+  const Attribute colours = Unpack(colours_);
   replaying_ = true;
   DisplayEvent event;
   const auto use = [&](Attribute in) {
@@ -618,7 +655,7 @@ void DialectWriter::UseScreen() {
   for (const Step& step : steps_) {
     switch (step.kind) {
       case Step::Kind::kDraw:
-        use(step.colours);
+        use(Unpack(step.colours));
         event.kind = DisplayEventKind::kText;
         event.text = std::string_view(drawn_).substr(step.offset, step.length);
         break;
@@ -631,7 +668,7 @@ void DialectWriter::UseScreen() {
         event.line_end = LineEndForm::kCrLf;
         break;
       case Step::Kind::kClear:
-        use(step.colours);
+        use(Unpack(step.colours));
         event.kind = DisplayEventKind::kClearScreen;
         break;
     }

@@ -58,22 +58,22 @@ class DialectWriter : public DisplayEventSink {
   struct Step {
     enum class Kind : std::uint8_t { kDraw, kTab, kLineEnd, kClear };
     Kind kind = Kind::kDraw;
-    Attribute colours;         // kDraw, kClear
-    std::uint32_t offset = 0;  // kDraw: its characters in drawn_
+    std::uint8_t colours = 0x07;  // kDraw, kClear: packed (see Pack)
+    std::uint32_t offset = 0;     // kDraw: its characters in drawn_
     std::uint32_t length = 0;
   };
   // A row of the output still on the screen: where it starts in piece_,
   // and the reader's colours there.
   struct HeldRow {
     std::size_t start = 0;
-    Attribute pen;
+    std::uint8_t pen = 0x07;
   };
   // A code start byte written on the row being written, which may need
   // keeping apart from what follows once the row is known.
   struct KeepApart {
     std::size_t at = 0;  // in piece_
     unsigned char character = 0;
-    Attribute pen;
+    std::uint8_t pen = 0x07;
   };
   struct RowMark {
     std::size_t at = 0;  // in piece_
@@ -93,11 +93,10 @@ class DialectWriter : public DisplayEventSink {
   void DirectText(std::string_view text);
   // The renderer gets the colours of the last full colour code.
   void CatchUpRenderer();
-  // The colours in force.
-  Attribute Colours() const { return direct_ ? colours_ : screen_.Colours(); }
   // count cells of the row being written, all in colours.
   void DirectCells(const char* characters, std::size_t count,
-                   Attribute colours);
+                   std::uint8_t colours);
+  void AppendCodes(std::uint8_t from, std::uint8_t to);
   void DirectTab();
   void DirectLineEnd();
   void DirectClear(const DisplayEvent& event);
@@ -159,11 +158,12 @@ class DialectWriter : public DisplayEventSink {
   bool direct_ = true;
   bool replaying_ = false;
   // The colours in force, and whether the renderer has yet to get them.
-  Attribute colours_;
+  // The direct writing's colours are packed in a byte (see Pack).
+  std::uint8_t colours_ = 0x07;
   bool renderer_behind_ = false;
   // NearestColours gives every colour as it is.
   bool exact_colours_ = false;
-  std::optional<Attribute> checked_colours_;
+  int checked_colours_ = -1;
   int cursor_row_ = 1;
   int column_ = 1;
   // piece_ up to here is written for good.
@@ -172,12 +172,21 @@ class DialectWriter : public DisplayEventSink {
   // The row being written: its cells' blank and background, the colours
   // of its last cell, where its last cell that is not blank ends in
   // piece_ and the reader's colours there.
-  Cell blank_;
-  Cell background_;
-  std::optional<Attribute> before_;
+  std::uint8_t blank_colours_ = 0x07;
+  std::uint8_t background_colours_ = 0x07;
+  int before_ = -1;
   int last_drawn_column_ = 0;
   std::size_t drawn_end_ = 0;
-  Attribute drawn_pen_;
+  // The reader's colours, as pen_ is for Row.
+  std::uint8_t direct_pen_ = 0x07;
+  std::uint8_t drawn_pen_ = 0x07;
+  // The codes between two colours, by the two.
+  struct CachedCodes {
+    std::uint32_t key = 0xFFFFFFFF;  // from << 8 | to
+    std::uint8_t size = 0;
+    std::array<char, 29> codes{};
+  };
+  std::array<CachedCodes, 256> codes_{};
   std::vector<KeepApart> keep_apart_;
   std::vector<RowMark> row_marks_;
   // The colours the screen was last cleared in, and the document row its
