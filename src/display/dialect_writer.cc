@@ -124,7 +124,10 @@ DialectWriter::DialectWriter(CodeDialect dialect,
 }
 
 void DialectWriter::OnEvent(const DisplayEvent& event) {
-  ReportLosses(event);
+  // A dialect that holds every colour loses only control bytes.
+  if (!exact_colours_ || event.kind == DisplayEventKind::kControl) {
+    ReportLosses(event);
+  }
   if (direct_) {
     if (DirectEvent(event)) {
       if (committed_ >= kPieceSize) Flush();
@@ -156,15 +159,18 @@ void DialectWriter::ScreenEvent(const DisplayEvent& event) {
 }
 
 void DialectWriter::ReportLosses(const DisplayEvent& event) {
-  const bool draws =
-      (event.kind == DisplayEventKind::kText && !event.text.empty()) ||
-      (event.kind == DisplayEventKind::kControl && event.byte != '\t' &&
-       event.byte != 0x07) ||
-      Erases(event);
-  if (!draws) return;
+  // What draws: text, control bytes but TAB and BEL, erases.
+  if (event.kind == DisplayEventKind::kText) {
+    if (event.text.empty()) return;
+  } else if (event.kind == DisplayEventKind::kControl) {
+    if (event.byte == '\t' || event.byte == 0x07) return;
+  } else if (!Erases(event)) {
+    return;
+  }
   const std::uint8_t packed = direct_ ? colours_ : Pack(screen_.Colours());
-  // The same colours as last time give the same answer.
-  if (checked_colours_ != packed) {
+  // The same colours as last time give the same answer; a dialect that
+  // holds every colour loses none.
+  if (!exact_colours_ && checked_colours_ != packed) {
     checked_colours_ = packed;
     const Attribute colours = Unpack(packed);
     const Attribute nearest = NearestColours(dialect_, colours);
