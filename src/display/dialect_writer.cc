@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "display/dialect_codes.h"
+#include "display/display_codes.h"
 
 namespace quillpod {
 namespace {
@@ -27,6 +28,43 @@ class FirstEvent : public DisplayEventSink {
   }
   std::optional<DisplayEventKind> kind;
 };
+
+// Whether after, a code start byte and what is written after it, is read
+// with it as a code.
+bool StartsCode(CodeDialect dialect, std::string_view after) {
+  DisplayLexer lexer(dialect);
+  FirstEvent first;
+  lexer.Feed(after, first);
+  if (!lexer.Ended()) lexer.Finish(first);
+  return first.kind != DisplayEventKind::kText;
+}
+
+// Rows the log of the drawing keeps before it starts again at the top row
+// (at least three screens: by then the rows a clear left blank have all
+// scrolled away); more makes starting again rarer.
+constexpr std::size_t kMaxLogRows = 8 * kScreenRows;
+
+constexpr std::string_view kBlanks =
+    "                                                                    "
+    "                                                                    ";
+static_assert(kBlanks.size() >= kScreenColumns);
+
+// Colours as one byte, the DOS attribute, for the direct writing's own
+// comparing and copying: an Attribute just stored field by field and then
+// loaded whole waits for the stores (why: bench/RESULTS.md).
+std::uint8_t Pack(const Attribute& colours) {
+  return static_cast<std::uint8_t>(colours.foreground |
+                                   colours.background << 4 |
+                                   (colours.blink ? 0x80 : 0));
+}
+
+Attribute Unpack(std::uint8_t packed) {
+  Attribute colours;
+  colours.foreground = static_cast<std::uint8_t>(packed & 15);
+  colours.background = static_cast<std::uint8_t>((packed >> 4) & 7);
+  colours.blink = packed >= 0x80;
+  return colours;
+}
 
 bool MovesCursor(const CsiSequence& csi) {
   if (csi.private_marker || csi.intermediate) return false;
@@ -62,17 +100,45 @@ DialectWriter::DialectWriter(CodeDialect dialect,
     : dialect_(dialect),
       write_(std::move(write)),
       loss_(std::move(loss)),
-      hooks_{[this](const ScreenRow& row) { Row(row); }, {}, {}, {}},
+      hooks_{[this](const ScreenRow& row) {
+               if (!replaying_) Row(row);
+             },
+             {},
+             {},
+             {}},
       renderer_(screen_, hooks_) {
   for (int c = 0; c < 256; ++c) {
     special_[static_cast<std::size_t>(c)] =
         c == kEscape || (c == kHeart && dialect_ == CodeDialect::kWwiv) ||
         (c != 0 && c == CodeStartByte(dialect_));
   }
+  exact_colours_ = true;
+  for (int a = 0; a < 256; ++a) {
+    const Attribute colours{static_cast<std::uint8_t>(a & 15), a >= 128,
+                            static_cast<std::uint8_t>((a >> 4) & 7)};
+    exact_colours_ =
+        exact_colours_ && NearestColours(dialect_, colours) == colours;
+  }
+  StartDirectRow();
+  log_rows_.push_back(0);
 }
 
 void DialectWriter::OnEvent(const DisplayEvent& event) {
-  ReportLosses(event);
+  // A dialect that holds every colour loses only control bytes.
+  if (!exact_colours_ || event.kind == DisplayEventKind::kControl) {
+    ReportLosses(event);
+  }
+  if (direct_) {
+    if (DirectEvent(event)) {
+      if (committed_ >= kPieceSize) Flush();
+      return;
+    }
+    UseScreen();
+  }
+  ScreenEvent(event);
+}
+
+void DialectWriter::ScreenEvent(const DisplayEvent& event) {
   if (ClearsScreen(event)) {
     ClearScreen(event);
   } else if (event.kind == DisplayEventKind::kPause) {
@@ -93,17 +159,25 @@ void DialectWriter::OnEvent(const DisplayEvent& event) {
 }
 
 void DialectWriter::ReportLosses(const DisplayEvent& event) {
-  const bool draws =
-      (event.kind == DisplayEventKind::kText && !event.text.empty()) ||
-      (event.kind == DisplayEventKind::kControl && event.byte != '\t' &&
-       event.byte != 0x07) ||
-      Erases(event);
-  if (!draws) return;
-  const Attribute colours = screen_.Colours();
-  const Attribute nearest = NearestColours(dialect_, colours);
-  if (nearest != colours && lost_colours_ != colours) {
-    lost_colours_ = colours;
-    Lose(event, DescribeColours(colours), DescribeColours(nearest));
+  // What draws: text, control bytes but TAB and BEL, erases.
+  if (event.kind == DisplayEventKind::kText) {
+    if (event.text.empty()) return;
+  } else if (event.kind == DisplayEventKind::kControl) {
+    if (event.byte == '\t' || event.byte == 0x07) return;
+  } else if (!Erases(event)) {
+    return;
+  }
+  const std::uint8_t packed = direct_ ? colours_ : Pack(screen_.Colours());
+  // The same colours as last time give the same answer; a dialect that
+  // holds every colour loses none.
+  if (!exact_colours_ && checked_colours_ != packed) {
+    checked_colours_ = packed;
+    const Attribute colours = Unpack(packed);
+    const Attribute nearest = NearestColours(dialect_, colours);
+    if (nearest != colours && lost_colours_ != colours) {
+      lost_colours_ = colours;
+      Lose(event, DescribeColours(colours), DescribeColours(nearest));
+    }
   }
   // A heart byte no digit follows is drawn, and WWIV cannot write it.
   const std::size_t heart = dialect_ == CodeDialect::kWwiv
@@ -215,11 +289,7 @@ bool DialectWriter::NeedsKeepingApart(const ScreenRow& row, int column, int end,
     AppendCharacter(row[static_cast<std::size_t>(next - 1)].character, after);
     ++next;
   }
-  DisplayLexer lexer(dialect_);
-  FirstEvent first;
-  lexer.Feed(after, first);
-  if (!lexer.Ended()) lexer.Finish(first);
-  return first.kind != DisplayEventKind::kText;
+  return StartsCode(dialect_, after);
 }
 
 void DialectWriter::Row(const ScreenRow& row) {
@@ -268,16 +338,380 @@ void DialectWriter::Row(const ScreenRow& row) {
   if (piece_.size() >= kPieceSize) Flush();
 }
 
+bool DialectWriter::DirectEvent(const DisplayEvent& event) {
+  switch (event.kind) {
+    case DisplayEventKind::kText:
+      DirectText(event.text);
+      return true;
+    case DisplayEventKind::kColour:
+      // What the renderer would make of it, without the cost of asking
+      // each time: the lexer's colours are those of the screen.
+      colours_ = Pack(event.colours);
+      renderer_behind_ = true;
+      return true;
+    case DisplayEventKind::kColourPart:
+      CatchUpRenderer();
+      renderer_.OnEvent(event);  // a part of the colours changes
+      colours_ = Pack(screen_.Colours());
+      return true;
+    case DisplayEventKind::kLineEnd:
+      if (event.line_end == LineEndForm::kLoneCr) return false;
+      Log(Step{Step::Kind::kLineEnd, {}, 0, 0});
+      DirectLineEnd();
+      return true;
+    case DisplayEventKind::kClearScreen:
+      DirectClear(event);
+      return true;
+    case DisplayEventKind::kPause:
+      return DirectMark(event, PauseCode(dialect_), kPauseLost);
+    case DisplayEventKind::kMoreOn:
+      return DirectMark(event, MoreOnCode(dialect_), kMoreOnLost);
+    case DisplayEventKind::kControl:
+      if (event.byte == '\t') {
+        DirectTab();
+      } else if (event.byte != 0x07) {  // BEL shows nothing
+        DirectText(
+            std::string_view(reinterpret_cast<const char*>(&event.byte), 1));
+      }
+      return true;
+    case DisplayEventKind::kCsi:
+      return false;
+    default:
+      return true;  // nothing on the screen changes
+  }
+}
+
+void DialectWriter::CatchUpRenderer() {
+  if (!renderer_behind_) return;
+  DisplayEvent event;
+  event.kind = DisplayEventKind::kColour;
+  event.colours = Unpack(colours_);
+  renderer_.OnEvent(event);
+  renderer_behind_ = false;
+}
+
+void DialectWriter::DirectText(std::string_view text) {
+  const std::uint8_t colours = colours_;
+  while (!text.empty()) {
+    const auto room = static_cast<std::size_t>(kScreenColumns - column_ + 1);
+    const std::size_t count = std::min(room, text.size());
+    Log(Step{Step::Kind::kDraw, colours,
+             static_cast<std::uint32_t>(drawn_.size()),
+             static_cast<std::uint32_t>(count)});
+    drawn_.append(text.data(), count);
+    DirectCells(text.data(), count, colours);
+    text.remove_prefix(count);
+    // After the last column the line wraps.
+    if (column_ > kScreenColumns) DirectLineEnd();
+  }
+}
+
+// As Row writes cells: the colour codes where the colours change, then the
+// characters, runs of plain ones at once.
+void DialectWriter::DirectCells(const char* characters, std::size_t count,
+                                std::uint8_t colours) {
+  if (before_ != colours) {
+    const std::uint8_t nearest =
+        exact_colours_ ? colours
+                       : Pack(NearestColours(dialect_, Unpack(colours)));
+    AppendCodes(direct_pen_, nearest);
+    direct_pen_ = nearest;
+    before_ = colours;
+  }
+  const bool blank = colours == blank_colours_;
+  const unsigned char start = CodeStartByte(dialect_);
+  const auto drawn_to = [&](std::size_t i) {
+    last_drawn_column_ = column_ + static_cast<int>(i);
+    drawn_end_ = piece_.size();
+    drawn_pen_ = direct_pen_;
+  };
+  std::size_t i = 0;
+  while (i < count) {
+    std::size_t end = i;
+    while (end < count &&
+           !special_[static_cast<unsigned char>(characters[end])]) {
+      ++end;
+    }
+    if (end > i) {
+      piece_.append(characters + i, end - i);
+      std::size_t last = end;  // one past the last cell not blank
+      while (blank && last > i && characters[last - 1] == ' ') --last;
+      if (last > i) {
+        drawn_to(last - 1);
+        drawn_end_ -= end - last;
+      }
+      i = end;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(characters[i]);
+    const std::size_t at = piece_.size();
+    AppendCharacter(c, piece_);
+    if (c == start && start != 0 && LiteralStartCode(dialect_).empty()) {
+      keep_apart_.push_back(KeepApart{at, c, direct_pen_});
+    }
+    drawn_to(i);
+    ++i;
+  }
+  column_ += static_cast<int>(count);
+}
+
+void DialectWriter::DirectTab() {
+  const int next = std::min(kScreenColumns, ColumnAfterTab(column_));
+  if (next == column_) return;
+  Log(Step{Step::Kind::kTab, {}, 0, 0});
+  // The cells passed over are the row's own.
+  DirectCells(kBlanks.data(), static_cast<std::size_t>(next - column_),
+              background_colours_);
+}
+
+void DialectWriter::DirectLineEnd() {
+  EndDirectRow();
+  NextDirectRow();
+}
+
+bool DialectWriter::DirectMark(const DisplayEvent& event, std::string_view code,
+                               std::string_view what) {
+  if (code.empty()) {
+    Lose(event, std::string(what), std::string(kWrittenAsNothing));
+    return true;
+  }
+  if (marks_.size() == kMaxMarks) return false;
+  marks_.push_back(Mark{rows_written_ + cursor_row_ - 1, column_, code});
+  row_marks_.push_back(RowMark{piece_.size(), code});
+  piece_ += code;
+  return true;
+}
+
+void DialectWriter::DirectClear(const DisplayEvent& event) {
+  WriteHeldRows();
+  cleared_in_ = Unpack(colours_);
+  cleared_at_row_ = rows_written_;
+  const std::string_view code = ClearScreenCode(dialect_);
+  if (code.empty()) {
+    Lose(event, "clear screen", std::string(kWrittenAsNothing));
+  } else {
+    const Attribute colours = NearestColours(dialect_, cleared_in_);
+    AppendCodes(direct_pen_, Pack(colours));
+    direct_pen_ = Pack(colours);
+    piece_ += code;
+    clear_colours_ = colours;
+    rows_since_clear_ = 0;
+  }
+  committed_ = piece_.size();
+  cursor_row_ = 1;
+  column_ = 1;
+  steps_.clear();
+  drawn_.clear();
+  log_rows_.assign(1, 0);
+  Log(Step{Step::Kind::kClear, colours_, 0, 0});
+  StartDirectRow();
+}
+
+void DialectWriter::StartDirectRow() {
+  held_[static_cast<std::size_t>(cursor_row_ - 1)] =
+      HeldRow{piece_.size(), direct_pen_};
+  // As BlankOfRow will be when the row is written, after those above it.
+  blank_colours_ = Pack(Attribute{});
+  if (rows_since_clear_ + cursor_row_ - 1 < kScreenRows) {
+    blank_colours_ = Pack(clear_colours_);
+  }
+  // The rows a clear blanked keep its colours; rows scrolled in are blank.
+  background_colours_ = Pack(Attribute{});
+  if (rows_written_ + cursor_row_ - 1 - cleared_at_row_ < kScreenRows) {
+    background_colours_ = Pack(cleared_in_);
+  }
+  before_ = -1;
+  last_drawn_column_ = 0;
+  drawn_end_ = piece_.size();
+  drawn_pen_ = direct_pen_;
+}
+
+void DialectWriter::EndDirectRow() {
+  // The cells after the cursor are the row's own too.
+  if (column_ <= kScreenColumns && background_colours_ != blank_colours_) {
+    DirectCells(kBlanks.data(),
+                static_cast<std::size_t>(kScreenColumns - column_ + 1),
+                background_colours_);
+  }
+  const bool full = last_drawn_column_ == kScreenColumns;
+  // The blank cells at the end go, with their codes; the pauses there stay.
+  piece_.resize(drawn_end_);
+  direct_pen_ = drawn_pen_;
+  for (const RowMark& mark : row_marks_) {
+    if (mark.at >= drawn_end_) piece_ += mark.code;
+  }
+  if (!full) piece_ += "\r\n";
+  KeepApartOnRow(full);
+  keep_apart_.clear();
+  row_marks_.clear();
+}
+
+// As NeedsKeepingApart decides, from the row as written: each code start
+// byte with what follows it, before the codes kept apart after it.
+void DialectWriter::KeepApartOnRow(bool full) {
+  std::size_t drawn_end = drawn_end_;
+  std::size_t shift = 0;
+  for (const KeepApart& keep : keep_apart_) {
+    const std::size_t at = keep.at + shift;
+    std::string after(1, static_cast<char>(keep.character));
+    bool apart = full;
+    if (drawn_end - at >= kCodeReach) {
+      after.append(piece_, at + 1, kCodeReach - 1);
+      apart = StartsCode(dialect_, after);
+    } else if (!full) {
+      after.append(piece_, at + 1);
+      apart = StartsCode(dialect_, after);
+    }
+    if (!apart) continue;
+    std::string code;
+    AppendColourCodes(dialect_, std::nullopt, Unpack(keep.pen), code);
+    piece_.insert(at + 1, code);
+    shift += code.size();
+    drawn_end += code.size();
+  }
+}
+
+void DialectWriter::NextDirectRow() {
+  if (cursor_row_ == kScreenRows) {
+    WriteTopRow();
+  } else {
+    ++cursor_row_;
+  }
+  column_ = 1;
+  StartDirectRow();
+  log_rows_.push_back(steps_.size());
+  if (log_rows_.size() >= kMaxLogRows) TrimLog();
+}
+
+// The top row scrolls off the screen: it is written for good.
+void DialectWriter::WriteTopRow() {
+  committed_ = held_[1].start;
+  std::move(held_.begin() + 1, held_.end(), held_.begin());
+  std::erase_if(marks_,
+                [&](const Mark& mark) { return mark.row <= rows_written_; });
+  ++rows_written_;
+  ++rows_since_clear_;
+}
+
+void DialectWriter::WriteHeldRows() {
+  // The row the cursor is on counts once something is on it.
+  const bool reached = column_ > 1;
+  if (reached) EndDirectRow();
+  const int rows = cursor_row_ - (reached ? 0 : 1);
+  rows_written_ += rows;
+  rows_since_clear_ += rows;
+  committed_ = piece_.size();
+  marks_.clear();
+}
+
+void DialectWriter::Log(Step step) { steps_.push_back(step); }
+
+// The codes from colours from to to, kept for the next time.
+void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
+  const auto key = static_cast<std::uint32_t>(from << 8 | to);
+  CachedCodes& cached = codes_[(key * 40503u >> 8) % codes_.size()];
+  if (cached.key != key) {
+    std::string codes;
+    AppendColourCodes(dialect_, Unpack(from), Unpack(to), codes);
+    if (codes.size() > cached.codes.size()) {
+      piece_ += codes;
+      return;
+    }
+    cached.key = key;
+    cached.size = static_cast<std::uint8_t>(codes.size());
+    codes.copy(cached.codes.data(), codes.size());
+  }
+  piece_.append(cached.codes.data(), cached.size);
+}
+
+// The log starts again at the top row, which scrolled in blank.
+void DialectWriter::TrimLog() {
+  const std::size_t rows = static_cast<std::size_t>(cursor_row_);
+  const std::size_t top = log_rows_[log_rows_.size() - rows];
+  steps_.erase(steps_.begin(),
+               steps_.begin() + static_cast<std::ptrdiff_t>(top));
+  std::string kept;
+  for (Step& step : steps_) {
+    if (step.kind != Step::Kind::kDraw) continue;
+    const std::uint32_t offset = static_cast<std::uint32_t>(kept.size());
+    kept.append(drawn_, step.offset, step.length);
+    step.offset = offset;
+  }
+  drawn_ = std::move(kept);
+  log_rows_.erase(log_rows_.begin(),
+                  log_rows_.end() - static_cast<std::ptrdiff_t>(rows));
+  for (std::size_t& start : log_rows_) start -= top;
+}
+
+void DialectWriter::UseScreen() {
+  // The rows on the screen are written from it from now on.
+  piece_.resize(committed_);
+  pen_ = Unpack(held_[0].pen);
+  keep_apart_.clear();
+  row_marks_.clear();
+  const Attribute colours = Unpack(colours_);
+  replaying_ = true;
+  DisplayEvent event;
+  const auto use = [&](Attribute in) {
+    event.kind = DisplayEventKind::kColour;
+    event.colours = in;
+    renderer_.OnEvent(event);
+  };
+  use(Attribute{});
+  for (const Step& step : steps_) {
+    switch (step.kind) {
+      case Step::Kind::kDraw:
+        use(Unpack(step.colours));
+        event.kind = DisplayEventKind::kText;
+        event.text = std::string_view(drawn_).substr(step.offset, step.length);
+        break;
+      case Step::Kind::kTab:
+        event.kind = DisplayEventKind::kControl;
+        event.byte = '\t';
+        break;
+      case Step::Kind::kLineEnd:
+        event.kind = DisplayEventKind::kLineEnd;
+        event.line_end = LineEndForm::kCrLf;
+        break;
+      case Step::Kind::kClear:
+        use(Unpack(step.colours));
+        event.kind = DisplayEventKind::kClearScreen;
+        break;
+    }
+    renderer_.OnEvent(event);
+  }
+  use(colours);
+  replaying_ = false;
+  direct_ = false;
+  steps_ = {};
+  drawn_ = {};
+  log_rows_ = {};
+}
+
 void DialectWriter::Flush() {
-  if (piece_.empty()) return;
-  write_(piece_);
-  piece_.clear();
+  const std::size_t size = direct_ ? committed_ : piece_.size();
+  if (size == 0) return;
+  write_(std::string_view(piece_).substr(0, size));
+  piece_.erase(0, size);
+  if (!direct_) return;
+  // What is held moves to the front.
+  for (int row = 0; row < cursor_row_; ++row) {
+    held_[static_cast<std::size_t>(row)].start -= size;
+  }
+  drawn_end_ -= size;
+  for (KeepApart& keep : keep_apart_) keep.at -= size;
+  for (RowMark& mark : row_marks_) mark.at -= size;
+  committed_ = 0;
 }
 
 void DialectWriter::Finish() {
-  renderer_.Finish();
-  for (const Mark& mark : marks_) piece_ += mark.code;
-  marks_.clear();
+  if (direct_) {
+    WriteHeldRows();
+  } else {
+    renderer_.Finish();
+    for (const Mark& mark : marks_) piece_ += mark.code;
+    marks_.clear();
+  }
   Flush();
 }
 

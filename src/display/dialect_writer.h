@@ -7,6 +7,15 @@
 // that a reader of the dialect would take for the start of a code is kept
 // apart from what follows by a code of the colours in force, which changes
 // nothing, so the written file reads back as the same screen.
+//
+// Drawing every cell and reading it back costs more than the whole of a
+// plain conversion may (bench/RESULTS.md), so while the display only draws
+// text down the screen (no cursor move, erase, lone CR or other escape
+// sequence), the writer writes each row straight from the events, as the
+// screen would give it, and keeps only the rows still on the screen
+// unwritten, with the drawing that made them.  At the first event that
+// needs the screen, those rows are drawn on it again and everything goes
+// on as above.
 #pragma once
 
 #include <array>
@@ -44,6 +53,33 @@ class DialectWriter : public DisplayEventSink {
   void Finish();
 
  private:
+  // What drew the rows still on the screen while it was not drawn on,
+  // since it was last cleared or since the top row scrolled in.
+  struct Step {
+    enum class Kind : std::uint8_t { kDraw, kTab, kLineEnd, kClear };
+    Kind kind = Kind::kDraw;
+    std::uint8_t colours = 0x07;  // kDraw, kClear: packed (see Pack)
+    std::uint32_t offset = 0;     // kDraw: its characters in drawn_
+    std::uint32_t length = 0;
+  };
+  // A row of the output still on the screen: where it starts in piece_,
+  // and the reader's colours there.
+  struct HeldRow {
+    std::size_t start = 0;
+    std::uint8_t pen = 0x07;
+  };
+  // A code start byte written on the row being written, which may need
+  // keeping apart from what follows once the row is known.
+  struct KeepApart {
+    std::size_t at = 0;  // in piece_
+    unsigned char character = 0;
+    std::uint8_t pen = 0x07;
+  };
+  struct RowMark {
+    std::size_t at = 0;  // in piece_
+    std::string_view code;
+  };
+
   // A code written at a place of the rendered document (a pause).
   struct Mark {
     std::int64_t row;  // of the document, from 0
@@ -51,6 +87,36 @@ class DialectWriter : public DisplayEventSink {
     std::string_view code;
   };
 
+  void ScreenEvent(const DisplayEvent& event);
+  // False: the event needs the screen.
+  bool DirectEvent(const DisplayEvent& event);
+  void DirectText(std::string_view text);
+  // The renderer gets the colours of the last full colour code.
+  void CatchUpRenderer();
+  // count cells of the row being written, all in colours.
+  void DirectCells(const char* characters, std::size_t count,
+                   std::uint8_t colours);
+  void AppendCodes(std::uint8_t from, std::uint8_t to);
+  void DirectTab();
+  void DirectLineEnd();
+  void DirectClear(const DisplayEvent& event);
+  bool DirectMark(const DisplayEvent& event, std::string_view code,
+                  std::string_view what);
+  void StartDirectRow();
+  // The row being written is complete: its trailing blanks go, its line
+  // end and the codes kept apart come in.
+  void EndDirectRow();
+  void KeepApartOnRow(bool full);
+  // The cursor goes on to the next row.
+  void NextDirectRow();
+  void WriteTopRow();
+  // The rows still on the screen are written (a clear, the end).
+  void WriteHeldRows();
+  void Log(Step step);
+  void TrimLog();
+  // The rows on the screen are drawn on it from the log, and the writer
+  // goes on from the screen.
+  void UseScreen();
   void Row(const ScreenRow& row);
   void ReportLosses(const DisplayEvent& event);
   void ClearScreen(const DisplayEvent& event);
@@ -87,6 +153,50 @@ class DialectWriter : public DisplayEventSink {
   // The bytes AppendCharacter writes otherwise than as themselves, or that
   // may need keeping apart from what follows.
   std::array<bool, 256> special_{};
+
+  // Writing straight from the events (see above).
+  bool direct_ = true;
+  bool replaying_ = false;
+  // The colours in force, and whether the renderer has yet to get them.
+  // The direct writing's colours are packed in a byte (see Pack).
+  std::uint8_t colours_ = 0x07;
+  bool renderer_behind_ = false;
+  // NearestColours gives every colour as it is.
+  bool exact_colours_ = false;
+  int checked_colours_ = -1;
+  int cursor_row_ = 1;
+  int column_ = 1;
+  // piece_ up to here is written for good.
+  std::size_t committed_ = 0;
+  std::array<HeldRow, kScreenRows> held_{};
+  // The row being written: its cells' blank and background, the colours
+  // of its last cell, where its last cell that is not blank ends in
+  // piece_ and the reader's colours there.
+  std::uint8_t blank_colours_ = 0x07;
+  std::uint8_t background_colours_ = 0x07;
+  int before_ = -1;
+  int last_drawn_column_ = 0;
+  std::size_t drawn_end_ = 0;
+  // The reader's colours, as pen_ is for Row.
+  std::uint8_t direct_pen_ = 0x07;
+  std::uint8_t drawn_pen_ = 0x07;
+  // The codes between two colours, by the two.
+  struct CachedCodes {
+    std::uint32_t key = 0xFFFFFFFF;  // from << 8 | to
+    std::uint8_t size = 0;
+    std::array<char, 29> codes{};
+  };
+  std::array<CachedCodes, 256> codes_{};
+  std::vector<KeepApart> keep_apart_;
+  std::vector<RowMark> row_marks_;
+  // The colours the screen was last cleared in, and the document row its
+  // first row was.
+  Attribute cleared_in_;
+  std::int64_t cleared_at_row_ = -kScreenRows;
+  std::vector<Step> steps_;
+  std::string drawn_;
+  // Where each row since the log's start begins in steps_.
+  std::vector<std::size_t> log_rows_;
 };
 
 }  // namespace quillpod

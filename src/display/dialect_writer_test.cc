@@ -271,5 +271,47 @@ TEST(DialectWriter, ReportsLossesWhereTheyAre) {
   EXPECT_EQ(moved.file, "ab\r\n\r\n\r\n\r\n" + std::string(9, ' ') + "cd\r\n");
 }
 
+// The writer writes rows straight from the events until one needs the
+// screen; then the rows still on it are drawn there again.  Either way the
+// file reads back as the same rows: wrapped lines, tabs over rows a clear
+// coloured, pauses on rows still shown, moves after the screen scrolled.
+TEST(DialectWriter, RowsWrittenBeforeAMoveReadBackTheSame) {
+  std::string rows;
+  for (int i = 0; i < 30; ++i) {
+    rows += "|1" + std::to_string(i % 6) + "row " + std::to_string(i) + "\r\n";
+  }
+  const std::string wide(100, 'w');
+  const std::string cases[] = {
+      rows + "\x1b[10A|12over",
+      rows + "\x1b[K" + rows,
+      "|17|CL\tx\r\n\t|05y" + rows + "\x1b[3;5Hz",
+      "a|PAb\r\n" + wide + "|PA\r\n" + std::string(80, 'e') + "\r\n\x1b[2Aq",
+      std::string(79, 'f') + " \r\n" + wide + "\rg",
+      "|20" + std::string(24 * 81, '.') + "|CL" + rows + "\x1b[Hh",
+      rows + "|CL" + rows + rows + rows + "\x1b[20Ai",
+  };
+  for (const std::string& file : cases) {
+    const std::vector<ScreenRow> drawn = Rows(file, CodeDialect::kAnsi);
+    const std::vector<ScreenRow> drawn_pipe = Rows(file, CodeDialect::kPipe);
+    for (const CodeDialect to : kWritten) {
+      SCOPED_TRACE(std::string(DialectName(to)) + " of " + file.substr(0, 40));
+      for (const std::size_t block : {std::size_t{3}, std::size_t{4096}}) {
+        const Converted converted =
+            Convert(file, CodeDialect::kPipe, to, block);
+        if (to == CodeDialect::kText || to == CodeDialect::kWwiv) continue;
+        EXPECT_EQ(Rows(converted.file, to), drawn_pipe);
+      }
+    }
+    EXPECT_FALSE(drawn.empty());
+  }
+  // A row still on the screen when a move comes is written as it ends up.
+  const Converted moved =
+      Convert(rows + "\x1b[2Aover", CodeDialect::kPipe, CodeDialect::kPipe);
+  EXPECT_NE(moved.file.find("|13row 27\r\n|15over|1428\r\n|15row 29"),
+            std::string::npos)
+      << moved.file;
+  EXPECT_EQ(moved.file.find("row 28"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quillpod
