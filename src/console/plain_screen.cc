@@ -135,6 +135,42 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
+void AppendGlyphs(std::string_view bytes, std::string& out) {
+  const GlyphTable& table = Glyphs();
+  const std::size_t start = out.size();
+  // At most 3 bytes a glyph, and one spare for the last glyph's store.
+  out.resize(start + bytes.size() * 3 + 1);
+  char* at = out.data() + start;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t one_by_one = bytes.size();
+    if constexpr (std::endian::native == std::endian::little) {
+      if (i + 8 <= bytes.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        // As AsciiOfEightCells: a high bit for a byte outside 0x20-0x7E.
+        const std::uint64_t outside =
+            (((word - kOnes * 0x20) & ~word) | (word + kOnes * 0x01) | word) &
+            kHighBits;
+        if (outside == 0) {
+          std::memcpy(at, &word, sizeof word);
+          at += 8;
+          i += 8;
+          continue;
+        }
+        one_by_one = i + 8;
+      }
+    }
+    for (; i < one_by_one; ++i) {
+      const std::uint32_t glyph =
+          table.packed[static_cast<unsigned char>(bytes[i])];
+      std::memcpy(at, &glyph, sizeof glyph);
+      at += GlyphSize(glyph);
+    }
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
 std::string PlainScreenText(const ScreenModel& screen) {
   std::string text;
   std::size_t last_non_blank_end = 0;

@@ -1,9 +1,12 @@
 #include "view/ansi_export.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "console/plain_screen.h"
 #include "display/colour_table.h"
 #include "display/display_codes.h"
+#include "display/plain_text_run.h"
 #include "text/cp437.h"
 
 namespace quillpod {
@@ -201,7 +204,67 @@ void AnsiExporter::Text(std::string_view bytes) {
     if (since_at_ && *since_at_ >= kCodeReach) since_at_.reset();
     return;
   }
-  for (char byte : bytes) Glyph(static_cast<unsigned char>(byte));
+  // As Glyph byte by byte, a row's stretch at a time.
+  while (!bytes.empty()) {
+    Sync(screen_.Colours());
+    if (dropped_since_text_) Separate();
+    dropped_since_text_ = false;
+    const int column = column_ == 0 ? screen_.CursorColumn() : column_;
+    const int columns = screen_.Columns();
+    const bool reaches_end =
+        column <= columns &&
+        bytes.size() >= static_cast<std::size_t>(columns - column + 1);
+    const std::string_view stretch =
+        reaches_end
+            ? bytes.substr(0, static_cast<std::size_t>(columns - column + 1))
+            : bytes;
+    bytes.remove_prefix(stretch.size());
+    AppendGlyphs(stretch, piece_);
+    const std::size_t at = stretch.rfind('@');
+    const std::size_t since =
+        at != std::string_view::npos ? stretch.size() - 1 - at
+        : since_at_ ? static_cast<std::size_t>(*since_at_) + stretch.size()
+                    : kCodeReach + 1;
+    since_at_ = since <= static_cast<std::size_t>(kCodeReach)
+                    ? std::optional<int>(static_cast<int>(since))
+                    : std::nullopt;
+    if (reaches_end) {
+      BlackBeforeLineEnd();
+      piece_ += "\r\n";
+      since_at_.reset();
+      column_ = 1;
+    } else {
+      column_ = column + static_cast<int>(stretch.size());
+    }
+  }
+}
+
+std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
+  const std::string_view bytes = ground.bytes;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    std::size_t end = i;
+    if (IsPlainText(byte, ground.code_start)) {
+      end = PlainTextEnd(bytes, i + 1, ground.code_start);
+      // As its kText event: written where and in the colours the screen
+      // has before the renderer draws it.
+      Text(bytes.substr(i, end - i));
+    } else if (ground.dialect == CodeDialect::kPelgar &&
+               StartsWithColourCode(bytes.substr(i, kColourCodeSize))) {
+      // As its kColour event: it writes nothing, and stands between texts.
+      end = i + kColourCodeSize;
+      dropped_since_text_ = true;
+    } else {
+      break;
+    }
+    renderer_.TakeGroundText(
+        {bytes.substr(i, end - i), ground.dialect, ground.code_start});
+    column_ = 0;
+    i = end;
+    if (piece_.size() >= kPieceSize) Flush();
+  }
+  return i;
 }
 
 // One character in UTF-8, where the viewer draws it.  After the last column the
@@ -321,11 +384,33 @@ void AnsiExporter::Csi(const DisplayEvent& event) {
 
 void AnsiExporter::Sync(Attribute wanted) {
   if (pen_ == wanted) return;
-  const std::string params = form_ == AnsiForm::kCp437Art
-                                 ? ArtParameters(*pen_, wanted)
-                                 : Utf8Parameters(pen_, wanted, blink_);
+  // A file changes between a few colours over and over: each change's
+  // sequence is made once and kept.
+  const auto bits = [](const Attribute& colours) {
+    return std::uint64_t{colours.foreground} |
+           std::uint64_t{colours.blink} << 8 |
+           std::uint64_t{colours.background} << 16;
+  };
+  const std::uint64_t key = std::uint64_t{1} << 63 |
+                            std::uint64_t{pen_.has_value()} << 62 |
+                            (pen_ ? bits(*pen_) : 0) << 24 | bits(wanted);
+  KeptSequence& kept = kept_sequences_[(key * 0x9E3779B97F4A7C15) >> 56 &
+                                       (kept_sequences_.size() - 1)];
+  if (kept.key != key) {
+    const std::string params = form_ == AnsiForm::kCp437Art
+                                   ? ArtParameters(*pen_, wanted)
+                                   : Utf8Parameters(pen_, wanted, blink_);
+    const std::string body = params + "m";
+    pen_ = wanted;
+    Sequence(body);
+    if (body.size() > kept.bytes.size()) return;  // none is so long
+    kept.key = key;
+    kept.size = static_cast<std::uint8_t>(body.size());
+    std::copy(body.begin(), body.end(), kept.bytes.begin());
+    return;
+  }
   pen_ = wanted;
-  Sequence(params + "m");
+  Sequence(std::string_view(kept.bytes.data(), kept.size));
 }
 
 void AnsiExporter::Sequence(std::string_view body) {

@@ -16,6 +16,7 @@
 // file reaches the output as a control byte a terminal acts on.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,6 +51,10 @@ class AnsiExporter : public DisplayEventSink {
   AnsiExporter& operator=(const AnsiExporter&) = delete;
 
   void OnEvent(const DisplayEvent& event) override;
+  // Runs of text and pelgar's "@Xbf" codes, written as their events would
+  // be.
+  std::size_t TakeGroundText(const GroundText& ground) override;
+  bool TakesGroundText() const override { return true; }
   // Hands on what is made so far.
   void Flush();
   // The display has ended: colours reset if any were set, the rest handed
@@ -95,6 +100,13 @@ class AnsiExporter : public DisplayEventSink {
   // form across something dropped.
   std::optional<int> since_at_;
   bool dropped_since_text_ = false;
+  // The colour changes made so far, by the colours before and after.
+  struct KeptSequence {
+    std::uint64_t key = 0;  // 0: none kept
+    std::uint8_t size = 0;
+    std::array<char, 22> bytes{};  // what follows "ESC ["
+  };
+  std::array<KeptSequence, 64> kept_sequences_{};
   // Where the next character of a text goes, before the renderer has
   // drawn the text; 0: where the screen's cursor is.
   int column_ = 0;
