@@ -147,7 +147,7 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   bool rendered = false;
   switch (event.kind) {
     case DisplayEventKind::kText:
-      Text(event.text);
+      Text(event.text, screen_.Colours());
       break;
     case DisplayEventKind::kControl:
       Control(event.byte);
@@ -189,9 +189,9 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   if (piece_.size() >= kPieceSize) Flush();
 }
 
-void AnsiExporter::Text(std::string_view bytes) {
+void AnsiExporter::Text(std::string_view bytes, Attribute colours) {
   if (form_ == AnsiForm::kCp437Art) {
-    Sync(screen_.Colours());
+    Sync(colours);
     if (dropped_since_text_) Separate();
     dropped_since_text_ = false;
     piece_.append(bytes);
@@ -206,7 +206,7 @@ void AnsiExporter::Text(std::string_view bytes) {
   }
   // As Glyph byte by byte, a row's stretch at a time.
   while (!bytes.empty()) {
-    Sync(screen_.Colours());
+    Sync(colours);
     if (dropped_since_text_) Separate();
     dropped_since_text_ = false;
     const int column = column_ == 0 ? screen_.CursorColumn() : column_;
@@ -241,29 +241,57 @@ void AnsiExporter::Text(std::string_view bytes) {
 
 std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
   const std::string_view bytes = ground.bytes;
+  // What the renderer has not drawn yet, from drawn_to on, changes the
+  // screen only so: its codes set the colours, its texts move the cursor
+  // along the row, short of the last column.  It is drawn in one take
+  // before a text that reaches the last column, and at the end.
+  std::size_t drawn_to = 0;
+  const auto draw = [&](std::size_t to) {
+    if (to > drawn_to) {
+      renderer_.TakeGroundText({bytes.substr(drawn_to, to - drawn_to),
+                                ground.dialect, ground.code_start});
+    }
+    drawn_to = to;
+  };
+  const int columns = screen_.Columns();
+  Attribute colours = screen_.Colours();
+  int column = screen_.CursorColumn();
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     std::size_t end = i;
     if (IsPlainText(byte, ground.code_start)) {
-      end = PlainTextEnd(bytes, i + 1, ground.code_start);
       // As its kText event: written where and in the colours the screen
       // has before the renderer draws it.
-      Text(bytes.substr(i, end - i));
+      end = PlainTextEnd(bytes, i + 1, ground.code_start);
+      const std::string_view text = bytes.substr(i, end - i);
+      if (column > columns ||
+          text.size() > static_cast<std::size_t>(columns - column)) {
+        draw(i);
+        column_ = 0;
+        Text(text, screen_.Colours());
+        draw(end);
+        colours = screen_.Colours();
+        column = screen_.CursorColumn();
+      } else {
+        column_ = column;
+        Text(text, colours);
+        column += static_cast<int>(text.size());
+      }
     } else if (ground.dialect == CodeDialect::kPelgar &&
                StartsWithColourCode(bytes.substr(i, kColourCodeSize))) {
       // As its kColour event: it writes nothing, and stands between texts.
       end = i + kColourCodeSize;
+      colours = ColoursOfCode(bytes.substr(i, kColourCodeSize));
       dropped_since_text_ = true;
     } else {
       break;
     }
-    renderer_.TakeGroundText(
-        {bytes.substr(i, end - i), ground.dialect, ground.code_start});
-    column_ = 0;
     i = end;
     if (piece_.size() >= kPieceSize) Flush();
   }
+  draw(i);
+  column_ = 0;
   return i;
 }
 
@@ -307,7 +335,7 @@ void AnsiExporter::Control(unsigned char byte) {
   }
   if (form_ == AnsiForm::kCp437Art) {
     const char shown = ArtByteFor(byte);
-    Text(std::string_view(&shown, 1));
+    Text(std::string_view(&shown, 1), screen_.Colours());
   } else {
     Glyph(byte);
   }

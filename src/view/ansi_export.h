@@ -71,7 +71,8 @@ class AnsiExporter : public DisplayEventSink {
 
  private:
   void ReportLoss(const DisplayEvent& event) const;
-  void Text(std::string_view bytes);
+  // A text in colours (the screen's, before the renderer draws it).
+  void Text(std::string_view bytes, Attribute colours);
   void Glyph(unsigned char byte);
   void Control(unsigned char byte);
   void Csi(const DisplayEvent& event);
