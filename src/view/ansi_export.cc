@@ -147,7 +147,7 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   bool rendered = false;
   switch (event.kind) {
     case DisplayEventKind::kText:
-      Text(event.text, screen_.Colours());
+      Text(event.text, screen_.Colours(), AtSigns::kMaybe);
       break;
     case DisplayEventKind::kControl:
       Control(event.byte);
@@ -189,13 +189,15 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   if (piece_.size() >= kPieceSize) Flush();
 }
 
-void AnsiExporter::Text(std::string_view bytes, Attribute colours) {
+void AnsiExporter::Text(std::string_view bytes, Attribute colours,
+                        AtSigns at_signs) {
   if (form_ == AnsiForm::kCp437Art) {
     Sync(colours);
     if (dropped_since_text_) Separate();
     dropped_since_text_ = false;
     piece_.append(bytes);
-    const std::size_t at = bytes.rfind('@');
+    const std::size_t at =
+        at_signs == AtSigns::kNone ? std::string_view::npos : bytes.rfind('@');
     if (at != std::string_view::npos) {
       since_at_ = static_cast<int>(bytes.size() - 1 - at);
     } else if (since_at_) {
@@ -220,7 +222,8 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours) {
             : bytes;
     bytes.remove_prefix(stretch.size());
     AppendGlyphs(stretch, piece_);
-    const std::size_t at = stretch.rfind('@');
+    const std::size_t at = at_signs == AtSigns::kNone ? std::string_view::npos
+                                                      : stretch.rfind('@');
     const std::size_t since =
         at != std::string_view::npos ? stretch.size() - 1 - at
         : since_at_ ? static_cast<std::size_t>(*since_at_) + stretch.size()
@@ -253,6 +256,9 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
     }
     drawn_to = to;
   };
+  // A run of plain text holds no "@" where "@" starts the dialect's codes.
+  const AtSigns at_signs =
+      ground.code_start == '@' ? AtSigns::kNone : AtSigns::kMaybe;
   const int columns = screen_.Columns();
   Attribute colours = screen_.Colours();
   int column = screen_.CursorColumn();
@@ -269,13 +275,13 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
           text.size() > static_cast<std::size_t>(columns - column)) {
         draw(i);
         column_ = 0;
-        Text(text, screen_.Colours());
+        Text(text, screen_.Colours(), at_signs);
         draw(end);
         colours = screen_.Colours();
         column = screen_.CursorColumn();
       } else {
         column_ = column;
-        Text(text, colours);
+        Text(text, colours, at_signs);
         column += static_cast<int>(text.size());
       }
     } else if (ground.dialect == CodeDialect::kPelgar &&
@@ -335,7 +341,7 @@ void AnsiExporter::Control(unsigned char byte) {
   }
   if (form_ == AnsiForm::kCp437Art) {
     const char shown = ArtByteFor(byte);
-    Text(std::string_view(&shown, 1), screen_.Colours());
+    Text(std::string_view(&shown, 1), screen_.Colours(), AtSigns::kMaybe);
   } else {
     Glyph(byte);
   }
@@ -425,20 +431,25 @@ void AnsiExporter::Sync(Attribute wanted) {
   KeptSequence& kept = kept_sequences_[(key * 0x9E3779B97F4A7C15) >> 56 &
                                        (kept_sequences_.size() - 1)];
   if (kept.key != key) {
-    const std::string params = form_ == AnsiForm::kCp437Art
-                                   ? ArtParameters(*pen_, wanted)
-                                   : Utf8Parameters(pen_, wanted, blink_);
-    const std::string body = params + "m";
-    pen_ = wanted;
-    Sequence(body);
-    if (body.size() > kept.bytes.size()) return;  // none is so long
+    const std::string sequence =
+        "\x1b[" +
+        (form_ == AnsiForm::kCp437Art ? ArtParameters(*pen_, wanted)
+                                      : Utf8Parameters(pen_, wanted, blink_)) +
+        "m";
+    if (sequence.size() > kept.bytes.size()) {  // none is so long
+      pen_ = wanted;
+      Sequence(std::string_view(sequence).substr(2));
+      return;
+    }
     kept.key = key;
-    kept.size = static_cast<std::uint8_t>(body.size());
-    std::copy(body.begin(), body.end(), kept.bytes.begin());
-    return;
+    kept.size = static_cast<std::uint8_t>(sequence.size());
+    std::copy(sequence.begin(), sequence.end(), kept.bytes.begin());
   }
   pen_ = wanted;
-  Sequence(std::string_view(kept.bytes.data(), kept.size));
+  // As Sequence, in one append.
+  piece_.append(kept.bytes.data(), kept.size);
+  since_at_.reset();
+  dropped_since_text_ = false;
 }
 
 void AnsiExporter::Sequence(std::string_view body) {

@@ -71,8 +71,10 @@ class AnsiExporter : public DisplayEventSink {
 
  private:
   void ReportLoss(const DisplayEvent& event) const;
+  // Whether a text may hold an "@", which a code could start from.
+  enum class AtSigns { kMaybe, kNone };
   // A text in colours (the screen's, before the renderer draws it).
-  void Text(std::string_view bytes, Attribute colours);
+  void Text(std::string_view bytes, Attribute colours, AtSigns at_signs);
   void Glyph(unsigned char byte);
   void Control(unsigned char byte);
   void Csi(const DisplayEvent& event);
@@ -105,9 +107,9 @@ class AnsiExporter : public DisplayEventSink {
   struct KeptSequence {
     std::uint64_t key = 0;  // 0: none kept
     std::uint8_t size = 0;
-    std::array<char, 22> bytes{};  // what follows "ESC ["
+    std::array<char, 22> bytes{};  // "ESC [", its parameters, "m"
   };
-  std::array<KeptSequence, 64> kept_sequences_{};
+  std::array<KeptSequence, 256> kept_sequences_{};
   // Where the next character of a text goes, before the renderer has
   // drawn the text; 0: where the screen's cursor is.
   int column_ = 0;
