@@ -115,6 +115,15 @@ int SpanKey(Attribute colours) {
   return colours.foreground | colours.blink << 4 | colours.background << 5;
 }
 
+// A cell as one word, and the bits of its colours in that word.
+std::uint32_t CellWord(const Cell& cell) {
+  static_assert(sizeof(Cell) == sizeof(std::uint32_t));
+  std::uint32_t word = 0;
+  std::memcpy(&word, &cell, sizeof word);
+  return word;
+}
+const std::uint32_t kColourBits = ~CellWord(Cell{0xFF, Attribute{0, false, 0}});
+
 constexpr std::string_view kSpanEnd = "</span>";
 // Room for a span's start whatever its colours ("<span class=\"f255 b255
 // k\">").
@@ -135,11 +144,11 @@ void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink,
   const std::size_t room = end * (8 + kSpanStartRoom + kSpanEnd.size()) + 1;
   if (scratch.size() < room) scratch.resize(room);
   char* at = scratch.data();
+  std::string other;  // a span start for colours beyond the screen's
   std::size_t i = 0;
   while (i < end) {
     const Attribute colours = row[i].colours;
     const int key = SpanKey(colours);
-    std::string other;
     if (key < 0) {
       other = "<span class=\"";
       AppendClasses(colours, blink, other);
@@ -150,7 +159,9 @@ void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink,
                 : std::string_view(span_starts[static_cast<std::size_t>(key)]);
     std::memcpy(at, span_start.data(), span_start.size());
     at += span_start.size();
-    for (; i < end && row[i].colours == colours; ++i) {
+    // The cells while their colours stay, each compared as one word.
+    const std::uint32_t colour_word = CellWord(row[i]) & kColourBits;
+    for (; i < end && (CellWord(row[i]) & kColourBits) == colour_word; ++i) {
       const unsigned char byte = row[i].character;
       std::memcpy(at, glyphs.bytes[byte].data(), 8);
       at += glyphs.sizes[byte];
