@@ -3,16 +3,17 @@
 // and the cursor), but for the control bytes it writes as look-alikes; it
 // is the same however the file is split into blocks; and neither stream
 // holds a control byte a terminal acts on, or an ESC that starts anything
-// but the exporter's own plain sequences.
+// but the exporter's own plain sequences; and it is the same with the
+// exporter's fast path and without.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/screen_model.h"
 #include "display/display_lexer.h"
 #include "display/display_renderer.h"
+#include "display/screen_model.h"
 #include "fuzz_support.h"
 #include "view/ansi_export.h"
 
@@ -22,14 +23,34 @@ using quillpod::AnsiExporter;
 using quillpod::AnsiForm;
 using quillpod::BlinkShown;
 
-std::string Export(std::string_view file, std::size_t cut, AnsiForm form) {
+// Hands on every byte as its event: the exporter's own fast path
+// (TakeGroundText) is left out.
+class EventsOnly : public quillpod::DisplayEventSink {
+ public:
+  explicit EventsOnly(quillpod::DisplayEventSink& to) : to_(to) {}
+  void OnEvent(const quillpod::DisplayEvent& event) override {
+    to_.OnEvent(event);
+  }
+
+ private:
+  quillpod::DisplayEventSink& to_;
+};
+
+enum class Path { kFast, kEventsOnly };
+
+std::string Export(std::string_view file, std::size_t cut, AnsiForm form,
+                   Path path = Path::kFast) {
   std::string stream;
   AnsiExporter exporter(form, BlinkShown::kBlinking,
                         [&](std::string_view piece) { stream += piece; });
+  EventsOnly events(exporter);
+  quillpod::DisplayEventSink& sink =
+      path == Path::kFast ? static_cast<quillpod::DisplayEventSink&>(exporter)
+                          : events;
   quillpod::DisplayLexer lexer;
-  lexer.Feed(file.substr(0, cut), exporter);
-  if (!lexer.Ended()) lexer.Feed(file.substr(cut), exporter);
-  if (!lexer.Ended()) lexer.Finish(exporter);
+  lexer.Feed(file.substr(0, cut), sink);
+  if (!lexer.Ended()) lexer.Feed(file.substr(cut), sink);
+  if (!lexer.Ended()) lexer.Finish(sink);
   exporter.Finish();
   return stream;
 }
@@ -95,7 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckSequences(art,
                  std::string_view("\x01\x02\x03\x04\x06\x09\x10\x11\x12\x13"
                                   "\x14\x15\x16\x17\x19\x1c\x1d\x1e\x1f"));
-  CheckSequences(Export(file, file.size(), AnsiForm::kUtf8Terminal), "\t");
+  const std::string utf8 = Export(file, file.size(), AnsiForm::kUtf8Terminal);
+  CheckSequences(utf8, "\t");
+  // The fast path writes what the events alone write.
+  QUILLPOD_FUZZ_CHECK(
+      art == Export(file, file.size(), AnsiForm::kCp437Art, Path::kEventsOnly));
+  QUILLPOD_FUZZ_CHECK(utf8 == Export(file, std::min(cut, file.size()),
+                                     AnsiForm::kUtf8Terminal,
+                                     Path::kEventsOnly));
 
   Rendering expected = Render(file);
   for (quillpod::ScreenRow& row : expected.rows) {

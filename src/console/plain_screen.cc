@@ -59,6 +59,14 @@ constexpr std::size_t GlyphSize(std::uint32_t packed) {
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
+// Of eight bytes in a word: a byte below 0x20, or from 0x7F up, sets a
+// high bit (maybe others after it too: then the bytes go one by one,
+// which is never wrong); 0 when all eight are printable ASCII.
+constexpr std::uint64_t OutsideAscii(std::uint64_t word) {
+  return (((word - kOnes * 0x20) & ~word) | (word + kOnes * 0x01) | word) &
+         kHighBits;
+}
+
 // The characters of the eight cells at cells, one byte each in order, when
 // every one of them is printable ASCII (0x20-0x7E, its own UTF-8 glyph);
 // else 0.  Little-endian only: a cell's character is its word's low byte.
@@ -68,12 +76,7 @@ std::uint64_t AsciiOfEightCells(const Cell* cells) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = cells[i].character;
   std::uint64_t characters = 0;
   std::memcpy(&characters, bytes.data(), sizeof characters);
-  // A byte below 0x20, or from 0x7F up, sets a high bit (maybe others
-  // after it too: then the cells go one by one, which is never wrong).
-  const std::uint64_t outside = (((characters - kOnes * 0x20) & ~characters) |
-                                 (characters + kOnes * 0x01) | characters) &
-                                kHighBits;
-  return outside == 0 ? characters : 0;
+  return OutsideAscii(characters) == 0 ? characters : 0;
 }
 
 }  // namespace
@@ -132,6 +135,56 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
     }
   }
   *at++ = '\n';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
+void AppendGlyphs(std::string_view bytes, std::string& out) {
+  // Printable ASCII first, its own UTF-8, as it stands: most texts are
+  // all of it, and a few bytes appended cost less than making room.
+  std::size_t ascii = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (ascii + 8 <= bytes.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + ascii, sizeof word);
+      if (OutsideAscii(word) != 0) break;
+      ascii += 8;
+    }
+  }
+  while (ascii < bytes.size() &&
+         static_cast<unsigned char>(bytes[ascii]) - 0x20u < 0x5Fu) {
+    ++ascii;
+  }
+  out.append(bytes.data(), ascii);
+  bytes.remove_prefix(ascii);
+  if (bytes.empty()) return;
+  const GlyphTable& table = Glyphs();
+  const std::size_t start = out.size();
+  // At most 3 bytes a glyph, and one spare for the last glyph's store.
+  out.resize(start + bytes.size() * 3 + 1);
+  char* at = out.data() + start;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t one_by_one = bytes.size();
+    if constexpr (std::endian::native == std::endian::little) {
+      if (i + 8 <= bytes.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (OutsideAscii(word) == 0) {
+          std::memcpy(at, &word, sizeof word);
+          at += 8;
+          i += 8;
+          continue;
+        }
+        one_by_one = i + 8;
+      }
+    }
+    for (; i < one_by_one; ++i) {
+      const std::uint32_t glyph =
+          table.packed[static_cast<unsigned char>(bytes[i])];
+      std::memcpy(at, &glyph, sizeof glyph);
+      at += GlyphSize(glyph);
+    }
+  }
   out.resize(static_cast<std::size_t>(at - out.data()));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "display/screen_model.h"
 
@@ -11,6 +12,10 @@ namespace quillpod {
 // trimmed, ended by "\n".
 void AppendPlainRow(const ScreenRow& row, std::string& out,
                     int columns = kScreenColumns);
+
+// Code page 437 bytes as their UTF-8 glyphs, appended to out: runs of
+// printable ASCII eight bytes a store, the rest from a packed table.
+void AppendGlyphs(std::string_view bytes, std::string& out);
 
 // The finished screen as plain UTF-8 text: rows 1 up to the last non-blank
 // one, trailing blanks trimmed, each row ended by "\n".

@@ -137,3 +137,32 @@ TEST(LineEndsBelowScreen, TakeTheCursorBelowEverythingDrawn) {
 
 }  // namespace
 }  // namespace quillpod
+
+namespace quillpod {
+namespace {
+
+TEST(AppendGlyphs, EveryByteAtEveryPlaceOfAWord) {
+  // Each glyph by itself, for comparison.
+  const auto one_by_one = [](std::string_view bytes) {
+    std::string utf8;
+    for (const char byte : bytes) {
+      AppendUtf8(Cp437Glyph(static_cast<unsigned char>(byte)), utf8);
+    }
+    return utf8;
+  };
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      std::string bytes = "0123456789abcdefg";
+      bytes.insert(at, 1, static_cast<char>(byte));
+      std::string out = "kept";
+      AppendGlyphs(bytes, out);
+      ASSERT_EQ(out, "kept" + one_by_one(bytes)) << byte << " at " << at;
+    }
+  }
+  std::string out;
+  AppendGlyphs("", out);
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace quillpod

@@ -1,9 +1,12 @@
 #include "view/ansi_export.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "console/plain_screen.h"
 #include "display/colour_table.h"
 #include "display/display_codes.h"
+#include "display/plain_text_run.h"
 #include "text/cp437.h"
 
 namespace quillpod {
@@ -144,7 +147,7 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   bool rendered = false;
   switch (event.kind) {
     case DisplayEventKind::kText:
-      Text(event.text);
+      Text(event.text, screen_.Colours(), AtSigns::kMaybe);
       break;
     case DisplayEventKind::kControl:
       Control(event.byte);
@@ -186,13 +189,15 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   if (piece_.size() >= kPieceSize) Flush();
 }
 
-void AnsiExporter::Text(std::string_view bytes) {
+void AnsiExporter::Text(std::string_view bytes, Attribute colours,
+                        AtSigns at_signs) {
   if (form_ == AnsiForm::kCp437Art) {
-    Sync(screen_.Colours());
+    Sync(colours);
     if (dropped_since_text_) Separate();
     dropped_since_text_ = false;
     piece_.append(bytes);
-    const std::size_t at = bytes.rfind('@');
+    const std::size_t at =
+        at_signs == AtSigns::kNone ? std::string_view::npos : bytes.rfind('@');
     if (at != std::string_view::npos) {
       since_at_ = static_cast<int>(bytes.size() - 1 - at);
     } else if (since_at_) {
@@ -201,7 +206,99 @@ void AnsiExporter::Text(std::string_view bytes) {
     if (since_at_ && *since_at_ >= kCodeReach) since_at_.reset();
     return;
   }
-  for (char byte : bytes) Glyph(static_cast<unsigned char>(byte));
+  // As Glyph byte by byte, a row's stretch at a time.
+  while (!bytes.empty()) {
+    Sync(colours);
+    if (dropped_since_text_) Separate();
+    dropped_since_text_ = false;
+    const int column = column_ == 0 ? screen_.CursorColumn() : column_;
+    const int columns = screen_.Columns();
+    const bool reaches_end =
+        column <= columns &&
+        bytes.size() >= static_cast<std::size_t>(columns - column + 1);
+    const std::string_view stretch =
+        reaches_end
+            ? bytes.substr(0, static_cast<std::size_t>(columns - column + 1))
+            : bytes;
+    bytes.remove_prefix(stretch.size());
+    AppendGlyphs(stretch, piece_);
+    const std::size_t at = at_signs == AtSigns::kNone ? std::string_view::npos
+                                                      : stretch.rfind('@');
+    const std::size_t since =
+        at != std::string_view::npos ? stretch.size() - 1 - at
+        : since_at_ ? static_cast<std::size_t>(*since_at_) + stretch.size()
+                    : kCodeReach + 1;
+    since_at_ = since <= static_cast<std::size_t>(kCodeReach)
+                    ? std::optional<int>(static_cast<int>(since))
+                    : std::nullopt;
+    if (reaches_end) {
+      BlackBeforeLineEnd();
+      piece_ += "\r\n";
+      since_at_.reset();
+      column_ = 1;
+    } else {
+      column_ = column + static_cast<int>(stretch.size());
+    }
+  }
+}
+
+std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
+  const std::string_view bytes = ground.bytes;
+  // What the renderer has not drawn yet, from drawn_to on, changes the
+  // screen only so: its codes set the colours, its texts move the cursor
+  // along the row, short of the last column.  It is drawn in one take
+  // before a text that reaches the last column, and at the end.
+  std::size_t drawn_to = 0;
+  const auto draw = [&](std::size_t to) {
+    if (to > drawn_to) {
+      renderer_.TakeGroundText({bytes.substr(drawn_to, to - drawn_to),
+                                ground.dialect, ground.code_start});
+    }
+    drawn_to = to;
+  };
+  // A run of plain text holds no "@" where "@" starts the dialect's codes.
+  const AtSigns at_signs =
+      ground.code_start == '@' ? AtSigns::kNone : AtSigns::kMaybe;
+  const int columns = screen_.Columns();
+  Attribute colours = screen_.Colours();
+  int column = screen_.CursorColumn();
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    std::size_t end = i;
+    if (IsPlainText(byte, ground.code_start)) {
+      // As its kText event: written where and in the colours the screen
+      // has before the renderer draws it.
+      end = PlainTextEnd(bytes, i + 1, ground.code_start);
+      const std::string_view text = bytes.substr(i, end - i);
+      if (column > columns ||
+          text.size() > static_cast<std::size_t>(columns - column)) {
+        draw(i);
+        column_ = 0;
+        Text(text, screen_.Colours(), at_signs);
+        draw(end);
+        colours = screen_.Colours();
+        column = screen_.CursorColumn();
+      } else {
+        column_ = column;
+        Text(text, colours, at_signs);
+        column += static_cast<int>(text.size());
+      }
+    } else if (ground.dialect == CodeDialect::kPelgar &&
+               StartsWithColourCode(bytes.substr(i, kColourCodeSize))) {
+      // As its kColour event: it writes nothing, and stands between texts.
+      end = i + kColourCodeSize;
+      colours = ColoursOfCode(bytes.substr(i, kColourCodeSize));
+      dropped_since_text_ = true;
+    } else {
+      break;
+    }
+    i = end;
+    if (piece_.size() >= kPieceSize) Flush();
+  }
+  draw(i);
+  column_ = 0;
+  return i;
 }
 
 // One character in UTF-8, where the viewer draws it.  After the last column the
@@ -244,7 +341,7 @@ void AnsiExporter::Control(unsigned char byte) {
   }
   if (form_ == AnsiForm::kCp437Art) {
     const char shown = ArtByteFor(byte);
-    Text(std::string_view(&shown, 1));
+    Text(std::string_view(&shown, 1), screen_.Colours(), AtSigns::kMaybe);
   } else {
     Glyph(byte);
   }
@@ -321,11 +418,38 @@ void AnsiExporter::Csi(const DisplayEvent& event) {
 
 void AnsiExporter::Sync(Attribute wanted) {
   if (pen_ == wanted) return;
-  const std::string params = form_ == AnsiForm::kCp437Art
-                                 ? ArtParameters(*pen_, wanted)
-                                 : Utf8Parameters(pen_, wanted, blink_);
+  // A file changes between a few colours over and over: each change's
+  // sequence is made once and kept.
+  const auto bits = [](const Attribute& colours) {
+    return std::uint64_t{colours.foreground} |
+           std::uint64_t{colours.blink} << 8 |
+           std::uint64_t{colours.background} << 16;
+  };
+  const std::uint64_t key = std::uint64_t{1} << 63 |
+                            std::uint64_t{pen_.has_value()} << 62 |
+                            (pen_ ? bits(*pen_) : 0) << 24 | bits(wanted);
+  KeptSequence& kept = kept_sequences_[(key * 0x9E3779B97F4A7C15) >> 56 &
+                                       (kept_sequences_.size() - 1)];
+  if (kept.key != key) {
+    const std::string sequence =
+        "\x1b[" +
+        (form_ == AnsiForm::kCp437Art ? ArtParameters(*pen_, wanted)
+                                      : Utf8Parameters(pen_, wanted, blink_)) +
+        "m";
+    if (sequence.size() > kept.bytes.size()) {  // none is so long
+      pen_ = wanted;
+      Sequence(std::string_view(sequence).substr(2));
+      return;
+    }
+    kept.key = key;
+    kept.size = static_cast<std::uint8_t>(sequence.size());
+    std::copy(sequence.begin(), sequence.end(), kept.bytes.begin());
+  }
   pen_ = wanted;
-  Sequence(params + "m");
+  // As Sequence, in one append.
+  piece_.append(kept.bytes.data(), kept.size);
+  since_at_.reset();
+  dropped_since_text_ = false;
 }
 
 void AnsiExporter::Sequence(std::string_view body) {

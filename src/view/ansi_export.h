@@ -16,6 +16,7 @@
 // file reaches the output as a control byte a terminal acts on.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,6 +51,10 @@ class AnsiExporter : public DisplayEventSink {
   AnsiExporter& operator=(const AnsiExporter&) = delete;
 
   void OnEvent(const DisplayEvent& event) override;
+  // Runs of text and pelgar's "@Xbf" codes, written as their events would
+  // be.
+  std::size_t TakeGroundText(const GroundText& ground) override;
+  bool TakesGroundText() const override { return true; }
   // Hands on what is made so far.
   void Flush();
   // The display has ended: colours reset if any were set, the rest handed
@@ -66,7 +71,10 @@ class AnsiExporter : public DisplayEventSink {
 
  private:
   void ReportLoss(const DisplayEvent& event) const;
-  void Text(std::string_view bytes);
+  // Whether a text may hold an "@", which a code could start from.
+  enum class AtSigns { kMaybe, kNone };
+  // A text in colours (the screen's, before the renderer draws it).
+  void Text(std::string_view bytes, Attribute colours, AtSigns at_signs);
   void Glyph(unsigned char byte);
   void Control(unsigned char byte);
   void Csi(const DisplayEvent& event);
@@ -95,6 +103,13 @@ class AnsiExporter : public DisplayEventSink {
   // form across something dropped.
   std::optional<int> since_at_;
   bool dropped_since_text_ = false;
+  // The colour changes made so far, by the colours before and after.
+  struct KeptSequence {
+    std::uint64_t key = 0;  // 0: none kept
+    std::uint8_t size = 0;
+    std::array<char, 22> bytes{};  // "ESC [", its parameters, "m"
+  };
+  std::array<KeptSequence, 256> kept_sequences_{};
   // Where the next character of a text goes, before the renderer has
   // drawn the text; 0: where the screen's cursor is.
   int column_ = 0;

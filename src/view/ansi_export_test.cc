@@ -267,5 +267,98 @@ TEST(AnsiExportLosses, PausesAndPicturesAtTheirPlaces) {
                                       "2:1 \"more\" pauses -> nothing"}));
 }
 
+// --- The fast path: runs of text and colour codes taken from the block ----
+
+// Hands the exporter every byte as its event: the lexer asks this sink,
+// which takes nothing itself.
+class EventsOnly : public DisplayEventSink {
+ public:
+  explicit EventsOnly(DisplayEventSink& to) : to_(to) {}
+  void OnEvent(const DisplayEvent& event) override { to_.OnEvent(event); }
+
+ private:
+  DisplayEventSink& to_;
+};
+
+enum class Path { kFast, kEventsOnly };
+
+// The stream of file fed in two blocks, cut at cut.
+std::string ExportCut(std::string_view file, std::size_t cut, AnsiForm form,
+                      Path path) {
+  std::string stream;
+  AnsiExporter exporter(form, kIce,
+                        [&](std::string_view piece) { stream += piece; });
+  EventsOnly events(exporter);
+  DisplayEventSink& sink =
+      path == Path::kFast ? static_cast<DisplayEventSink&>(exporter) : events;
+  DisplayLexer lexer;
+  lexer.Feed(file.substr(0, cut), sink);
+  if (!lexer.Ended()) lexer.Feed(file.substr(cut), sink);
+  if (!lexer.Ended()) lexer.Finish(sink);
+  exporter.Finish();
+  return stream;
+}
+
+TEST(AnsiExportFastPath, SameStreamAsEventsAtEveryEdge) {
+  // What ends a run (a code, a control, a line end, a lone "@", ESC, a
+  // sequence) or an eight-byte word of ASCII (a glyph beyond it).
+  const std::vector<std::string> breakers = {
+      "@X1E", "@X8c",    "\x07",  "\t", "\r\n", "\r",   "\n",   "@",    "@@",
+      "\x1b", "\x1b[3C", "@CLS@", "@X", "@XZ1", "\x82", "\xdb", "\x7f", "\x01"};
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (const std::string& breaker : breakers) {
+      for (std::size_t at = 0; at <= 17; ++at) {
+        std::string word = "abcdefghijklmnopq";
+        word.insert(at, breaker);
+        // Long lines, so runs meet the row's end at every place too.
+        std::string file = "@X1F";
+        for (int i = 0; i < 9; ++i) file += word + "@X4E" + word.substr(at);
+        file += "\r\n" + word + word + "@" + word;
+        const std::string expected =
+            ExportCut(file, file.size(), form, Path::kEventsOnly);
+        for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+          ASSERT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
+              << (form == kArt ? "art" : "utf8") << " breaker "
+              << testing::PrintToString(breaker) << " at " << at << " cut "
+              << cut;
+        }
+      }
+    }
+  }
+}
+
+TEST(AnsiExportFastPath, CodesMetByTheTextAroundThemStaySeparate) {
+  // A colour code between "@" and "X1E" writes nothing: the stream must
+  // not join them into a code, taken or not.
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (const std::string file :
+         {"@@X1FX1E", "a@@X07X1E", "@X1E@@X1EX1E@", "@CL@X07S@"}) {
+      EXPECT_EQ(ExportCut(file, file.size(), form, Path::kFast),
+                ExportCut(file, file.size(), form, Path::kEventsOnly))
+          << file;
+    }
+  }
+}
+
+TEST(AnsiExportFastPath, ASeparatorWhileAnAtIsWithinACodesReach) {
+  // "@", k letters, a code that writes nothing, "X1E": the "@" and "X1E"
+  // would read as a code if k letters could stand in it, so a sequence
+  // that changes nothing comes between.  kCp437Art counts the letters
+  // after the "@", kUtf8Terminal the glyphs from it.
+  const int reach = static_cast<int>(kLongestCode);
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (int k = 0; k <= reach + 2; ++k) {
+      const std::string file = "@X1E@" + std::string(k, 'a') + "@X1EX1E";
+      const bool separated = form == kArt ? k < reach : k <= reach;
+      for (const Path path : {Path::kFast, Path::kEventsOnly}) {
+        const std::string stream = ExportCut(file, file.size(), form, path);
+        EXPECT_EQ(stream.find("mX1E") != std::string::npos, separated)
+            << (form == kArt ? "art" : "utf8") << " k " << k << ": "
+            << testing::PrintToString(stream);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillpod

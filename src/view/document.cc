@@ -1,6 +1,9 @@
 #include "view/document.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "display/vga_palette.h"
 #include "program/program_texts.h"
@@ -86,25 +89,88 @@ void AppendHtmlText(std::string_view cp437, std::string& out) {
     AppendHtmlGlyph(static_cast<unsigned char>(byte), out);
 }
 
+// Each byte as AppendHtmlGlyph writes it, made once: rows are written by
+// the million.  Its bytes first, at most 6 of 8, and its size apart.
+struct HtmlGlyphTable {
+  HtmlGlyphTable() {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string html;
+      AppendHtmlGlyph(static_cast<unsigned char>(byte), html);
+      std::copy(html.begin(), html.end(), bytes[byte].begin());
+      sizes[byte] = static_cast<std::uint8_t>(html.size());
+    }
+  }
+  std::array<std::array<char, 8>, 256> bytes{};
+  std::array<std::uint8_t, 256> sizes{};
+};
+
+const HtmlGlyphTable& HtmlGlyphs() {
+  static const HtmlGlyphTable table;
+  return table;
+}
+
+// The colours of a cell as HtmlSpanStarts keys them, or -1 beyond them.
+int SpanKey(Attribute colours) {
+  if (colours.foreground > 15 || colours.background > 7) return -1;
+  return colours.foreground | colours.blink << 4 | colours.background << 5;
+}
+
+// A cell as one word, and the bits of its colours in that word.
+std::uint32_t CellWord(const Cell& cell) {
+  static_assert(sizeof(Cell) == sizeof(std::uint32_t));
+  std::uint32_t word = 0;
+  std::memcpy(&word, &cell, sizeof word);
+  return word;
+}
+const std::uint32_t kColourBits = ~CellWord(Cell{0xFF, Attribute{0, false, 0}});
+
+constexpr std::string_view kSpanEnd = "</span>";
+// Room for a span's start whatever its colours ("<span class=\"f255 b255
+// k\">").
+constexpr std::size_t kSpanStartRoom = 32;
+
 // A row as runs of spans whose classes name the colours ("f14 b0", and
 // "k" for blinking), ended by "\n".
 void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink,
-                   int columns) {
+                   const std::array<std::string, 256>& span_starts,
+                   std::string& scratch, int columns) {
+  const HtmlGlyphTable& glyphs = HtmlGlyphs();
   // All the row's cells, as the caller's screen has them: every row is as
   // wide as every other, whatever colours its blanks have.
   const auto end = static_cast<std::size_t>(columns);
+  // Made in scratch, kept as large as the worst row (a span for every
+  // cell, each glyph stored 8 bytes wide, the spare bytes overwritten by
+  // what follows): no room is made afresh for each row.
+  const std::size_t room = end * (8 + kSpanStartRoom + kSpanEnd.size()) + 1;
+  if (scratch.size() < room) scratch.resize(room);
+  char* at = scratch.data();
+  std::string other;  // a span start for colours beyond the screen's
   std::size_t i = 0;
   while (i < end) {
     const Attribute colours = row[i].colours;
-    out += "<span class=\"";
-    AppendClasses(colours, blink, out);
-    out += "\">";
-    for (; i < end && row[i].colours == colours; ++i) {
-      AppendHtmlGlyph(row[i].character, out);
+    const int key = SpanKey(colours);
+    if (key < 0) {
+      other = "<span class=\"";
+      AppendClasses(colours, blink, other);
+      other += "\">";
     }
-    out += "</span>";
+    const std::string_view span_start =
+        key < 0 ? std::string_view(other)
+                : std::string_view(span_starts[static_cast<std::size_t>(key)]);
+    std::memcpy(at, span_start.data(), span_start.size());
+    at += span_start.size();
+    // The cells while their colours stay, each compared as one word.
+    const std::uint32_t colour_word = CellWord(row[i]) & kColourBits;
+    for (; i < end && (CellWord(row[i]) & kColourBits) == colour_word; ++i) {
+      const unsigned char byte = row[i].character;
+      std::memcpy(at, glyphs.bytes[byte].data(), 8);
+      at += glyphs.sizes[byte];
+    }
+    std::memcpy(at, kSpanEnd.data(), kSpanEnd.size());
+    at += kSpanEnd.size();
   }
-  out += '\n';
+  *at++ = '\n';
+  out.append(scratch.data(), static_cast<std::size_t>(at - scratch.data()));
 }
 
 // The page around the rows: title and meta (name, content) are code page
@@ -176,6 +242,15 @@ DocumentWriter::DocumentWriter(
       write_(std::move(write)) {
   if (format_ == DocumentFormat::kHtml) {
     piece_ = HtmlPageStart(title, meta, columns_);
+    for (int key = 0; key < 256; ++key) {
+      const Attribute colours{static_cast<std::uint8_t>(key & 15),
+                              (key & 16) != 0,
+                              static_cast<std::uint8_t>(key >> 5)};
+      std::string& span_start = span_starts_[static_cast<std::size_t>(key)];
+      span_start = "<span class=\"";
+      AppendClasses(colours, blink_, span_start);
+      span_start += "\">";
+    }
   } else {
     for (const auto& [name, content] : meta) {
       piece_ += Cp437ToScreenUtf8(name + ": " + content);
@@ -186,7 +261,7 @@ DocumentWriter::DocumentWriter(
 
 void DocumentWriter::Row(const ScreenRow& row) {
   if (format_ == DocumentFormat::kHtml) {
-    AppendHtmlRow(row, piece_, blink_, columns_);
+    AppendHtmlRow(row, piece_, blink_, span_starts_, row_scratch_, columns_);
   } else {
     AppendPlainRow(row, piece_, columns_);
   }

@@ -2,6 +2,7 @@
 // or a file, or a self-contained HTML page for the board's web site.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ class DocumentWriter {
   int columns_;
   std::function<void(std::string_view)> write_;
   std::string piece_;
+  // Each colours' span start, by SpanKey: made once, written on every row.
+  std::array<std::string, 256> span_starts_;
+  // Where a row is made before it joins piece_.
+  std::string row_scratch_;
 };
 
 }  // namespace quillpod

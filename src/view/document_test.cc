@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/html_check.h"
+#include "text/cp437.h"
 
 namespace quillpod {
 namespace {
@@ -283,6 +284,99 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"HugeLine", Repeated("<&>\"'", 200'000)},
         HostileCase{"OnlyLineEnds", Repeated("\r\r\n\n", 5000)}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// --- Rows written cell run by cell run ------------------------------------
+
+// The page's HTML for rows, between the page's start and its end.
+std::string HtmlRows(const std::vector<ScreenRow>& rows, BlinkShown blink) {
+  const auto page = [&](const std::vector<ScreenRow>& some) {
+    std::string out;
+    DocumentWriter writer(DocumentFormat::kHtml, blink, "T", {},
+                          [&](std::string_view piece) { out += piece; });
+    for (const ScreenRow& row : some) writer.Row(row);
+    writer.End();
+    return out;
+  };
+  const std::string empty = page({});
+  const std::string full = page(rows);
+  const std::size_t start = empty.find("<pre>\n") + 6;
+  return full.substr(start, full.size() - empty.size());
+}
+
+// A cell as the page must have it: its glyph, markup's bytes as references.
+std::string ExpectedGlyph(unsigned char byte) {
+  switch (byte) {
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '&':
+      return "&amp;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    default: {
+      std::string utf8;
+      AppendUtf8(Cp437Glyph(byte), utf8);
+      return utf8;
+    }
+  }
+}
+
+std::string ExpectedSpan(Attribute colours, BlinkShown blink) {
+  std::string classes = "f" + std::to_string(colours.foreground) + " b";
+  if (colours.blink && blink == BlinkShown::kBrightBackground) {
+    classes += std::to_string(colours.background + 8);
+  } else {
+    classes += std::to_string(colours.background);
+    if (colours.blink) classes += " k";
+  }
+  return "<span class=\"" + classes + "\">";
+}
+
+std::string ExpectedRow(const ScreenRow& row, BlinkShown blink) {
+  std::string html;
+  for (std::size_t i = 0; i < kScreenColumns; ++i) {
+    if (i == 0 || row[i].colours != row[i - 1].colours) {
+      if (i > 0) html += "</span>";
+      html += ExpectedSpan(row[i].colours, blink);
+    }
+    html += ExpectedGlyph(row[i].character);
+  }
+  return html + "</span>\n";
+}
+
+TEST(ViewHtmlRowCells, EveryByteAndColourChangeAtEveryPlace) {
+  const Attribute plain{7, false, 0};
+  // Blinking both ways, bright, and colours beyond the screen's own.
+  const std::vector<Attribute> others = {{14, true, 1},
+                                         {15, false, 7},
+                                         {0, true, 7},
+                                         {16, false, 0},
+                                         {3, true, 9}};
+  for (const BlinkShown blink :
+       {BlinkShown::kBlinking, BlinkShown::kBrightBackground}) {
+    std::vector<ScreenRow> rows;
+    std::string expected;
+    for (std::size_t at = 0; at <= 17; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        ScreenRow row;
+        row.fill(Cell{'a', plain});
+        row[at].character = static_cast<unsigned char>(byte);
+        row[kScreenColumns - 1 - at].character =
+            static_cast<unsigned char>(byte);
+        const Attribute other =
+            others[static_cast<std::size_t>(byte) % others.size()];
+        // A run of other colours from at to 17 cells on.
+        for (std::size_t i = at; i < at + 17; ++i) row[i].colours = other;
+        rows.push_back(row);
+        expected += ExpectedRow(row, blink);
+      }
+    }
+    EXPECT_EQ(HtmlRows(rows, blink), expected);
+  }
+}
 
 }  // namespace
 }  // namespace quillpod
