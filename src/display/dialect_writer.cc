@@ -5,6 +5,7 @@
 
 #include "display/dialect_codes.h"
 #include "display/display_codes.h"
+#include "display/plain_text_run.h"
 
 namespace quillpod {
 namespace {
@@ -136,6 +137,43 @@ void DialectWriter::OnEvent(const DisplayEvent& event) {
     UseScreen();
   }
   ScreenEvent(event);
+}
+
+std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
+  if (!direct_) return 0;
+  const std::string_view bytes = ground.bytes;
+  const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == ground.code_start) {
+      // Only a whole "@Xbf" here; anything else comes as its events.
+      if (!colour_codes || bytes.size() - i < kColourCodeSize ||
+          bytes[i + 1] != 'X') {
+        break;
+      }
+      const int background =
+          HexDigitValue(static_cast<unsigned char>(bytes[i + 2]));
+      const int foreground =
+          HexDigitValue(static_cast<unsigned char>(bytes[i + 3]));
+      if ((background | foreground) < 0) break;
+      // As DirectEvent takes the code's event (ColoursOfCode).
+      colours_ = static_cast<std::uint8_t>(foreground | (background & 7) << 4 |
+                                           (background >= 8 ? 0x80 : 0));
+      renderer_behind_ = true;
+      i += kColourCodeSize;
+      continue;
+    }
+    if (byte < 0x20) break;
+    // Colours the dialect lacks are reported at their place, which only
+    // the text's event knows.
+    if (!exact_colours_ && checked_colours_ != colours_) break;
+    const std::size_t end = PlainTextEnd(bytes, i + 1, ground.code_start);
+    DirectText(bytes.substr(i, end - i));
+    i = end;
+  }
+  if (committed_ >= kPieceSize) Flush();
+  return i;
 }
 
 void DialectWriter::ScreenEvent(const DisplayEvent& event) {

@@ -47,6 +47,10 @@ class DialectWriter : public DisplayEventSink {
   DialectWriter& operator=(const DialectWriter&) = delete;
 
   void OnEvent(const DisplayEvent& event) override;
+  // While the writing is direct: runs of text and pelgar's colour codes,
+  // written as their events would be, without an event each.
+  std::size_t TakeGroundText(const GroundText& ground) override;
+  bool TakesGroundText() const override { return direct_; }
   // Hands on what is made so far.
   void Flush();
   // The display has ended: the rows not yet written are written.
