@@ -1,6 +1,7 @@
 #include "display/dialect_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "display/dialect_codes.h"
@@ -139,10 +140,28 @@ void DialectWriter::OnEvent(const DisplayEvent& event) {
   ScreenEvent(event);
 }
 
+namespace {
+
+// Where the run of text from block[from] ends for the take: at the first
+// byte that is not plain text in the dialect read (start) or that is the
+// code start byte of the dialect written (written; 0: none).
+std::size_t TakenRunEnd(std::string_view block, std::size_t from,
+                        unsigned char start, unsigned char written) {
+  std::size_t end = PlainTextEnd(block, from, start);
+  if (written == 0 || written == start) return end;
+  const void* found = std::memchr(block.data() + from, written, end - from);
+  if (found == nullptr) return end;
+  return static_cast<std::size_t>(static_cast<const char*>(found) -
+                                  block.data());
+}
+
+}  // namespace
+
 std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
   if (!direct_) return 0;
   const std::string_view bytes = ground.bytes;
   const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
+  const unsigned char written = CodeStartByte(dialect_);
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -168,12 +187,53 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
     // Colours the dialect lacks are reported at their place, which only
     // the text's event knows.
     if (!exact_colours_ && checked_colours_ != colours_) break;
-    const std::size_t end = PlainTextEnd(bytes, i + 1, ground.code_start);
-    DirectText(bytes.substr(i, end - i));
+    if (byte == written) {
+      // A code start byte of the dialect written: as its event would be.
+      DirectText(bytes.substr(i, 1));
+      ++i;
+      continue;
+    }
+    const std::size_t end =
+        TakenRunEnd(bytes, i + 1, ground.code_start, written);
+    const std::string_view run = bytes.substr(i, end - i);
     i = end;
+    if (run.size() <= static_cast<std::size_t>(kScreenColumns - column_)) {
+      DirectRun(run);
+    } else {
+      DirectText(run);
+    }
   }
   if (committed_ >= kPieceSize) Flush();
   return i;
+}
+
+// As DirectText and DirectCells write text that ends before the last
+// column and holds no byte written otherwise than as itself.
+void DialectWriter::DirectRun(std::string_view run) {
+  const std::uint8_t colours = colours_;
+  steps_.push_back(Step{Step::Kind::kDraw, colours,
+                        static_cast<std::uint32_t>(drawn_.size()),
+                        static_cast<std::uint32_t>(run.size())});
+  drawn_.append(run);
+  if (before_ != colours) {
+    const std::uint8_t nearest =
+        exact_colours_ ? colours
+                       : Pack(NearestColours(dialect_, Unpack(colours)));
+    AppendCodes(direct_pen_, nearest);
+    direct_pen_ = nearest;
+    before_ = colours;
+  }
+  piece_.append(run);
+  std::size_t last = run.size();  // one past the last cell not blank
+  if (colours == blank_colours_) {
+    while (last > 0 && run[last - 1] == ' ') --last;
+  }
+  if (last > 0) {
+    last_drawn_column_ = column_ + static_cast<int>(last) - 1;
+    drawn_end_ = piece_.size() - (run.size() - last);
+    drawn_pen_ = direct_pen_;
+  }
+  column_ += static_cast<int>(run.size());
 }
 
 void DialectWriter::ScreenEvent(const DisplayEvent& event) {

@@ -95,6 +95,7 @@ class DialectWriter : public DisplayEventSink {
   // False: the event needs the screen.
   bool DirectEvent(const DisplayEvent& event);
   void DirectText(std::string_view text);
+  void DirectRun(std::string_view run);
   // The renderer gets the colours of the last full colour code.
   void CatchUpRenderer();
   // count cells of the row being written, all in colours.
