@@ -1,7 +1,6 @@
 #include "display/dialect_writer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "display/dialect_codes.h"
@@ -147,12 +146,10 @@ namespace {
 // code start byte of the dialect written (written; 0: none).
 std::size_t TakenRunEnd(std::string_view block, std::size_t from,
                         unsigned char start, unsigned char written) {
-  std::size_t end = PlainTextEnd(block, from, start);
-  if (written == 0 || written == start) return end;
-  const void* found = std::memchr(block.data() + from, written, end - from);
-  if (found == nullptr) return end;
-  return static_cast<std::size_t>(static_cast<const char*>(found) -
-                                  block.data());
+  if (written == 0 || written == start) {
+    return PlainTextEnd(block, from, start);
+  }
+  return PlainTextEnd(block, from, start, written);
 }
 
 }  // namespace
@@ -708,18 +705,23 @@ void DialectWriter::Log(Step step) { steps_.push_back(step); }
 void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
   const auto key = static_cast<std::uint32_t>(from << 8 | to);
   CachedCodes& cached = codes_[(key * 40503u >> 8) % codes_.size()];
-  if (cached.key != key) {
-    std::string codes;
-    AppendColourCodes(dialect_, Unpack(from), Unpack(to), codes);
-    if (codes.size() > cached.codes.size()) {
-      piece_ += codes;
-      return;
-    }
-    cached.key = key;
-    cached.size = static_cast<std::uint8_t>(codes.size());
-    codes.copy(cached.codes.data(), codes.size());
-  }
+  if (cached.key != key && !CacheCodes(key, cached)) return;
   piece_.append(cached.codes.data(), cached.size);
+}
+
+// False: the codes are too long to keep, and are appended now.
+bool DialectWriter::CacheCodes(std::uint32_t key, CachedCodes& cached) {
+  std::string codes;
+  AppendColourCodes(dialect_, Unpack(static_cast<std::uint8_t>(key >> 8)),
+                    Unpack(static_cast<std::uint8_t>(key)), codes);
+  if (codes.size() > cached.codes.size()) {
+    piece_ += codes;
+    return false;
+  }
+  cached.key = key;
+  cached.size = static_cast<std::uint8_t>(codes.size());
+  codes.copy(cached.codes.data(), codes.size());
+  return true;
 }
 
 // The log starts again at the top row, which scrolled in blank.

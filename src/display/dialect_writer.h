@@ -192,6 +192,7 @@ class DialectWriter : public DisplayEventSink {
     std::array<char, 29> codes{};
   };
   std::array<CachedCodes, 256> codes_{};
+  bool CacheCodes(std::uint32_t key, CachedCodes& cached);
   std::vector<KeepApart> keep_apart_;
   std::vector<RowMark> row_marks_;
   // The colours the screen was last cleared in, and the document row its
