@@ -154,6 +154,14 @@ std::size_t TakenRunEnd(std::string_view block, std::size_t from,
 
 }  // namespace
 
+// The codes from colours from to to, kept for the next time.
+inline void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
+  const auto key = static_cast<std::uint32_t>(from << 8 | to);
+  CachedCodes& cached = codes_[(key * 40503u >> 8) % codes_.size()];
+  if (cached.key != key && !CacheCodes(key, cached)) return;
+  piece_.append(cached.codes.data(), cached.size);
+}
+
 std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
   if (!direct_) return 0;
   const std::string_view bytes = ground.bytes;
@@ -700,14 +708,6 @@ void DialectWriter::WriteHeldRows() {
 }
 
 void DialectWriter::Log(Step step) { steps_.push_back(step); }
-
-// The codes from colours from to to, kept for the next time.
-void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
-  const auto key = static_cast<std::uint32_t>(from << 8 | to);
-  CachedCodes& cached = codes_[(key * 40503u >> 8) % codes_.size()];
-  if (cached.key != key && !CacheCodes(key, cached)) return;
-  piece_.append(cached.codes.data(), cached.size);
-}
 
 // False: the codes are too long to keep, and are appended now.
 bool DialectWriter::CacheCodes(std::uint32_t key, CachedCodes& cached) {
