@@ -162,6 +162,18 @@ inline void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
   piece_.append(cached.codes.data(), cached.size);
 }
 
+// As ReportLosses decides for text in colours_: true when it would report
+// nothing, and then it is as if it had looked.
+bool DialectWriter::NoColourLoss() {
+  const Attribute colours = Unpack(colours_);
+  if (NearestColours(dialect_, colours) != colours &&
+      lost_colours_ != colours) {
+    return false;
+  }
+  checked_colours_ = colours_;
+  return true;
+}
+
 std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
   if (!direct_) return 0;
   const std::string_view bytes = ground.bytes;
@@ -191,7 +203,9 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
     if (byte < 0x20) break;
     // Colours the dialect lacks are reported at their place, which only
     // the text's event knows.
-    if (!exact_colours_ && checked_colours_ != colours_) break;
+    if (!exact_colours_ && checked_colours_ != colours_ && !NoColourLoss()) {
+      break;
+    }
     if (byte == written) {
       // A code start byte of the dialect written: as its event would be.
       DirectText(bytes.substr(i, 1));

@@ -96,6 +96,7 @@ class DialectWriter : public DisplayEventSink {
   bool DirectEvent(const DisplayEvent& event);
   void DirectText(std::string_view text);
   void DirectRun(std::string_view run);
+  bool NoColourLoss();
   // The renderer gets the colours of the last full colour code.
   void CatchUpRenderer();
   // count cells of the row being written, all in colours.
