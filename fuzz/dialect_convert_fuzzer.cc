@@ -1,17 +1,18 @@
 // Any bytes, split anywhere, read in any dialect and converted into any
 // other: the conversion, read back in its own dialect, draws the same rows
-// as the file did, or the conversion reported a loss.
+// as the file did, or the conversion reported a loss; and the writer's take
+// of runs of text and colour codes writes what their events would.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/screen_model.h"
 #include "display/code_dialect.h"
 #include "display/dialect_writer.h"
 #include "display/display_lexer.h"
 #include "display/display_renderer.h"
+#include "display/screen_model.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -34,6 +35,46 @@ void Feed(std::string_view file, std::size_t cut, quillpod::DisplayLexer& lexer,
   lexer.Feed(file.substr(0, cut), sink);
   if (!lexer.Ended()) lexer.Feed(file.substr(cut), sink);
   if (!lexer.Ended()) lexer.Finish(sink);
+}
+
+// The writer without its take: every byte comes to it as events.
+class EventsOnly : public quillpod::DisplayEventSink {
+ public:
+  explicit EventsOnly(quillpod::DialectWriter& writer) : writer_(writer) {}
+  void OnEvent(const quillpod::DisplayEvent& event) override {
+    writer_.OnEvent(event);
+  }
+
+ private:
+  quillpod::DialectWriter& writer_;
+};
+
+enum class Path { kEvents, kTake };
+
+struct Written {
+  std::string file;
+  std::vector<std::string> losses;
+};
+
+Written Write(std::string_view file, std::size_t cut, CodeDialect from,
+              CodeDialect to, Path path) {
+  Written written;
+  quillpod::DialectWriter writer(
+      to, [&](std::string_view piece) { written.file += piece; },
+      [&](const quillpod::ConversionLoss& loss) {
+        written.losses.push_back(std::to_string(loss.line) + ":" +
+                                 std::to_string(loss.column) + loss.what + "/" +
+                                 loss.written_as);
+      });
+  quillpod::DisplayLexer lexer(from);
+  EventsOnly events(writer);
+  if (path == Path::kTake) {
+    Feed(file, cut, lexer, writer);
+  } else {
+    Feed(file, cut, lexer, events);
+  }
+  writer.Finish();
+  return written;
 }
 
 std::vector<quillpod::ScreenRow> Rows(std::string_view file, std::size_t cut,
@@ -59,16 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view file(reinterpret_cast<const char*>(data + 2),
                               size - 2);
   const std::size_t cut = file.empty() ? 0 : data[0] * 131u % file.size();
-  std::string written;
-  bool lost = false;
-  quillpod::DialectWriter writer(
-      to, [&](std::string_view piece) { written += piece; },
-      [&](const quillpod::ConversionLoss&) { lost = true; });
-  quillpod::DisplayLexer lexer(from);
-  Feed(file, cut, lexer, writer);
-  writer.Finish();
-  if (!lost) {
-    QUILLPOD_FUZZ_CHECK(Rows(written, written.size() / 2, to) ==
+  const Written written = Write(file, cut, from, to, Path::kTake);
+  const Written events =
+      Write(file, file.size() - cut, from, to, Path::kEvents);
+  QUILLPOD_FUZZ_CHECK(written.file == events.file);
+  QUILLPOD_FUZZ_CHECK(written.losses == events.losses);
+  if (written.losses.empty()) {
+    QUILLPOD_FUZZ_CHECK(Rows(written.file, written.file.size() / 2, to) ==
                         Rows(file, cut, from));
   }
   return 0;

@@ -5,6 +5,7 @@
 
 #include "display/dialect_codes.h"
 #include "display/display_codes.h"
+#include "display/plain_text_run.h"
 
 namespace quillpod {
 namespace {
@@ -136,6 +137,122 @@ void DialectWriter::OnEvent(const DisplayEvent& event) {
     UseScreen();
   }
   ScreenEvent(event);
+}
+
+namespace {
+
+// Where the run of text from block[from] ends for the take: at the first
+// byte that is not plain text in the dialect read (start) or that is the
+// code start byte of the dialect written (written; 0: none).
+std::size_t TakenRunEnd(std::string_view block, std::size_t from,
+                        unsigned char start, unsigned char written) {
+  if (written == 0 || written == start) {
+    return PlainTextEnd(block, from, start);
+  }
+  return PlainTextEnd(block, from, start, written);
+}
+
+}  // namespace
+
+// The codes from colours from to to, kept for the next time.
+inline void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
+  const auto key = static_cast<std::uint32_t>(from << 8 | to);
+  CachedCodes& cached = codes_[(key * 40503u >> 8) % codes_.size()];
+  if (cached.key != key && !CacheCodes(key, cached)) return;
+  piece_.append(cached.codes.data(), cached.size);
+}
+
+// As ReportLosses decides for text in colours_: true when it would report
+// nothing, and then it is as if it had looked.
+bool DialectWriter::NoColourLoss() {
+  const Attribute colours = Unpack(colours_);
+  if (NearestColours(dialect_, colours) != colours &&
+      lost_colours_ != colours) {
+    return false;
+  }
+  checked_colours_ = colours_;
+  return true;
+}
+
+std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
+  if (!direct_) return 0;
+  const std::string_view bytes = ground.bytes;
+  const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
+  const unsigned char written = CodeStartByte(dialect_);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == ground.code_start) {
+      // Only a whole "@Xbf" here; anything else comes as its events.
+      if (!colour_codes || bytes.size() - i < kColourCodeSize ||
+          bytes[i + 1] != 'X') {
+        break;
+      }
+      const int background =
+          HexDigitValue(static_cast<unsigned char>(bytes[i + 2]));
+      const int foreground =
+          HexDigitValue(static_cast<unsigned char>(bytes[i + 3]));
+      if ((background | foreground) < 0) break;
+      // As DirectEvent takes the code's event (ColoursOfCode).
+      colours_ = static_cast<std::uint8_t>(foreground | (background & 7) << 4 |
+                                           (background >= 8 ? 0x80 : 0));
+      renderer_behind_ = true;
+      i += kColourCodeSize;
+      continue;
+    }
+    if (byte < 0x20) break;
+    // Colours the dialect lacks are reported at their place, which only
+    // the text's event knows.
+    if (!exact_colours_ && checked_colours_ != colours_ && !NoColourLoss()) {
+      break;
+    }
+    if (byte == written) {
+      // A code start byte of the dialect written: as its event would be.
+      DirectText(bytes.substr(i, 1));
+      ++i;
+      continue;
+    }
+    const std::size_t end =
+        TakenRunEnd(bytes, i + 1, ground.code_start, written);
+    const std::string_view run = bytes.substr(i, end - i);
+    i = end;
+    if (run.size() <= static_cast<std::size_t>(kScreenColumns - column_)) {
+      DirectRun(run);
+    } else {
+      DirectText(run);
+    }
+  }
+  if (committed_ >= kPieceSize) Flush();
+  return i;
+}
+
+// As DirectText and DirectCells write text that ends before the last
+// column and holds no byte written otherwise than as itself.
+void DialectWriter::DirectRun(std::string_view run) {
+  const std::uint8_t colours = colours_;
+  steps_.push_back(Step{Step::Kind::kDraw, colours,
+                        static_cast<std::uint32_t>(drawn_.size()),
+                        static_cast<std::uint32_t>(run.size())});
+  drawn_.append(run);
+  if (before_ != colours) {
+    const std::uint8_t nearest =
+        exact_colours_ ? colours
+                       : Pack(NearestColours(dialect_, Unpack(colours)));
+    AppendCodes(direct_pen_, nearest);
+    direct_pen_ = nearest;
+    before_ = colours;
+  }
+  piece_.append(run);
+  std::size_t last = run.size();  // one past the last cell not blank
+  if (colours == blank_colours_) {
+    while (last > 0 && run[last - 1] == ' ') --last;
+  }
+  if (last > 0) {
+    last_drawn_column_ = column_ + static_cast<int>(last) - 1;
+    drawn_end_ = piece_.size() - (run.size() - last);
+    drawn_pen_ = direct_pen_;
+  }
+  column_ += static_cast<int>(run.size());
 }
 
 void DialectWriter::ScreenEvent(const DisplayEvent& event) {
@@ -606,22 +723,19 @@ void DialectWriter::WriteHeldRows() {
 
 void DialectWriter::Log(Step step) { steps_.push_back(step); }
 
-// The codes from colours from to to, kept for the next time.
-void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
-  const auto key = static_cast<std::uint32_t>(from << 8 | to);
-  CachedCodes& cached = codes_[(key * 40503u >> 8) % codes_.size()];
-  if (cached.key != key) {
-    std::string codes;
-    AppendColourCodes(dialect_, Unpack(from), Unpack(to), codes);
-    if (codes.size() > cached.codes.size()) {
-      piece_ += codes;
-      return;
-    }
-    cached.key = key;
-    cached.size = static_cast<std::uint8_t>(codes.size());
-    codes.copy(cached.codes.data(), codes.size());
+// False: the codes are too long to keep, and are appended now.
+bool DialectWriter::CacheCodes(std::uint32_t key, CachedCodes& cached) {
+  std::string codes;
+  AppendColourCodes(dialect_, Unpack(static_cast<std::uint8_t>(key >> 8)),
+                    Unpack(static_cast<std::uint8_t>(key)), codes);
+  if (codes.size() > cached.codes.size()) {
+    piece_ += codes;
+    return false;
   }
-  piece_.append(cached.codes.data(), cached.size);
+  cached.key = key;
+  cached.size = static_cast<std::uint8_t>(codes.size());
+  codes.copy(cached.codes.data(), codes.size());
+  return true;
 }
 
 // The log starts again at the top row, which scrolled in blank.

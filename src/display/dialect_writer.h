@@ -47,6 +47,10 @@ class DialectWriter : public DisplayEventSink {
   DialectWriter& operator=(const DialectWriter&) = delete;
 
   void OnEvent(const DisplayEvent& event) override;
+  // While the writing is direct: runs of text and pelgar's colour codes,
+  // written as their events would be, without an event each.
+  std::size_t TakeGroundText(const GroundText& ground) override;
+  bool TakesGroundText() const override { return direct_; }
   // Hands on what is made so far.
   void Flush();
   // The display has ended: the rows not yet written are written.
@@ -91,6 +95,8 @@ class DialectWriter : public DisplayEventSink {
   // False: the event needs the screen.
   bool DirectEvent(const DisplayEvent& event);
   void DirectText(std::string_view text);
+  void DirectRun(std::string_view run);
+  bool NoColourLoss();
   // The renderer gets the colours of the last full colour code.
   void CatchUpRenderer();
   // count cells of the row being written, all in colours.
@@ -187,6 +193,7 @@ class DialectWriter : public DisplayEventSink {
     std::array<char, 29> codes{};
   };
   std::array<CachedCodes, 256> codes_{};
+  bool CacheCodes(std::uint32_t key, CachedCodes& cached);
   std::vector<KeepApart> keep_apart_;
   std::vector<RowMark> row_marks_;
   // The colours the screen was last cleared in, and the document row its

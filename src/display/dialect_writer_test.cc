@@ -313,5 +313,154 @@ TEST(DialectWriter, RowsWrittenBeforeAMoveReadBackTheSame) {
   EXPECT_EQ(moved.file.find("row 28"), std::string::npos);
 }
 
+// The writer's take of runs of text and colour codes (TakeGroundText)
+// must write what the events would: the same bytes and the same losses at
+// the same places, wherever the blocks split and whatever stands at each
+// offset of a block and of an eight-byte word: a code, a control, a line
+// end, the code start byte of each dialect written, rows of 79 to 81.
+class EventsOnly : public DisplayEventSink {
+ public:
+  explicit EventsOnly(DialectWriter& writer) : writer_(writer) {}
+  void OnEvent(const DisplayEvent& event) override { writer_.OnEvent(event); }
+
+ private:
+  DialectWriter& writer_;
+};
+
+enum class Path { kEvents, kTake };
+
+// Each loss as one line: where, what, written as what.
+struct Written {
+  std::string file;
+  std::vector<std::string> losses;
+
+  friend bool operator==(const Written&, const Written&) = default;
+};
+
+// file fed in blocks that end at each of cuts (and at its end).
+Written Write(std::string_view file, CodeDialect from, CodeDialect to,
+              Path path, const std::vector<std::size_t>& cuts) {
+  Written written;
+  DialectWriter writer(
+      to, [&](std::string_view piece) { written.file += piece; },
+      [&](const ConversionLoss& loss) {
+        written.losses.push_back(std::to_string(loss.line) + ":" +
+                                 std::to_string(loss.column) + " " + loss.what +
+                                 " as " + loss.written_as);
+      });
+  DisplayLexer lexer(from);
+  EventsOnly events(writer);
+  DisplayEventSink& sink =
+      path == Path::kTake ? static_cast<DisplayEventSink&>(writer) : events;
+  std::size_t at = 0;
+  for (std::size_t cut : cuts) {
+    cut = std::min(cut, file.size());
+    if (cut < at) continue;
+    lexer.Feed(file.substr(at, cut - at), sink);
+    at = cut;
+  }
+  lexer.Feed(file.substr(at), sink);
+  if (!lexer.Ended()) lexer.Finish(sink);
+  writer.Finish();
+  return written;
+}
+
+std::vector<std::string> EdgeFiles() {
+  const std::string things[] = {"@X1F",
+                                "@x8c",
+                                "@X",
+                                "@X1",
+                                "@XG1",
+                                "@CLS@",
+                                "@PAUSE@",
+                                "@MOREON@",
+                                "@",
+                                "@@X4E",
+                                "@1F@",
+                                "|04",
+                                "|17",
+                                "|CL",
+                                "|PA",
+                                "|",
+                                "`1F",
+                                "`",
+                                "\x01H",
+                                "\x01",
+                                "\x03"
+                                "2",
+                                "\x03",
+                                "\r\n",
+                                "\n\r",
+                                "\r",
+                                "\n",
+                                "\t",
+                                "\x07",
+                                "\x08",
+                                "\x1b",
+                                "\x1b[1;31m",
+                                "\x1b[5C",
+                                "\x1b[2A",
+                                "\x1b[K",
+                                "\x1a",
+                                std::string(1, '\0'),
+                                "\x9f\xc0\x7f",
+                                "@XA1",
+                                "@X07"};
+  std::vector<std::string> files;
+  for (const std::string& thing : things) {
+    std::string file = "@X0E";
+    for (std::size_t offset = 0; offset < 18; ++offset) {
+      file += std::string(offset, static_cast<char>('a' + offset)) + thing +
+              "@X1E" + "word @X0E" + (offset % 3 == 0 ? "  " : "") + "\r\n";
+    }
+    for (const std::size_t width : {79, 80, 81}) {
+      file += std::string(width - 4, 'r') + thing + "@X4Ftail" +
+              std::string(width, 'w') + "\r\n";
+    }
+    file += std::string(300, 'w') + thing + "end";
+    files.push_back(file);
+  }
+  return files;
+}
+
+TEST(DialectWriterTake, SameAsEventsAtEveryEdgeAndSplit) {
+  for (const std::string& file : EdgeFiles()) {
+    for (const CodeDialect from : {CodeDialect::kPelgar, CodeDialect::kPipe,
+                                   CodeDialect::kCtrlA, CodeDialect::kAnsi}) {
+      for (const CodeDialect to : kWritten) {
+        const Written events = Write(file, from, to, Path::kEvents, {});
+        // Blocks of 1 to 17 bytes: a block edge at every offset of a word.
+        for (std::size_t size = 1; size <= 17; ++size) {
+          std::vector<std::size_t> cuts;
+          for (std::size_t at = size; at < file.size(); at += size) {
+            cuts.push_back(at);
+          }
+          EXPECT_TRUE(Write(file, from, to, Path::kTake, cuts) == events)
+              << DialectName(from) << " to " << DialectName(to)
+              << ", blocks of " << size << ": "
+              << ::testing::PrintToString(file.substr(0, 40));
+        }
+      }
+    }
+  }
+}
+
+TEST(DialectWriterTake, SameAsEventsForOneSplitAnywhere) {
+  const std::string file =
+      "@X1Fab@X0e@XA1cd@x8cef|@`\x01"
+      "g\tq\r\n@X4E" +
+      std::string(90, 'z') + "@X07@PAUSE@" + std::string(79, 'y') + "@\r\n" +
+      std::string(80, 'x') + "|\r\nlast@X1F@CLS@tail@X";
+  for (const CodeDialect to : kWritten) {
+    const Written events =
+        Write(file, CodeDialect::kPelgar, to, Path::kEvents, {});
+    for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+      EXPECT_TRUE(Write(file, CodeDialect::kPelgar, to, Path::kTake, {cut}) ==
+                  events)
+          << DialectName(to) << ", split at " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillpod

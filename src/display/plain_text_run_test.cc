@@ -62,6 +62,36 @@ TEST(PlainTextRunTest, GoesOverBytesThatOnlyLookLikeEnders) {
   }
 }
 
+// With a second byte to stop at (the take of the dialect writer): the run
+// ends at the first of an ender, the start byte and the other byte, at
+// every offset of a word, with bytes that only look like them between.
+TEST(PlainTextRunTest, EndsAtTheOtherByteTooAtEveryOffset) {
+  for (const unsigned char start : kStarts) {
+    for (const unsigned char other : kStarts) {
+      std::string filler;
+      for (unsigned char byte : kNeverEnders) {
+        if (byte != start && byte != other) filler += static_cast<char>(byte);
+      }
+      filler += filler + filler;
+      ASSERT_GE(filler.size(), 26u);
+      for (std::size_t from = 0; from < 9; ++from) {
+        for (std::size_t offset = from; offset < from + 18; ++offset) {
+          for (const unsigned char stop : {other, start, std::uint8_t{0x0D}}) {
+            const std::string block = filler.substr(0, offset) +
+                                      static_cast<char>(stop) + filler +
+                                      static_cast<char>(other);
+            const std::size_t end = PlainTextEnd(block, from, start, other);
+            EXPECT_EQ(end, offset) << int{start} << " " << int{other} << " "
+                                   << int{stop} << " " << from << " " << offset;
+          }
+        }
+      }
+      const std::string plain = filler + filler;
+      EXPECT_EQ(PlainTextEnd(plain, 0, start, other), plain.size());
+    }
+  }
+}
+
 TEST(PlainTextRunTest, BlockEndsAtEveryOffset) {
   // The block may end anywhere: in a word, at its edge, or right at from.
   for (std::size_t size = 0; size < 34; ++size) {
