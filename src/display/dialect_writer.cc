@@ -184,18 +184,11 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte == ground.code_start) {
       // Only a whole "@Xbf" here; anything else comes as its events.
-      if (!colour_codes || bytes.size() - i < kColourCodeSize ||
-          bytes[i + 1] != 'X') {
-        break;
-      }
-      const int background =
-          HexDigitValue(static_cast<unsigned char>(bytes[i + 2]));
-      const int foreground =
-          HexDigitValue(static_cast<unsigned char>(bytes[i + 3]));
-      if ((background | foreground) < 0) break;
-      // As DirectEvent takes the code's event (ColoursOfCode).
-      colours_ = static_cast<std::uint8_t>(foreground | (background & 7) << 4 |
-                                           (background >= 8 ? 0x80 : 0));
+      const int code = colour_codes ? ColourCodeByte(bytes.substr(i)) : -1;
+      if (code < 0) break;
+      // As DirectEvent takes the code's event (ColoursOfCode): the
+      // attribute byte as it stands.
+      colours_ = static_cast<std::uint8_t>(code);
       renderer_behind_ = true;
       i += kColourCodeSize;
       continue;

@@ -61,6 +61,15 @@ constexpr bool StartsWithColourCode(std::string_view text) {
          IsHexDigit(text[2]) && IsHexDigit(text[3]);
 }
 
+// The DOS attribute byte that a whole colour code at the start of text
+// gives (its background digit high, its foreground digit low; a background
+// digit 8-F is blink), or -1 when none starts there.
+constexpr int ColourCodeByte(std::string_view text) {
+  if (!StartsWithColourCode(text)) return -1;
+  return HexDigitValue(static_cast<unsigned char>(text[2])) << 4 |
+         HexDigitValue(static_cast<unsigned char>(text[3]));
+}
+
 enum class NamedCode { kClearScreen, kPause, kMoreOn };
 
 struct NamedCodeText {

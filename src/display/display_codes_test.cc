@@ -37,5 +37,23 @@ TEST(DisplayCodes, TabMovesToTheNextMultipleOfEight) {
   }
 }
 
+// The attribute byte of a whole colour code: background digit high (8-F
+// blink), foreground low, hex digits in either case; -1 for anything else.
+TEST(DisplayCodes, ColourCodeByteIsTheAttributeByte) {
+  struct Case {
+    const char* text;
+    int byte;
+  };
+  const std::vector<Case> cases = {
+      {"@X0B", 0x0B}, {"@X1F and on", 0x1F}, {"@Xf0", 0xF0},
+      {"@X8c", 0x8C}, {"@XFF", 0xFF},        {"@X1", -1},
+      {"@X1G", -1},   {"@x1F", -1},          {"X1F", -1},
+      {"", -1},       {"@CLS@", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColourCodeByte(c.text), c.byte) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace quillpod

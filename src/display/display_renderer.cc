@@ -124,19 +124,11 @@ std::size_t DisplayRenderer::TakeGroundText(const GroundText& ground) {
   while (i < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte == ground.code_start) {
-      if (!colour_codes || bytes.size() - i < kColourCodeSize ||
-          bytes[i + 1] != 'X') {
-        break;
-      }
-      const int background =
-          HexDigitValue(static_cast<unsigned char>(bytes[i + 2]));
-      const int foreground =
-          HexDigitValue(static_cast<unsigned char>(bytes[i + 3]));
-      if ((background | foreground) < 0) break;
+      const int code = colour_codes ? ColourCodeByte(bytes.substr(i)) : -1;
+      if (code < 0) break;
       // As ColoursOfCode; the renderer's graphics follow at the end.
-      coloured =
-          Attribute{static_cast<std::uint8_t>(foreground), background >= 8,
-                    static_cast<std::uint8_t>(background & 7)};
+      coloured = Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
+                           static_cast<std::uint8_t>(code >> 4 & 7)};
       screen_.SetColours(*coloured);
       i += kColourCodeSize;
       continue;
