@@ -15,6 +15,7 @@
 #include "display/display_renderer.h"
 #include "display/screen_model.h"
 #include "fuzz_support.h"
+#include "support/events_only.h"
 #include "view/ansi_export.h"
 
 namespace {
@@ -23,19 +24,6 @@ using quillpod::AnsiExporter;
 using quillpod::AnsiForm;
 using quillpod::BlinkShown;
 
-// Hands on every byte as its event: the exporter's own fast path
-// (TakeGroundText) is left out.
-class EventsOnly : public quillpod::DisplayEventSink {
- public:
-  explicit EventsOnly(quillpod::DisplayEventSink& to) : to_(to) {}
-  void OnEvent(const quillpod::DisplayEvent& event) override {
-    to_.OnEvent(event);
-  }
-
- private:
-  quillpod::DisplayEventSink& to_;
-};
-
 enum class Path { kFast, kEventsOnly };
 
 std::string Export(std::string_view file, std::size_t cut, AnsiForm form,
@@ -43,7 +31,7 @@ std::string Export(std::string_view file, std::size_t cut, AnsiForm form,
   std::string stream;
   AnsiExporter exporter(form, BlinkShown::kBlinking,
                         [&](std::string_view piece) { stream += piece; });
-  EventsOnly events(exporter);
+  quillpod::testing::EventsOnly events(exporter);
   quillpod::DisplayEventSink& sink =
       path == Path::kFast ? static_cast<quillpod::DisplayEventSink&>(exporter)
                           : events;

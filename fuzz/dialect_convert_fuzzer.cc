@@ -14,6 +14,7 @@
 #include "display/display_renderer.h"
 #include "display/screen_model.h"
 #include "fuzz_support.h"
+#include "support/events_only.h"
 
 namespace {
 
@@ -37,18 +38,6 @@ void Feed(std::string_view file, std::size_t cut, quillpod::DisplayLexer& lexer,
   if (!lexer.Ended()) lexer.Finish(sink);
 }
 
-// The writer without its take: every byte comes to it as events.
-class EventsOnly : public quillpod::DisplayEventSink {
- public:
-  explicit EventsOnly(quillpod::DialectWriter& writer) : writer_(writer) {}
-  void OnEvent(const quillpod::DisplayEvent& event) override {
-    writer_.OnEvent(event);
-  }
-
- private:
-  quillpod::DialectWriter& writer_;
-};
-
 enum class Path { kEvents, kTake };
 
 struct Written {
@@ -67,7 +56,7 @@ Written Write(std::string_view file, std::size_t cut, CodeDialect from,
                                  loss.written_as);
       });
   quillpod::DisplayLexer lexer(from);
-  EventsOnly events(writer);
+  quillpod::testing::EventsOnly events(writer);
   if (path == Path::kTake) {
     Feed(file, cut, lexer, writer);
   } else {

@@ -13,22 +13,13 @@
 #include "display/display_renderer.h"
 #include "display/screen_model.h"
 #include "fuzz_support.h"
+#include "support/events_only.h"
 #include "view/display_checker.h"
 
 namespace {
 
 using quillpod::DisplayEvent;
 using quillpod::DisplayEventKind;
-
-// Every event on to sink, and nothing through a fast path.
-class EventsOnly : public quillpod::DisplayEventSink {
- public:
-  explicit EventsOnly(quillpod::DisplayEventSink& sink) : sink_(sink) {}
-  void OnEvent(const DisplayEvent& event) override { sink_.OnEvent(event); }
-
- private:
-  quillpod::DisplayEventSink& sink_;
-};
 
 // The events as text, runs of text joined (a block boundary may cut one).
 class Recorder : public quillpod::DisplayEventSink {
@@ -136,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       QUILLPOD_FUZZ_CHECK(f.line >= 1 && f.column >= 1 && !f.message.empty());
       found.push_back(quillpod::FindingLine("F", f));
     });
-    EventsOnly events(checker);
+    quillpod::testing::EventsOnly events(checker);
     quillpod::DisplayEventSink& sink =
         fast ? static_cast<quillpod::DisplayEventSink&>(checker) : events;
     quillpod::DisplayLexer lexer;

@@ -7,9 +7,12 @@
 
 #include "display/dialect_codes.h"
 #include "display/display_renderer.h"
+#include "support/events_only.h"
 
 namespace quillpod {
 namespace {
+
+using testing::EventsOnly;
 
 constexpr CodeDialect kWritten[] = {
     CodeDialect::kPelgar, CodeDialect::kWildcat, CodeDialect::kTelegard,
@@ -318,15 +321,6 @@ TEST(DialectWriter, RowsWrittenBeforeAMoveReadBackTheSame) {
 // the same places, wherever the blocks split and whatever stands at each
 // offset of a block and of an eight-byte word: a code, a control, a line
 // end, the code start byte of each dialect written, rows of 79 to 81.
-class EventsOnly : public DisplayEventSink {
- public:
-  explicit EventsOnly(DialectWriter& writer) : writer_(writer) {}
-  void OnEvent(const DisplayEvent& event) override { writer_.OnEvent(event); }
-
- private:
-  DialectWriter& writer_;
-};
-
 enum class Path { kEvents, kTake };
 
 // Each loss as one line: where, what, written as what.

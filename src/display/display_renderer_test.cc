@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/events_only.h"
 #include "support/screen_text.h"
 
 namespace quillpod {
 namespace {
+
+using testing::EventsOnly;
 
 using testing::RowBytes;
 
@@ -833,15 +836,6 @@ INSTANTIATE_TEST_SUITE_P(
 // (TakeGroundText) must draw what the events would: the same screen, rows,
 // colours and pauses, wherever the blocks split and whatever stands at
 // each offset of a block and of an eight-byte word.
-class EventsOnly : public DisplayEventSink {
- public:
-  explicit EventsOnly(DisplayRenderer& renderer) : renderer_(renderer) {}
-  void OnEvent(const DisplayEvent& event) override { renderer_.OnEvent(event); }
-
- private:
-  DisplayRenderer& renderer_;
-};
-
 enum class Path { kEvents, kFast };
 
 struct Rendering {

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "display/display_renderer.h"
+#include "support/events_only.h"
 
 namespace quillpod {
 namespace {
+
+using testing::EventsOnly;
 
 struct Exported {
   std::string stream;
@@ -269,17 +272,6 @@ TEST(AnsiExportLosses, PausesAndPicturesAtTheirPlaces) {
 
 // --- The fast path: runs of text and colour codes taken from the block ----
 
-// Hands the exporter every byte as its event: the lexer asks this sink,
-// which takes nothing itself.
-class EventsOnly : public DisplayEventSink {
- public:
-  explicit EventsOnly(DisplayEventSink& to) : to_(to) {}
-  void OnEvent(const DisplayEvent& event) override { to_.OnEvent(event); }
-
- private:
-  DisplayEventSink& to_;
-};
-
 enum class Path { kFast, kEventsOnly };
 
 // The stream of file fed in two blocks, cut at cut.
@@ -319,7 +311,7 @@ TEST(AnsiExportFastPath, SameStreamAsEventsAtEveryEdge) {
         for (std::size_t cut = 0; cut <= file.size(); ++cut) {
           ASSERT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
               << (form == kArt ? "art" : "utf8") << " breaker "
-              << testing::PrintToString(breaker) << " at " << at << " cut "
+              << ::testing::PrintToString(breaker) << " at " << at << " cut "
               << cut;
         }
       }
@@ -354,7 +346,7 @@ TEST(AnsiExportFastPath, ASeparatorWhileAnAtIsWithinACodesReach) {
         const std::string stream = ExportCut(file, file.size(), form, path);
         EXPECT_EQ(stream.find("mX1E") != std::string::npos, separated)
             << (form == kArt ? "art" : "utf8") << " k " << k << ": "
-            << testing::PrintToString(stream);
+            << ::testing::PrintToString(stream);
       }
     }
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/events_only.h"
+
 namespace quillpod {
 namespace {
 
@@ -204,15 +206,6 @@ TEST(DisplayCheckerNewsletter, AWideLineOfTheNewsletterNamesWrap) {
 // find what the events would, at the same places: whatever stands at each
 // offset 0 to 17 of a block and of an eight-byte word, wherever the
 // blocks split, and wherever a line grows too wide.
-class CheckerEventsOnly : public DisplayEventSink {
- public:
-  explicit CheckerEventsOnly(DisplayChecker& checker) : checker_(checker) {}
-  void OnEvent(const DisplayEvent& event) override { checker_.OnEvent(event); }
-
- private:
-  DisplayChecker& checker_;
-};
-
 enum class CheckPath { kEvents, kFast };
 
 std::vector<std::string> FindingsBy(std::string_view file, CodeDialect dialect,
@@ -224,7 +217,7 @@ std::vector<std::string> FindingsBy(std::string_view file, CodeDialect dialect,
         found.push_back(FindingLine("F", finding));
       },
       CheckedDisplay::kAnyDisplay, columns);
-  CheckerEventsOnly events(checker);
+  testing::EventsOnly events(checker);
   DisplayEventSink& sink = path == CheckPath::kFast
                                ? static_cast<DisplayEventSink&>(checker)
                                : events;
