@@ -18,22 +18,58 @@ constexpr bool IsPlainText(unsigned char c, unsigned char start) {
   return c >= 0x20 && c != start;
 }
 
-// As PlainTextEnd, stopping at the byte other too (the code start byte of
-// a dialect written, for the dialect writer's take).
-inline std::size_t PlainTextEnd(std::string_view block, std::size_t from,
-                                unsigned char start, unsigned char other) {
+// The high bit of each byte of word (eight bytes, the first lowest) that is
+// a control byte, and of each that equals byte: exact at the lowest byte
+// found, maybe set at later ones (a borrow runs on), which the scan's
+// first hit does not look at.
+constexpr std::uint64_t ControlsOf(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  return (word - kOnes * 0x20) & ~word;
+}
+constexpr std::uint64_t BytesEqualTo(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t same = word ^ (kOnes * byte);
+  return (same - kOnes) & ~same;
+}
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Where the run of plain text that starts at block[from] ends: the first
+// byte at or after from that is not plain text, or block.size().  Eight
+// bytes at a time where the byte order allows (a word of text between two
+// colour codes is a few bytes, and a byte-by-byte loop mispredicts its end
+// every time).
+inline std::size_t PlainTextEnd(std::string_view block, std::size_t from,
+                                unsigned char start) {
   std::size_t end = from;
   if constexpr (std::endian::native == std::endian::little) {
     while (end + 8 <= block.size()) {
       std::uint64_t word = 0;
       std::memcpy(&word, block.data() + end, sizeof word);
-      const std::uint64_t starts = word ^ (kOnes * start);
-      const std::uint64_t others = word ^ (kOnes * other);
       const std::uint64_t special =
-          (((word - kOnes * 0x20) & ~word) | ((starts - kOnes) & ~starts) |
-           ((others - kOnes) & ~others)) &
+          (ControlsOf(word) | BytesEqualTo(word, start)) & kHighBits;
+      if (special != 0) return end + std::countr_zero(special) / 8;
+      end += 8;
+    }
+  }
+  while (end < block.size() &&
+         IsPlainText(static_cast<unsigned char>(block[end]), start)) {
+    ++end;
+  }
+  return end;
+}
+
+// As PlainTextEnd, stopping at the byte other too (the code start byte of
+// a dialect written, for the dialect writer's take).
+inline std::size_t PlainTextEnd(std::string_view block, std::size_t from,
+                                unsigned char start, unsigned char other) {
+  std::size_t end = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end + 8 <= block.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, block.data() + end, sizeof word);
+      const std::uint64_t special =
+          (ControlsOf(word) | BytesEqualTo(word, start) |
+           BytesEqualTo(word, other)) &
           kHighBits;
       if (special != 0) return end + std::countr_zero(special) / 8;
       end += 8;
@@ -42,36 +78,6 @@ inline std::size_t PlainTextEnd(std::string_view block, std::size_t from,
   while (end < block.size() &&
          IsPlainText(static_cast<unsigned char>(block[end]), start) &&
          static_cast<unsigned char>(block[end]) != other) {
-    ++end;
-  }
-  return end;
-}
-
-// Where the run of plain text that starts at block[from] ends: the first
-// byte at or after from that is not plain text, or block.size().  Eight
-// bytes at a time where the byte order allows (a word of text between two
-// colour codes is a few bytes, and a byte-by-byte loop mispredicts its end
-// every time); each byte below 0x20 or equal to start sets its high bit in
-// the mask, exactly at the first such byte and maybe at later ones.
-inline std::size_t PlainTextEnd(std::string_view block, std::size_t from,
-                                unsigned char start) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  std::size_t end = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end + 8 <= block.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, block.data() + end, sizeof word);
-      const std::uint64_t starts = word ^ (kOnes * start);
-      const std::uint64_t special =
-          (((word - kOnes * 0x20) & ~word) | ((starts - kOnes) & ~starts)) &
-          kHighBits;
-      if (special != 0) return end + std::countr_zero(special) / 8;
-      end += 8;
-    }
-  }
-  while (end < block.size() &&
-         IsPlainText(static_cast<unsigned char>(block[end]), start)) {
     ++end;
   }
   return end;
