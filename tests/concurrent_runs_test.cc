@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "gtest/gtest.h"
 #include "support/board.h"
+#include "support/expected_log.h"
 #include "support/expected_newsletter.h"
 #include "support/fake_console_device.h"
 #include "support/fault_plan.h"
@@ -30,11 +31,7 @@ using testing::ProcessResult;
 using testing::ReadFile;
 using testing::WriteFile;
 
-const std::string kHeading =
-    "Quillpod - The Pelgar Newsletter Generator v1.00\r\n" +
-    std::string(79, '-') + "\r\n" + "Date" + std::string(10, ' ') + "Time" +
-    std::string(6, ' ') + "Error Description\r\n" + std::string(79, '-') +
-    "\r\n";
+const std::string& kHeading = testing::kLogHeading;
 
 // The lines of a log after its heading, each with its line end; the test
 // fails when the heading is not the log's start.

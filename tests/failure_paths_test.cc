@@ -11,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "support/board.h"
+#include "support/expected_log.h"
 
 namespace quillpod {
 namespace {
@@ -22,11 +23,7 @@ using testing::ReadFile;
 using testing::ScreenRow;
 using testing::WriteFile;
 
-const std::string kHeading =
-    "Quillpod - The Pelgar Newsletter Generator v1.00\r\n" +
-    std::string(79, '-') + "\r\n" + "Date" + std::string(10, ' ') + "Time" +
-    std::string(6, ' ') + "Error Description\r\n" + std::string(79, '-') +
-    "\r\n";
+const std::string& kHeading = testing::kLogHeading;
 
 std::string Record(const std::string& description) {
   return "<date>  <time>    " + description + "\r\n";

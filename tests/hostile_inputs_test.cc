@@ -24,6 +24,7 @@
 
 #include "gtest/gtest.h"
 #include "support/board.h"
+#include "support/expected_log.h"
 #include "support/process.h"
 
 namespace quillpod {
@@ -76,10 +77,7 @@ std::string ExpectedNewsletter(const std::vector<std::string>& lines) {
   return expected + file.substr(body + only.size());
 }
 
-const std::string kLogHeading =
-    "Quillpod - The Pelgar Newsletter Generator v1.00\r\n" +
-    std::string(79, '-') + "\r\nDate          Time      Error Description\r\n" +
-    std::string(79, '-') + "\r\n";
+using testing::kLogHeading;
 
 enum class Ending { kFinished, kMissingInput, kUndefinedKey, kRunTimeError };
 

@@ -21,6 +21,7 @@
 #include "gtest/gtest.h"
 #include "program/failure_address.h"
 #include "support/board.h"
+#include "support/expected_log.h"
 #include "support/fake_console_device.h"
 #include "support/fault_plan.h"
 #include "support/screen_text.h"
@@ -40,10 +41,7 @@ constexpr InjectedError kInjectedErrors[] = {
     {ENOSPC, "ENOSPC", 61}, {EIO, "EIO", 57}, {EACCES, "EACCES", 75}};
 
 const std::string kOldLog =
-    "Quillpod - The Pelgar Newsletter Generator v1.00\r\n" +
-    std::string(79, '-') + "\r\nDate          Time      Error Description\r\n" +
-    std::string(79, '-') +
-    "\r\n"
+    testing::kLogHeading +
     "03-01-2026  21:04:10    SYSOP is not defined in QUILLPOD.CFG\r\n"
     "03-08-2026  21:04:12    Error 76 at address 107 \r\n";
 
