@@ -25,8 +25,12 @@ std::string CssColour(int colour) {
   return css;
 }
 
-// Beyond this much the document is handed on.
-constexpr std::size_t kPieceSize = 64 * 1024;
+// Beyond this much the document is handed on: a piece and at most a row
+// more, so that a piece fits a pipe's usual 64 KiB buffer while the
+// reader still holds part of the one before.  A write that does not fit
+// waits for the reader half-way, and the two then take turns instead of
+// working at once (bench/RESULTS.md).
+constexpr std::size_t kPieceSize = 32 * 1024;
 
 void AppendHtmlGlyph(unsigned char byte, std::string& out) {
   const char32_t glyph = Cp437Glyph(byte);

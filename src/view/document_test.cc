@@ -501,8 +501,9 @@ TEST(ViewHtmlRowCells, CellsBeyondTheWidthLeftOut) {
   });
 }
 
-// A page start larger than a piece is handed on whole, and a flush between
-// rows changes nothing.
+// Each piece of rows fits a pipe's usual 64 KiB buffer whole, even in rows
+// of the widest screen with a span at every cell; a page start larger than
+// a piece is handed on whole; a flush between rows changes nothing.
 TEST(ViewHtmlPage, PiecesWhateverTheTitleAndFlushes) {
   const std::string title(30'000, '&');
   std::vector<ScreenRow> rows;
@@ -534,6 +535,9 @@ TEST(ViewHtmlPage, PiecesWhateverTheTitleAndFlushes) {
   const std::string whole = page(0, sizes);
   EXPECT_GT(sizes.size(), 100u);
   EXPECT_GT(sizes.front(), title.size() * 5);
+  for (std::size_t n = 1; n < sizes.size(); ++n) {
+    EXPECT_LE(sizes[n], 64u * 1024) << n;
+  }
   std::string expected;
   for (const ScreenRow& row : rows) {
     expected += ExpectedRow(row, BlinkShown::kBlinking, kMaxScreenColumns);
