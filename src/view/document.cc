@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -120,10 +121,27 @@ const HtmlGlyphTable& HtmlGlyphs() {
   return table;
 }
 
-// The colours of a cell as the span table keys them, or -1 beyond them.
-int SpanKey(Attribute colours) {
-  if (colours.foreground > 15 || colours.background > 7) return -1;
-  return colours.foreground | colours.blink << 4 | colours.background << 5;
+// Where a byte of a Cell stands in its word (CellWord).
+constexpr int WordShift(std::size_t offset) {
+  return static_cast<int>(8 * (std::endian::native == std::endian::little
+                                   ? offset
+                                   : sizeof(Cell) - 1 - offset));
+}
+constexpr int kForegroundShift =
+    WordShift(offsetof(Cell, colours) + offsetof(Attribute, foreground));
+constexpr int kBlinkShift =
+    WordShift(offsetof(Cell, colours) + offsetof(Attribute, blink));
+constexpr int kBackgroundShift =
+    WordShift(offsetof(Cell, colours) + offsetof(Attribute, background));
+
+// The colours of a cell's word as the span table keys them, or -1 beyond
+// them: taken from the word, as the row's cells are read.
+int SpanKey(std::uint32_t cell_word) {
+  const std::uint32_t foreground = cell_word >> kForegroundShift & 0xFF;
+  const std::uint32_t blink = cell_word >> kBlinkShift & 0xFF;
+  const std::uint32_t background = cell_word >> kBackgroundShift & 0xFF;
+  if (foreground > 15 || background > 7) return -1;
+  return static_cast<int>(foreground | blink << 4 | background << 5);
 }
 
 Attribute ColoursOfSpanKey(int key) {
@@ -180,14 +198,14 @@ char* WriteOtherSpanSwitch(Attribute colours, SpanPlace place, BlinkShown blink,
   return at + start.size();
 }
 
-// Writes "</span>" and the span start of colours at at, or the start alone
-// at the row's start; returns the end.
+// Writes "</span>" and the span start of cell's colours at at, or the
+// start alone at the row's start; returns the end.
 inline char* WriteSpanSwitch(
-    Attribute colours, SpanPlace place, BlinkShown blink,
+    const Cell& cell, SpanPlace place, BlinkShown blink,
     const std::array<std::array<char, 32>, 256>& switches,
     const std::array<std::uint8_t, 256>& start_sizes, char* at) {
-  const int key = SpanKey(colours);
-  if (key < 0) return WriteOtherSpanSwitch(colours, place, blink, at);
+  const int key = SpanKey(CellWord(cell));
+  if (key < 0) return WriteOtherSpanSwitch(cell.colours, place, blink, at);
   const auto index = static_cast<std::size_t>(key);
   // The switch's bytes beyond its size are overwritten by what follows.
   if (place == SpanPlace::kRowStart) {
@@ -261,8 +279,8 @@ void DocumentWriter::HtmlRow(const ScreenRow& row) {
   }
   // The cells before the row's tail of alike ones go cell by cell.
   const std::size_t tail = AlikeTailStart(row, end);
-  at = WriteSpanSwitch(row[0].colours, SpanPlace::kRowStart, blink_,
-                       span_switches_, span_start_sizes_, at);
+  at = WriteSpanSwitch(row[0], SpanPlace::kRowStart, blink_, span_switches_,
+                       span_start_sizes_, at);
   std::uint32_t colour_word = CellWord(row[0]) & kColourBits;
   std::size_t i = 0;
   for (;;) {
@@ -274,10 +292,9 @@ void DocumentWriter::HtmlRow(const ScreenRow& row) {
       std::memcpy(at, &glyph, sizeof glyph);
       at += HtmlGlyphTable::Size(glyph);
     }
-    if (i == end) break;
     // A span of new colours, or the tail in those of the run before it.
     if ((CellWord(row[i]) & kColourBits) != colour_word) {
-      at = WriteSpanSwitch(row[i].colours, SpanPlace::kAfterSpan, blink_,
+      at = WriteSpanSwitch(row[i], SpanPlace::kAfterSpan, blink_,
                            span_switches_, span_start_sizes_, at);
       colour_word = CellWord(row[i]) & kColourBits;
     }
