@@ -138,7 +138,7 @@ constexpr int kBackgroundShift =
 // them: taken from the word, as the row's cells are read.
 int SpanKey(std::uint32_t cell_word) {
   const std::uint32_t foreground = cell_word >> kForegroundShift & 0xFF;
-  const std::uint32_t blink = cell_word >> kBlinkShift & 0xFF;
+  const std::uint32_t blink = (cell_word >> kBlinkShift & 0xFF) != 0;
   const std::uint32_t background = cell_word >> kBackgroundShift & 0xFF;
   if (foreground > 15 || background > 7) return -1;
   return static_cast<int>(foreground | blink << 4 | background << 5);
