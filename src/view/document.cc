@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -24,8 +26,12 @@ std::string CssColour(int colour) {
   return css;
 }
 
-// Beyond this much the document is handed on.
-constexpr std::size_t kPieceSize = 64 * 1024;
+// Beyond this much the document is handed on: a piece and at most a row
+// more, so that a piece fits a pipe's usual 64 KiB buffer while the
+// reader still holds part of the one before.  A write that does not fit
+// waits for the reader half-way, and the two then take turns instead of
+// working at once (bench/RESULTS.md).
+constexpr std::size_t kPieceSize = 32 * 1024;
 
 void AppendHtmlGlyph(unsigned char byte, std::string& out) {
   const char32_t glyph = Cp437Glyph(byte);
@@ -90,18 +96,24 @@ void AppendHtmlText(std::string_view cp437, std::string& out) {
 }
 
 // Each byte as AppendHtmlGlyph writes it, made once: rows are written by
-// the million.  Its bytes first, at most 6 of 8, and its size apart.
+// the million.  A glyph is one word: its bytes (at most 6) in memory order,
+// its size in the last byte, so a cell is one load and one store.
 struct HtmlGlyphTable {
   HtmlGlyphTable() {
-    for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t byte = 0; byte < packed.size(); ++byte) {
       std::string html;
       AppendHtmlGlyph(static_cast<unsigned char>(byte), html);
-      std::copy(html.begin(), html.end(), bytes[byte].begin());
-      sizes[byte] = static_cast<std::uint8_t>(html.size());
+      std::array<char, 8> bytes{};
+      std::copy(html.begin(), html.end(), bytes.begin());
+      bytes[7] = static_cast<char>(html.size());
+      std::memcpy(&packed[byte], bytes.data(), sizeof packed[byte]);
     }
   }
-  std::array<std::array<char, 8>, 256> bytes{};
-  std::array<std::uint8_t, 256> sizes{};
+  static constexpr std::size_t Size(std::uint64_t glyph) {
+    return std::endian::native == std::endian::little ? glyph >> 56
+                                                      : glyph & 0xFF;
+  }
+  std::array<std::uint64_t, 256> packed{};
 };
 
 const HtmlGlyphTable& HtmlGlyphs() {
@@ -109,10 +121,32 @@ const HtmlGlyphTable& HtmlGlyphs() {
   return table;
 }
 
-// The colours of a cell as HtmlSpanStarts keys them, or -1 beyond them.
-int SpanKey(Attribute colours) {
-  if (colours.foreground > 15 || colours.background > 7) return -1;
-  return colours.foreground | colours.blink << 4 | colours.background << 5;
+// Where a byte of a Cell stands in its word (CellWord).
+constexpr int WordShift(std::size_t offset) {
+  return static_cast<int>(8 * (std::endian::native == std::endian::little
+                                   ? offset
+                                   : sizeof(Cell) - 1 - offset));
+}
+constexpr int kForegroundShift =
+    WordShift(offsetof(Cell, colours) + offsetof(Attribute, foreground));
+constexpr int kBlinkShift =
+    WordShift(offsetof(Cell, colours) + offsetof(Attribute, blink));
+constexpr int kBackgroundShift =
+    WordShift(offsetof(Cell, colours) + offsetof(Attribute, background));
+
+// The colours of a cell's word as the span table keys them, or -1 beyond
+// them: taken from the word, as the row's cells are read.
+int SpanKey(std::uint32_t cell_word) {
+  const std::uint32_t foreground = cell_word >> kForegroundShift & 0xFF;
+  const std::uint32_t blink = (cell_word >> kBlinkShift & 0xFF) != 0;
+  const std::uint32_t background = cell_word >> kBackgroundShift & 0xFF;
+  if (foreground > 15 || background > 7) return -1;
+  return static_cast<int>(foreground | blink << 4 | background << 5);
+}
+
+Attribute ColoursOfSpanKey(int key) {
+  return Attribute{static_cast<std::uint8_t>(key & 15), (key & 16) != 0,
+                   static_cast<std::uint8_t>(key >> 5)};
 }
 
 // A cell as one word, and the bits of its colours in that word.
@@ -125,53 +159,170 @@ std::uint32_t CellWord(const Cell& cell) {
 const std::uint32_t kColourBits = ~CellWord(Cell{0xFF, Attribute{0, false, 0}});
 
 constexpr std::string_view kSpanEnd = "</span>";
-// Room for a span's start whatever its colours ("<span class=\"f255 b255
-// k\">").
-constexpr std::size_t kSpanStartRoom = 32;
+// The end of a row's last span and of the row: one word.
+constexpr std::string_view kRowEnd = "</span>\n";
+static_assert(kRowEnd.size() == 8);
+
+std::string SpanStart(Attribute colours, BlinkShown blink) {
+  std::string start = "<span class=\"";
+  AppendClasses(colours, blink, start);
+  start += "\">";
+  return start;
+}
+
+// A span's end and the next one's start ("</span><span class=\"f15 b7
+// k\">", 30 bytes at most) as the table keeps it: one fixed copy of 32.
+constexpr std::size_t kSwitchCopy = 32;
+// The room a colour change may take, whatever its colours ("</span><span
+// class=\"f255 b263 k\">" beyond the table), and a cell's glyph.
+constexpr std::size_t kSwitchRoom = 40;
+constexpr std::size_t kGlyphRoom = 8;
+
+// The most a row of columns cells may take: a span for every cell.
+std::size_t HtmlRowRoom(int columns) {
+  return static_cast<std::size_t>(std::max(columns, 0)) *
+             (kSwitchRoom + kGlyphRoom) +
+         kRowEnd.size();
+}
+
+// Where a span starts: a row's first span has no span before it to end.
+enum class SpanPlace { kRowStart, kAfterSpan };
+
+// As WriteSpanSwitch, for colours beyond the table's.
+char* WriteOtherSpanSwitch(Attribute colours, SpanPlace place, BlinkShown blink,
+                           char* at) {
+  const std::string start =
+      (place == SpanPlace::kRowStart ? "" : std::string(kSpanEnd)) +
+      SpanStart(colours, blink);
+  std::memcpy(at, start.data(), start.size());
+  return at + start.size();
+}
+
+// Writes "</span>" and the span start of cell's colours at at, or the
+// start alone at the row's start; returns the end.
+inline char* WriteSpanSwitch(
+    const Cell& cell, SpanPlace place, BlinkShown blink,
+    const std::array<std::array<char, 32>, 256>& switches,
+    const std::array<std::uint8_t, 256>& start_sizes, char* at) {
+  const int key = SpanKey(CellWord(cell));
+  if (key < 0) return WriteOtherSpanSwitch(cell.colours, place, blink, at);
+  const auto index = static_cast<std::size_t>(key);
+  // The switch's bytes beyond its size are overwritten by what follows.
+  if (place == SpanPlace::kRowStart) {
+    // The start alone: the switch's last 25 bytes hold it.
+    std::memcpy(at, switches[index].data() + kSpanEnd.size(),
+                kSwitchCopy - kSpanEnd.size());
+    return at + start_sizes[index];
+  }
+  std::memcpy(at, switches[index].data(), kSwitchCopy);
+  return at + kSpanEnd.size() + start_sizes[index];
+}
+
+// Where the row's last cells that are all alike begin (the blanks after a
+// line's text, most of a short line's row): eight cells a test, then one
+// by one.  end: at least 1.
+std::size_t AlikeTailStart(const ScreenRow& row, std::size_t end) {
+  const std::uint32_t last = CellWord(row[end - 1]);
+  // Two alike cells as one word, whatever the byte order.
+  const std::uint64_t two = last | std::uint64_t{last} << 32;
+  std::size_t start = end;
+  while (start >= 8) {
+    std::array<std::uint64_t, 4> pairs{};
+    static_assert(sizeof pairs == 8 * sizeof(Cell));
+    std::memcpy(pairs.data(), &row[start - 8], sizeof pairs);
+    std::uint64_t differ = 0;
+    for (const std::uint64_t pair : pairs) differ |= pair ^ two;
+    if (differ != 0) break;
+    start -= 8;
+  }
+  while (start > 0 && CellWord(row[start - 1]) == last) --start;
+  return start;
+}
+
+// count cells of one glyph at at; returns the end.  A glyph of one byte
+// goes eight a store, into room the row has anyway.
+char* WriteAlikeCells(const HtmlGlyphTable& glyphs, unsigned char byte,
+                      std::size_t count, char* at) {
+  const std::uint64_t glyph = glyphs.packed[byte];
+  if (HtmlGlyphTable::Size(glyph) == 1) {
+    unsigned char only = 0;
+    std::memcpy(&only, &glyph, 1);
+    const std::uint64_t eight = 0x0101010101010101 * only;
+    for (std::size_t done = 0; done < count; done += 8) {
+      std::memcpy(at + done, &eight, sizeof eight);
+    }
+    return at + count;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memcpy(at, &glyph, sizeof glyph);
+    at += HtmlGlyphTable::Size(glyph);
+  }
+  return at;
+}
+
+}  // namespace
 
 // A row as runs of spans whose classes name the colours ("f14 b0", and
-// "k" for blinking), ended by "\n".
-void AppendHtmlRow(const ScreenRow& row, std::string& out, BlinkShown blink,
-                   const std::array<std::string, 256>& span_starts,
-                   std::string& scratch, int columns) {
+// "k" for blinking), ended by "\n", written straight at the page's end:
+// its room is there.
+void DocumentWriter::HtmlRow(const ScreenRow& row) {
   const HtmlGlyphTable& glyphs = HtmlGlyphs();
+  MakeHtmlRoom(HtmlRowRoom(columns_));
+  char* at = html_.data() + html_end_;
   // All the row's cells, as the caller's screen has them: every row is as
   // wide as every other, whatever colours its blanks have.
-  const auto end = static_cast<std::size_t>(columns);
-  // Made in scratch, kept as large as the worst row (a span for every
-  // cell, each glyph stored 8 bytes wide, the spare bytes overwritten by
-  // what follows): no room is made afresh for each row.
-  const std::size_t room = end * (8 + kSpanStartRoom + kSpanEnd.size()) + 1;
-  if (scratch.size() < room) scratch.resize(room);
-  char* at = scratch.data();
-  std::string other;  // a span start for colours beyond the screen's
-  std::size_t i = 0;
-  while (i < end) {
-    const Attribute colours = row[i].colours;
-    const int key = SpanKey(colours);
-    if (key < 0) {
-      other = "<span class=\"";
-      AppendClasses(colours, blink, other);
-      other += "\">";
-    }
-    const std::string_view span_start =
-        key < 0 ? std::string_view(other)
-                : std::string_view(span_starts[static_cast<std::size_t>(key)]);
-    std::memcpy(at, span_start.data(), span_start.size());
-    at += span_start.size();
-    // The cells while their colours stay, each compared as one word.
-    const std::uint32_t colour_word = CellWord(row[i]) & kColourBits;
-    for (; i < end && (CellWord(row[i]) & kColourBits) == colour_word; ++i) {
-      const unsigned char byte = row[i].character;
-      std::memcpy(at, glyphs.bytes[byte].data(), 8);
-      at += glyphs.sizes[byte];
-    }
-    std::memcpy(at, kSpanEnd.data(), kSpanEnd.size());
-    at += kSpanEnd.size();
+  const auto end = static_cast<std::size_t>(std::max(columns_, 0));
+  if (end == 0) {
+    *at++ = '\n';
+    html_end_ = static_cast<std::size_t>(at - html_.data());
+    return;
   }
-  *at++ = '\n';
-  out.append(scratch.data(), static_cast<std::size_t>(at - scratch.data()));
+  // The cells before the row's tail of alike ones go cell by cell.
+  const std::size_t tail = AlikeTailStart(row, end);
+  at = WriteSpanSwitch(row[0], SpanPlace::kRowStart, blink_, span_switches_,
+                       span_start_sizes_, at);
+  std::uint32_t colour_word = CellWord(row[0]) & kColourBits;
+  std::size_t i = 0;
+  for (;;) {
+    // The cells while their colours stay, each compared as one word; each
+    // glyph stored 8 bytes wide, its spare bytes overwritten by what
+    // follows.
+    for (; i < tail && (CellWord(row[i]) & kColourBits) == colour_word; ++i) {
+      const std::uint64_t glyph = glyphs.packed[row[i].character];
+      std::memcpy(at, &glyph, sizeof glyph);
+      at += HtmlGlyphTable::Size(glyph);
+    }
+    // A span of new colours, or the tail in those of the run before it.
+    if ((CellWord(row[i]) & kColourBits) != colour_word) {
+      at = WriteSpanSwitch(row[i], SpanPlace::kAfterSpan, blink_,
+                           span_switches_, span_start_sizes_, at);
+      colour_word = CellWord(row[i]) & kColourBits;
+    }
+    if (i == tail) {
+      at = WriteAlikeCells(glyphs, row[i].character, end - tail, at);
+      break;
+    }
+  }
+  std::memcpy(at, kRowEnd.data(), kRowEnd.size());
+  at += kRowEnd.size();
+  html_end_ = static_cast<std::size_t>(at - html_.data());
 }
+
+void DocumentWriter::MakeHtmlRoom(std::size_t bytes) {
+  // Made once for the whole page: a piece and the worst row.
+  if (html_.size() < html_end_ + bytes) {
+    html_.resize(
+        std::max(html_end_ + bytes, kPieceSize + HtmlRowRoom(columns_)));
+  }
+}
+
+void DocumentWriter::AppendHtml(std::string_view html) {
+  MakeHtmlRoom(html.size());
+  std::memcpy(html_.data() + html_end_, html.data(), html.size());
+  html_end_ += html.size();
+}
+
+namespace {
 
 // The page around the rows: title and meta (name, content) are code page
 // 437 text.
@@ -241,15 +392,13 @@ DocumentWriter::DocumentWriter(
       columns_(columns),
       write_(std::move(write)) {
   if (format_ == DocumentFormat::kHtml) {
-    piece_ = HtmlPageStart(title, meta, columns_);
-    for (int key = 0; key < 256; ++key) {
-      const Attribute colours{static_cast<std::uint8_t>(key & 15),
-                              (key & 16) != 0,
-                              static_cast<std::uint8_t>(key >> 5)};
-      std::string& span_start = span_starts_[static_cast<std::size_t>(key)];
-      span_start = "<span class=\"";
-      AppendClasses(colours, blink_, span_start);
-      span_start += "\">";
+    AppendHtml(HtmlPageStart(title, meta, columns_));
+    for (std::size_t key = 0; key < span_switches_.size(); ++key) {
+      const std::string start =
+          SpanStart(ColoursOfSpanKey(static_cast<int>(key)), blink_);
+      const std::string both = std::string(kSpanEnd) + start;
+      std::copy(both.begin(), both.end(), span_switches_[key].begin());
+      span_start_sizes_[key] = static_cast<std::uint8_t>(start.size());
     }
   } else {
     for (const auto& [name, content] : meta) {
@@ -261,21 +410,25 @@ DocumentWriter::DocumentWriter(
 
 void DocumentWriter::Row(const ScreenRow& row) {
   if (format_ == DocumentFormat::kHtml) {
-    AppendHtmlRow(row, piece_, blink_, span_starts_, row_scratch_, columns_);
+    HtmlRow(row);
   } else {
     AppendPlainRow(row, piece_, columns_);
   }
-  if (piece_.size() >= kPieceSize) Flush();
+  if (piece_.size() >= kPieceSize || html_end_ >= kPieceSize) Flush();
 }
 
 void DocumentWriter::Flush() {
+  if (html_end_ > 0) {
+    write_(std::string_view(html_.data(), html_end_));
+    html_end_ = 0;
+  }
   if (piece_.empty()) return;
   write_(piece_);
   piece_.clear();
 }
 
 void DocumentWriter::End() {
-  if (format_ == DocumentFormat::kHtml) piece_ += HtmlPageEnd();
+  if (format_ == DocumentFormat::kHtml) AppendHtml(HtmlPageEnd());
   Flush();
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,15 +39,26 @@ class DocumentWriter {
   void End();
 
  private:
+  // HTML: a row written straight at the page's end.
+  void HtmlRow(const ScreenRow& row);
+  // Room for bytes more at the page's end, and html there.
+  void MakeHtmlRoom(std::size_t bytes);
+  void AppendHtml(std::string_view html);
+
   DocumentFormat format_;
   BlinkShown blink_;
   int columns_;
   std::function<void(std::string_view)> write_;
+  // Plain text: what is made so far.
   std::string piece_;
-  // Each colours' span start, by SpanKey: made once, written on every row.
-  std::array<std::string, 256> span_starts_;
-  // Where a row is made before it joins piece_.
-  std::string row_scratch_;
+  // HTML: the page made so far is html_'s first html_end_ bytes; its room
+  // is made once, as a string grown row by row would zero it each time.
+  std::string html_;
+  std::size_t html_end_ = 0;
+  // Each colours' "</span><span class=...>", by SpanKey, in 32 bytes: made
+  // once, written on every colour change in one fixed copy.
+  std::array<std::array<char, 32>, 256> span_switches_{};
+  std::array<std::uint8_t, 256> span_start_sizes_{};
 };
 
 }  // namespace quillpod

@@ -287,12 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Rows written cell run by cell run ------------------------------------
 
-// The page's HTML for rows, between the page's start and its end.
-std::string HtmlRows(const std::vector<ScreenRow>& rows, BlinkShown blink) {
+// The page's HTML for rows of columns cells, between the page's start and
+// its end.
+std::string HtmlRows(const std::vector<ScreenRow>& rows, BlinkShown blink,
+                     int columns = kScreenColumns) {
   const auto page = [&](const std::vector<ScreenRow>& some) {
     std::string out;
-    DocumentWriter writer(DocumentFormat::kHtml, blink, "T", {},
-                          [&](std::string_view piece) { out += piece; });
+    DocumentWriter writer(
+        DocumentFormat::kHtml, blink, "T", {},
+        [&](std::string_view piece) { out += piece; }, columns);
     for (const ScreenRow& row : some) writer.Row(row);
     writer.End();
     return out;
@@ -335,9 +338,10 @@ std::string ExpectedSpan(Attribute colours, BlinkShown blink) {
   return "<span class=\"" + classes + "\">";
 }
 
-std::string ExpectedRow(const ScreenRow& row, BlinkShown blink) {
+std::string ExpectedRow(const ScreenRow& row, BlinkShown blink,
+                        std::size_t columns = kScreenColumns) {
   std::string html;
-  for (std::size_t i = 0; i < kScreenColumns; ++i) {
+  for (std::size_t i = 0; i < columns; ++i) {
     if (i == 0 || row[i].colours != row[i - 1].colours) {
       if (i > 0) html += "</span>";
       html += ExpectedSpan(row[i].colours, blink);
@@ -375,6 +379,176 @@ TEST(ViewHtmlRowCells, EveryByteAndColourChangeAtEveryPlace) {
       }
     }
     EXPECT_EQ(HtmlRows(rows, blink), expected);
+  }
+}
+
+// Colours for the row tests: the plain ones, blinking, bright, and those
+// beyond the screen's own (written without the span table).
+const std::vector<Attribute>& RowColours() {
+  static const std::vector<Attribute> colours = {
+      {7, false, 0}, {14, true, 1}, {15, false, 7}, {0, true, 7},
+      {9, false, 4}, {15, true, 7}, {16, false, 0}, {3, true, 9}};
+  return colours;
+}
+
+// Each row written as ExpectedRow has it, at both blink settings, in rows
+// of 80 and 132 columns (and of 1 and the widest).
+void ExpectRowsAsCellByCell(
+    const std::function<std::vector<ScreenRow>(std::size_t)>& rows_of) {
+  for (const int columns : {80, 132, 1, kMaxScreenColumns}) {
+    const std::vector<ScreenRow> rows =
+        rows_of(static_cast<std::size_t>(columns));
+    for (const BlinkShown blink :
+         {BlinkShown::kBlinking, BlinkShown::kBrightBackground}) {
+      std::string expected;
+      for (const ScreenRow& row : rows) {
+        expected += ExpectedRow(row, blink, static_cast<std::size_t>(columns));
+      }
+      EXPECT_EQ(HtmlRows(rows, blink, columns), expected)
+          << columns << " columns";
+    }
+  }
+}
+
+ScreenRow FilledRow(Cell cell) {
+  ScreenRow row;
+  row.fill(cell);
+  return row;
+}
+
+// Rows of one colour: one glyph throughout (the whole row alike), or
+// every glyph in turn, markup's bytes, glyphs of 2 and 3 bytes among them.
+TEST(ViewHtmlRowCells, RowsOfOneColour) {
+  ExpectRowsAsCellByCell([](std::size_t columns) {
+    std::vector<ScreenRow> rows;
+    for (const Attribute colours : RowColours()) {
+      for (const unsigned char byte : "x\0<&\"'\xCD\xFF\xB0 "sv) {
+        rows.push_back(FilledRow(Cell{byte, colours}));
+      }
+      for (int first = 0; first < 256; first += 37) {
+        ScreenRow row = FilledRow(Cell{' ', colours});
+        for (std::size_t i = 0; i < columns; ++i) {
+          row[i].character = static_cast<unsigned char>(first + i);
+        }
+        rows.push_back(row);
+      }
+    }
+    return rows;
+  });
+}
+
+// A new span at every cell, over alike glyphs and over changing ones.
+TEST(ViewHtmlRowCells, ColourChangeAtEveryCell) {
+  ExpectRowsAsCellByCell([](std::size_t columns) {
+    const std::vector<Attribute>& colours = RowColours();
+    std::vector<ScreenRow> rows;
+    for (const std::string_view glyphs : {" "sv, "<>&\"'"sv,
+                                          "\xCD\xFF"
+                                          "a"sv,
+                                          "ab\xC9"sv}) {
+      ScreenRow row;
+      for (std::size_t i = 0; i < columns; ++i) {
+        row[i] = Cell{static_cast<unsigned char>(glyphs[i % glyphs.size()]),
+                      colours[i % colours.size()]};
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  });
+}
+
+// The row's last cells alike, found eight at a time from its end: tails
+// of each length about those edges, in the colours of the run before them
+// or others, of glyphs of 1, 2, 3 and 5 bytes, after cells that differ
+// from them in glyph only or in colours only.
+TEST(ViewHtmlRowCells, TailsOfAlikeCells) {
+  ExpectRowsAsCellByCell([](std::size_t columns) {
+    const Attribute before{10, false, 0};
+    std::vector<ScreenRow> rows;
+    for (std::size_t tail = 1; tail <= columns; ++tail) {
+      if (tail > 18 && tail + 18 < columns) continue;
+      for (const unsigned char byte : " \0\xFF\xCD&"sv) {
+        for (const Attribute colours :
+             {before, Attribute{7, false, 0}, Attribute{16, false, 0}}) {
+          // Text before the tail, its last cell differing from the tail's
+          // in its glyph only.
+          ScreenRow row = FilledRow(Cell{byte, colours});
+          for (std::size_t i = 0; i < columns - tail; ++i) {
+            row[i] = Cell{static_cast<unsigned char>('a' + i % 26), before};
+          }
+          if (tail < columns) row[columns - tail - 1].colours = colours;
+          rows.push_back(row);
+          // The same glyph before the tail, in colours of its own.
+          if (tail < columns) {
+            row[columns - tail - 1] = Cell{byte, Attribute{12, true, 3}};
+            rows.push_back(row);
+          }
+        }
+      }
+    }
+    return rows;
+  });
+}
+
+// Cells beyond the row's width never reach the page, whatever they hold.
+TEST(ViewHtmlRowCells, CellsBeyondTheWidthLeftOut) {
+  ExpectRowsAsCellByCell([](std::size_t columns) {
+    ScreenRow row = FilledRow(Cell{'<', Attribute{12, false, 0}});
+    for (std::size_t i = 0; i < columns; ++i) {
+      row[i] = Cell{' ', Attribute{7, false, 0}};
+    }
+    return std::vector<ScreenRow>{row};
+  });
+}
+
+// Each piece of rows fits a pipe's usual 64 KiB buffer whole, even in rows
+// of the widest screen with a span at every cell; a page start larger than
+// a piece is handed on whole; a flush between rows changes nothing.
+TEST(ViewHtmlPage, PiecesWhateverTheTitleAndFlushes) {
+  const std::string title(30'000, '&');
+  std::vector<ScreenRow> rows;
+  for (int n = 0; n < 2000; ++n) {
+    ScreenRow row;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      row[i] = Cell{static_cast<unsigned char>(n + i),
+                    RowColours()[(i + n) % RowColours().size()]};
+    }
+    rows.push_back(row);
+  }
+  const auto page = [&](int flush_every, std::vector<std::size_t>& sizes) {
+    std::string out;
+    DocumentWriter writer(
+        DocumentFormat::kHtml, BlinkShown::kBlinking, title, {},
+        [&](std::string_view piece) {
+          sizes.push_back(piece.size());
+          out += piece;
+        },
+        kMaxScreenColumns);
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      writer.Row(rows[n]);
+      if (flush_every > 0 && n % flush_every == 0) writer.Flush();
+    }
+    writer.End();
+    return out;
+  };
+  std::vector<std::size_t> sizes;
+  const std::string whole = page(0, sizes);
+  EXPECT_GT(sizes.size(), 100u);
+  EXPECT_GT(sizes.front(), title.size() * 5);
+  for (std::size_t n = 1; n < sizes.size(); ++n) {
+    EXPECT_LE(sizes[n], 64u * 1024) << n;
+  }
+  std::string expected;
+  for (const ScreenRow& row : rows) {
+    expected += ExpectedRow(row, BlinkShown::kBlinking, kMaxScreenColumns);
+  }
+  EXPECT_NE(
+      whole.find("<title>" + Repeated("&amp;", title.size()) + "</title>"),
+      std::string::npos);
+  EXPECT_NE(whole.find("<pre>\n" + expected + "</pre>\n"), std::string::npos);
+  for (const int flush_every : {1, 3, 1000}) {
+    std::vector<std::size_t> flushed_sizes;
+    EXPECT_TRUE(page(flush_every, flushed_sizes) == whole) << flush_every;
   }
 }
 
