@@ -120,8 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                   quillpod::kScreenRows);
 
   // The checker finds the same through its fast path (TakeGroundText) as
-  // through events alone.
-  const auto findings = [&](bool fast) {
+  // through events alone, at the same places, the display's end too,
+  // however the file is split.
+  const auto findings = [&](bool fast, const std::vector<std::size_t>& at) {
     std::vector<std::string> found;
     quillpod::DisplayChecker checker([&](const quillpod::DisplayFinding& f) {
       QUILLPOD_FUZZ_CHECK(f.line >= 1 && f.column >= 1 && !f.message.empty());
@@ -131,10 +132,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     quillpod::DisplayEventSink& sink =
         fast ? static_cast<quillpod::DisplayEventSink&>(checker) : events;
     quillpod::DisplayLexer lexer;
-    lexer.Feed(file, sink);
+    std::size_t from = 0;
+    for (std::size_t cut : at) {
+      if (cut < from || cut > file.size()) continue;
+      lexer.Feed(file.substr(from, cut - from), sink);
+      from = cut;
+    }
+    lexer.Feed(file.substr(from), sink);
     if (!lexer.Ended()) lexer.Finish(sink);
+    // A record of the wrong size: a finding where the display ends.
+    quillpod::SauceRecord sauce;
+    sauce.file_size = 1;
+    checker.AfterDisplay({}, sauce, lexer.Line(), lexer.Column());
     return found;
   };
-  QUILLPOD_FUZZ_CHECK(findings(true) == findings(false));
+  QUILLPOD_FUZZ_CHECK(findings(true, {}) == findings(false, {}));
+  QUILLPOD_FUZZ_CHECK(findings(true, cuts) == findings(false, cuts));
+  QUILLPOD_FUZZ_CHECK(findings(true, every_byte) == findings(false, {}));
   return 0;
 }

@@ -261,7 +261,9 @@ DisplayChecker::Taken DisplayChecker::TakeCodedLines(const GroundText& ground,
                                  ground.dialect, ground.code_start},
                                 line_ends);
     taken.bytes = line_from + runs.bytes;
-    if (runs.text_start > 0) taken.text_start = line_from + runs.text_start;
+    // The codes found after the stop are not taken.
+    taken.text_start =
+        runs.text_start > 0 ? line_from + runs.text_start : line_from;
     return taken;
   }
   taken.bytes = stop;
