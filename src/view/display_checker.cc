@@ -89,11 +89,6 @@ constexpr std::uint64_t BytesOf(std::uint64_t word, unsigned char byte) {
 constexpr std::uint64_t ControlBytes(std::uint64_t word) {
   return ZeroBytes(word & (kOnes * 0xE0));
 }
-// "@" and control bytes: where a run of text ends.
-constexpr std::uint64_t CodeOrControlBytes(std::uint64_t word) {
-  return ControlBytes(word) | BytesOf(word, '@');
-}
-
 // The column after a line's text from column, bytes long with codes whole
 // colour codes in it (which take no cell).
 constexpr std::int64_t LineColumn(std::int64_t column, std::size_t bytes,
@@ -222,21 +217,23 @@ DisplayChecker::Taken DisplayChecker::TakeRuns(const GroundText& ground,
 DisplayChecker::Taken DisplayChecker::TakeCodedLines(const GroundText& ground,
                                                      bool line_ends) {
   const std::string_view bytes = ground.bytes;
-  Taken taken;
+  // Kept in registers, not in the result, while the loop runs.
+  std::size_t text_start = 0;
   std::size_t line_from = 0;  // the text's start since the last line end
+  std::int64_t lines = 0;
   std::int64_t line_column = screen_column_;  // its column
   std::int64_t codes = 0;                     // whole codes since
   std::int64_t last = reported_wide_ ? kNoLastColumn : columns_ + 1;
   std::size_t stop = bytes.size();
-  std::size_t resume = 0;  // after the last code or line end taken
   for (std::size_t at = 0; at < bytes.size() && stop == bytes.size();
-       at = std::max(at + 8, resume)) {
-    for (std::uint64_t found = CodeOrControlBytes(WordAt(bytes, at));
+       at = std::max(at + 8, text_start)) {
+    const std::uint64_t word = WordAt(bytes, at);
+    for (std::uint64_t found = BytesOf(word, '@') | ControlBytes(word);
          found != 0; found &= found - 1) {
       const std::size_t here = at + std::countr_zero(found) / 8;
       if (bytes[here] == '@' && UpperCaseColourCodeAt(bytes, here)) {
         ++codes;
-        taken.text_start = resume = here + kColourCodeSize;
+        text_start = here + kColourCodeSize;
         continue;
       }
       if (!line_ends || !CrLfAt(bytes, here) ||
@@ -245,14 +242,15 @@ DisplayChecker::Taken DisplayChecker::TakeCodedLines(const GroundText& ground,
         break;
       }
       if (here + 1 < at + 8) found &= found - 1;  // its LF
-      taken.text_start = taken.line_start = resume = line_from = here + 2;
-      ++taken.lines;
+      text_start = line_from = here + 2;
+      ++lines;
       line_column = 1;
       codes = 0;
       last = columns_ + 1;
     }
   }
-  if (taken.lines > 0) reported_wide_ = false;
+  Taken taken{stop, text_start, lines, line_from};
+  if (lines > 0) reported_wide_ = false;
   const std::int64_t column = LineColumn(line_column, stop - line_from, codes);
   if (column > last) {
     // Too wide before the stop: the take ends where its run starts.
@@ -266,7 +264,6 @@ DisplayChecker::Taken DisplayChecker::TakeCodedLines(const GroundText& ground,
         runs.text_start > 0 ? line_from + runs.text_start : line_from;
     return taken;
   }
-  taken.bytes = stop;
   screen_column_ = column;
   return taken;
 }
