@@ -169,8 +169,10 @@ void DisplayChecker::KeepTail(std::string_view text) {
 }
 
 // Run by run: each ends at the next byte that is not text (PlainTextEnd).
-DisplayChecker::Taken DisplayChecker::TakeRuns(const GroundText& ground,
-                                               bool line_ends) {
+// Inline: in the dialects whose codes come as events, a take is a run or
+// two, and the call cost about as much as the take.
+[[gnu::always_inline]] inline DisplayChecker::Taken DisplayChecker::TakeRuns(
+    const GroundText& ground, bool line_ends) {
   const std::string_view bytes = ground.bytes;
   const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
   Taken taken;
