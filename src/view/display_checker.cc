@@ -89,6 +89,7 @@ constexpr std::uint64_t BytesOf(std::uint64_t word, unsigned char byte) {
 constexpr std::uint64_t ControlBytes(std::uint64_t word) {
   return ZeroBytes(word & (kOnes * 0xE0));
 }
+
 // The column after a line's text from column, bytes long with codes whole
 // colour codes in it (which take no cell).
 constexpr std::int64_t LineColumn(std::int64_t column, std::size_t bytes,

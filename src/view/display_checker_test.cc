@@ -279,9 +279,30 @@ TEST(DisplayCheckerGroundText, SamePlacesAfterLineEndsTaken) {
       "@X0E" + std::string(38, '-') + "@X1F" + std::string(42, '=');
   const std::string lines[] = {full, full + "@X07!", full.substr(0, 83),
                                "@X0B@X1F@X4E"};
-  const std::string things[] = {
-      "@x0e", "@X0",     "@X1G",   "@",     "\r",    "\n",   "\n\r", "\t",
-      "\x07", "\x1b[5C", "\x1b[m", "@cls@", "@CLS@", "@X1F", "\r\n", "\x1a!"};
+  const std::string things[] = {"@x0e",
+                                "@X0",
+                                "@X1G",
+                                "@",
+                                "\r",
+                                "\n",
+                                "\n\r",
+                                "\t",
+                                "\x07",
+                                "\x1b[5C",
+                                "\x1b[m",
+                                "@cls@",
+                                "@CLS@",
+                                "@X1F",
+                                "\r\n",
+                                "\x1a!",
+                                "|07",
+                                "|CL",
+                                "`0F",
+                                "\x01H",
+                                "\x01\x01",
+                                "\x03"
+                                "4",
+                                "@0F@"};
   for (const std::string& thing : things) {
     std::string file;
     // Whatever stands at each offset of an eight-byte word, in lines after
@@ -293,7 +314,8 @@ TEST(DisplayCheckerGroundText, SamePlacesAfterLineEndsTaken) {
     }
     file += full;
     for (const CodeDialect dialect :
-         {CodeDialect::kPelgar, CodeDialect::kPipe}) {
+         {CodeDialect::kPelgar, CodeDialect::kWildcat, CodeDialect::kTelegard,
+          CodeDialect::kPipe, CodeDialect::kCtrlA, CodeDialect::kWwiv}) {
       for (const int columns : {80, 79, 81, 40}) {
         for (const std::size_t block :
              {1, 2, 3, 5, 7, 8, 9, 11, 13, 16, 17, 64, 95, 96, 97, 4096,
