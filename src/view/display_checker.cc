@@ -68,9 +68,13 @@ inline std::uint64_t LoadWord(const char* bytes) {
 
 // The next eight bytes from bytes[at]; past the end, text.
 inline std::uint64_t WordAt(std::string_view bytes, std::size_t at) {
-  if (bytes.size() - at >= 8) return LoadWord(bytes.data() + at);
+  if (at < bytes.size() && bytes.size() - at >= 8) {
+    return LoadWord(bytes.data() + at);
+  }
   char word[8] = {'-', '-', '-', '-', '-', '-', '-', '-'};
-  std::memcpy(word, bytes.data() + at, bytes.size() - at);
+  if (at < bytes.size()) {
+    std::memcpy(word, bytes.data() + at, bytes.size() - at);
+  }
   return LoadWord(word);
 }
 
@@ -88,6 +92,23 @@ constexpr std::uint64_t BytesOf(std::uint64_t word, unsigned char byte) {
 }
 constexpr std::uint64_t ControlBytes(std::uint64_t word) {
   return ZeroBytes(word & (kOnes * 0xE0));
+}
+
+// The high bits of a word's bytes as the low eight bits, the first byte's
+// lowest.
+constexpr unsigned ByteBits(std::uint64_t high_bits) {
+  return static_cast<unsigned>(((high_bits >> 7) * 0x0102040810204080) >> 56);
+}
+
+// Where a run of text ends: the "@" and control bytes of the sixteen from
+// bytes[at], one bit each.  Sixteen, not eight: the loop over them ends
+// half as often, and the end of a loop over a word's few codes is what
+// the processor mispredicts.
+inline unsigned RunEnds(std::string_view bytes, std::size_t at) {
+  const auto ends = [](std::uint64_t word) {
+    return ByteBits(BytesOf(word, '@') | ControlBytes(word));
+  };
+  return ends(WordAt(bytes, at)) | ends(WordAt(bytes, at + 8)) << 8;
 }
 
 // The column after a line's text from column, bytes long with codes whole
@@ -213,7 +234,7 @@ void DisplayChecker::KeepTail(std::string_view text) {
   return taken;
 }
 
-// Pelgar's take, a word at a time: a word's "@" and control bytes are
+// Pelgar's take, sixteen bytes at a time: their "@" and control bytes are
 // found at once (no code's other bytes is either), and a line's width is
 // measured at its end, by its bytes less its codes'.  A line that is too
 // wide is taken again run by run, to stop where its events report it.
@@ -229,11 +250,9 @@ DisplayChecker::Taken DisplayChecker::TakeCodedLines(const GroundText& ground,
   std::int64_t last = reported_wide_ ? kNoLastColumn : columns_ + 1;
   std::size_t stop = bytes.size();
   for (std::size_t at = 0; at < bytes.size() && stop == bytes.size();
-       at = std::max(at + 8, text_start)) {
-    const std::uint64_t word = WordAt(bytes, at);
-    for (std::uint64_t found = BytesOf(word, '@') | ControlBytes(word);
-         found != 0; found &= found - 1) {
-      const std::size_t here = at + std::countr_zero(found) / 8;
+       at = std::max(at + 16, text_start)) {
+    for (unsigned found = RunEnds(bytes, at); found != 0; found &= found - 1) {
+      const std::size_t here = at + std::countr_zero(found);
       if (bytes[here] == '@' && UpperCaseColourCodeAt(bytes, here)) {
         ++codes;
         text_start = here + kColourCodeSize;
@@ -244,7 +263,7 @@ DisplayChecker::Taken DisplayChecker::TakeCodedLines(const GroundText& ground,
         stop = here;
         break;
       }
-      if (here + 1 < at + 8) found &= found - 1;  // its LF
+      if (here + 1 < at + 16) found &= found - 1;  // its LF
       text_start = line_from = here + 2;
       ++lines;
       line_column = 1;

@@ -59,7 +59,7 @@ class DisplayChecker : public DisplayEventSink {
     std::size_t line_start = 0;  // after its last line end, if any
   };
   // The take from one byte that is not text to the next, in any dialect;
-  // and in pelgar's, eight bytes at a time.
+  // and in pelgar's, sixteen bytes at a time.
   Taken TakeRuns(const GroundText& ground, bool line_ends);
   Taken TakeCodedLines(const GroundText& ground, bool line_ends);
   // The line and column the lexer gave, as the file has them.

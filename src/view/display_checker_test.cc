@@ -305,11 +305,11 @@ TEST(DisplayCheckerGroundText, SamePlacesAfterLineEndsTaken) {
                                 "@0F@"};
   for (const std::string& thing : things) {
     std::string file;
-    // Whatever stands at each offset of an eight-byte word, in lines after
-    // lines taken whole.
-    for (std::size_t offset = 0; offset < 18; ++offset) {
+    // Whatever stands at each offset of the sixteen bytes the take looks
+    // at together, in lines after lines taken whole.
+    for (std::size_t offset = 0; offset < 34; ++offset) {
       file += std::string(offset, 'a') + thing + "@X0B" +
-              std::string(17 - offset, 'z') + "\r\n";
+              std::string(33 - offset, 'z') + "\r\n";
       for (const std::string& line : lines) file += line + "\r\n";
     }
     file += full;
