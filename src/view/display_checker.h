@@ -85,8 +85,8 @@ class DisplayChecker : public DisplayEventSink {
   bool reported_wide_ = false;
   // The lexer's count of where its next byte stands: a take that goes
   // past a line end needs it, to put later places right.  Column 0: not
-  // known (after a sequence, whose length no event gives), until the next
-  // line end's event.
+  // known (after a sequence, whose length no event gives), until a text,
+  // code, control byte or line end gives it again.
   std::int64_t lexer_line_ = 1;
   std::int64_t lexer_column_ = 1;
   // Line ends the lexer did not count, as they were taken; on the lexer's
