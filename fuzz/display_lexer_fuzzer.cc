@@ -5,6 +5,7 @@
 // with its fast path as without.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,8 +121,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                   quillpod::kScreenRows);
 
   // The checker finds the same through its fast path (TakeGroundText) as
-  // through events alone.
-  const auto findings = [&](bool fast) {
+  // through events alone, at the same places, the display's end too,
+  // in the same blocks (a text cut by a block's end may hold two findings
+  // the other way round), in a dialect the file's first byte chooses.
+  constexpr quillpod::CodeDialect kCodeDialects[] = {
+      quillpod::CodeDialect::kPelgar,  quillpod::CodeDialect::kPelgar,
+      quillpod::CodeDialect::kWildcat, quillpod::CodeDialect::kTelegard,
+      quillpod::CodeDialect::kPipe,    quillpod::CodeDialect::kCtrlA,
+      quillpod::CodeDialect::kWwiv};
+  const quillpod::CodeDialect dialect =
+      size == 0 ? quillpod::CodeDialect::kPelgar
+                : kCodeDialects[data[0] % std::size(kCodeDialects)];
+  const auto findings = [&](bool fast, const std::vector<std::size_t>& at) {
     std::vector<std::string> found;
     quillpod::DisplayChecker checker([&](const quillpod::DisplayFinding& f) {
       QUILLPOD_FUZZ_CHECK(f.line >= 1 && f.column >= 1 && !f.message.empty());
@@ -130,11 +141,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     quillpod::testing::EventsOnly events(checker);
     quillpod::DisplayEventSink& sink =
         fast ? static_cast<quillpod::DisplayEventSink&>(checker) : events;
-    quillpod::DisplayLexer lexer;
-    lexer.Feed(file, sink);
+    quillpod::DisplayLexer lexer(dialect);
+    std::size_t from = 0;
+    for (std::size_t cut : at) {
+      if (cut < from || cut > file.size()) continue;
+      lexer.Feed(file.substr(from, cut - from), sink);
+      from = cut;
+    }
+    lexer.Feed(file.substr(from), sink);
     if (!lexer.Ended()) lexer.Finish(sink);
+    // A record of the wrong size: a finding where the display ends.
+    quillpod::SauceRecord sauce;
+    sauce.file_size = 1;
+    checker.AfterDisplay({}, sauce, lexer.Line(), lexer.Column());
     return found;
   };
-  QUILLPOD_FUZZ_CHECK(findings(true) == findings(false));
+  QUILLPOD_FUZZ_CHECK(findings(true, {}) == findings(false, {}));
+  QUILLPOD_FUZZ_CHECK(findings(true, cuts) == findings(false, cuts));
+  QUILLPOD_FUZZ_CHECK(findings(true, every_byte) ==
+                      findings(false, every_byte));
   return 0;
 }

@@ -1,6 +1,9 @@
 #include "view/display_checker.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "display/display_codes.h"
@@ -24,6 +27,100 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return UpperCase(x) == UpperCase(y);
   });
 }
+
+// The digits of a colour code the board takes as it stands.
+constexpr std::array<bool, 256> kUpperHexDigits = [] {
+  std::array<bool, 256> upper{};
+  for (int c = 0; c < 256; ++c) {
+    upper[static_cast<std::size_t>(c)] =
+        IsHexDigit(static_cast<char>(c)) && !(c >= 'a' && c <= 'f');
+  }
+  return upper;
+}();
+
+// A whole "@Xbf" code with upper-case digits at bytes[at], an "@":
+// lower-case digits are a finding, which its event reports.
+bool UpperCaseColourCodeAt(std::string_view bytes, std::size_t at) {
+  return bytes.size() - at >= kColourCodeSize && bytes[at + 1] == 'X' &&
+         kUpperHexDigits[static_cast<unsigned char>(bytes[at + 2])] &&
+         kUpperHexDigits[static_cast<unsigned char>(bytes[at + 3])];
+}
+
+// A CR LF line end at bytes[at], whole in the bytes: it holds no finding
+// (a lone CR does; a CR at the end is left to the lexer, whose next block
+// says which it is).
+bool CrLfAt(std::string_view bytes, std::size_t at) {
+  return bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
+}
+
+// Eight bytes as one word, the first lowest.
+inline std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, bytes, sizeof value);
+  } else {
+    for (int i = 7; i >= 0; --i) {
+      value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    }
+  }
+  return value;
+}
+
+// The next eight bytes from bytes[at]; past the end, text.
+inline std::uint64_t WordAt(std::string_view bytes, std::size_t at) {
+  if (at < bytes.size() && bytes.size() - at >= 8) {
+    return LoadWord(bytes.data() + at);
+  }
+  char word[8] = {'-', '-', '-', '-', '-', '-', '-', '-'};
+  if (at < bytes.size()) {
+    std::memcpy(word, bytes.data() + at, bytes.size() - at);
+  }
+  return LoadWord(word);
+}
+
+// Each byte of a word looked at alone: no borrow runs from one byte to
+// the next (as in ControlsOf), so every byte found is one.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kLow7 = kOnes * 0x7F;
+
+// The high bit of each byte that is 0, and of no other.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+  return ~(((word & kLow7) + kLow7) | word) & kHighBits;
+}
+constexpr std::uint64_t BytesOf(std::uint64_t word, unsigned char byte) {
+  return ZeroBytes(word ^ (kOnes * byte));
+}
+constexpr std::uint64_t ControlBytes(std::uint64_t word) {
+  return ZeroBytes(word & (kOnes * 0xE0));
+}
+
+// The high bits of a word's bytes as the low eight bits, the first byte's
+// lowest.
+constexpr unsigned ByteBits(std::uint64_t high_bits) {
+  return static_cast<unsigned>(((high_bits >> 7) * 0x0102040810204080) >> 56);
+}
+
+// Where a run of text ends: the "@" and control bytes of the sixteen from
+// bytes[at], one bit each.  Sixteen, not eight: the loop over them ends
+// half as often, and the end of a loop over a word's few codes is what
+// the processor mispredicts.
+inline unsigned RunEnds(std::string_view bytes, std::size_t at) {
+  const auto ends = [](std::uint64_t word) {
+    return ByteBits(BytesOf(word, '@') | ControlBytes(word));
+  };
+  return ends(WordAt(bytes, at)) | ends(WordAt(bytes, at + 8)) << 8;
+}
+
+// The column after a line's text from column, bytes long with codes whole
+// colour codes in it (which take no cell).
+constexpr std::int64_t LineColumn(std::int64_t column, std::size_t bytes,
+                                  std::int64_t codes) {
+  return column + static_cast<std::int64_t>(bytes) -
+         codes * static_cast<std::int64_t>(kColourCodeSize);
+}
+
+// Past the end of any line.
+constexpr std::int64_t kNoLastColumn = INT64_MAX;
 
 bool HoldsAt(std::string_view text) {
   return std::memchr(text.data(), '@', text.size()) != nullptr;
@@ -93,49 +190,167 @@ void DisplayChecker::KeepTail(std::string_view text) {
   }
 }
 
-std::size_t DisplayChecker::TakeGroundText(const GroundText& ground) {
+// Run by run: each ends at the next byte that is not text (PlainTextEnd).
+// Inline: in the dialects whose codes come as events, a take is a run or
+// two, and the call cost about as much as the take.
+[[gnu::always_inline]] inline DisplayChecker::Taken DisplayChecker::TakeRuns(
+    const GroundText& ground, bool line_ends) {
   const std::string_view bytes = ground.bytes;
   const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
-  // Where the text after the last code taken starts: the line's tail
-  // after the take is the end of it (the tail before, when no code).
-  std::size_t text_start = 0;
-  bool after_code = false;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == ground.code_start) {
-      // Lower-case digits are a finding: their event reports it.
-      const auto upper_hex = [&](std::size_t at) {
-        const char c = bytes[at];
-        return IsHexDigit(c) && !(c >= 'a' && c <= 'f');
-      };
-      if (!colour_codes || bytes.size() - i < kColourCodeSize ||
-          bytes[i + 1] != 'X' || !upper_hex(i + 2) || !upper_hex(i + 3)) {
-        break;
-      }
-      i += kColourCodeSize;
-      text_start = i;
-      after_code = true;
-      continue;
-    }
-    if (byte < 0x20) break;
-    const std::size_t end = PlainTextEnd(bytes, i + 1, ground.code_start);
-    const auto cells = static_cast<std::int64_t>(end - i);
-    if ((!reported_wide_ && screen_column_ + cells - 1 > columns_) ||
-        std::memchr(bytes.data() + i, '@', end - i) != nullptr) {
+  Taken taken;
+  std::int64_t column = screen_column_;
+  // The column after the last cell of a line that still fits; a line
+  // already found too wide is not found again.
+  std::int64_t last = reported_wide_ ? kNoLastColumn : columns_ + 1;
+  std::size_t at = 0;
+  for (;;) {
+    // Text up to the next byte that is not, and no "@" in it.
+    const std::size_t end =
+        colour_codes ? PlainTextEnd(bytes, at, '@')
+                     : PlainTextEnd(bytes, at, ground.code_start, '@');
+    column += static_cast<std::int64_t>(end - at);
+    if (column > last) {
+      column -= static_cast<std::int64_t>(end - at);
       break;
     }
-    screen_column_ += cells;
-    i = end;
+    at = end;
+    if (at == bytes.size()) break;
+    if (bytes[at] == '@') {
+      if (!colour_codes || !UpperCaseColourCodeAt(bytes, at)) break;
+      at += kColourCodeSize;
+      taken.text_start = at;
+      continue;
+    }
+    if (!line_ends || !CrLfAt(bytes, at)) break;
+    at += 2;
+    taken.text_start = taken.line_start = at;
+    ++taken.lines;
+    column = 1;
+    last = columns_ + 1;
   }
-  if (after_code) text_tail_.clear();
-  KeepTail(bytes.substr(text_start, i - text_start));
-  return i;
+  taken.bytes = at;
+  screen_column_ = column;
+  if (taken.lines > 0) reported_wide_ = false;
+  return taken;
+}
+
+// Pelgar's take, sixteen bytes at a time: their "@" and control bytes are
+// found at once (no code's other bytes is either), and a line's width is
+// measured at its end, by its bytes less its codes'.  A line that is too
+// wide is taken again run by run, to stop where its events report it.
+DisplayChecker::Taken DisplayChecker::TakeCodedLines(const GroundText& ground,
+                                                     bool line_ends) {
+  const std::string_view bytes = ground.bytes;
+  // Kept in registers, not in the result, while the loop runs.
+  std::size_t text_start = 0;
+  std::size_t line_from = 0;  // the text's start since the last line end
+  std::int64_t lines = 0;
+  std::int64_t line_column = screen_column_;  // its column
+  std::int64_t codes = 0;                     // whole codes since
+  std::int64_t last = reported_wide_ ? kNoLastColumn : columns_ + 1;
+  std::size_t stop = bytes.size();
+  for (std::size_t at = 0; at < bytes.size() && stop == bytes.size();
+       at = std::max(at + 16, text_start)) {
+    for (unsigned found = RunEnds(bytes, at); found != 0; found &= found - 1) {
+      const std::size_t here = at + std::countr_zero(found);
+      if (bytes[here] == '@' && UpperCaseColourCodeAt(bytes, here)) {
+        ++codes;
+        text_start = here + kColourCodeSize;
+        continue;
+      }
+      if (!line_ends || !CrLfAt(bytes, here) ||
+          LineColumn(line_column, here - line_from, codes) > last) {
+        stop = here;
+        break;
+      }
+      if (here + 1 < at + 16) found &= found - 1;  // its LF
+      text_start = line_from = here + 2;
+      ++lines;
+      line_column = 1;
+      codes = 0;
+      last = columns_ + 1;
+    }
+  }
+  Taken taken{stop, text_start, lines, line_from};
+  if (lines > 0) reported_wide_ = false;
+  const std::int64_t column = LineColumn(line_column, stop - line_from, codes);
+  if (column > last) {
+    // Too wide before the stop: the take ends where its run starts.
+    screen_column_ = line_column;
+    const Taken runs = TakeRuns({bytes.substr(line_from, stop - line_from),
+                                 ground.dialect, ground.code_start},
+                                line_ends);
+    taken.bytes = line_from + runs.bytes;
+    // The codes found after the stop are not taken.
+    taken.text_start =
+        runs.text_start > 0 ? line_from + runs.text_start : line_from;
+    return taken;
+  }
+  screen_column_ = column;
+  return taken;
+}
+
+std::size_t DisplayChecker::TakeGroundText(const GroundText& ground) {
+  // Line ends only where the lexer's place is known and its events' texts
+  // are the bytes they stand for (in Ctrl-A's dialect "^A^A" is "^A").
+  const bool line_ends =
+      lexer_column_ > 0 && ground.dialect != CodeDialect::kCtrlA;
+  const Taken taken = ground.dialect == CodeDialect::kPelgar
+                          ? TakeCodedLines(ground, line_ends)
+                          : TakeRuns(ground, line_ends);
+  // The line's tail: the text after the last code or line end taken, or
+  // the tail before and all the text taken.
+  if (taken.text_start > 0) text_tail_.clear();
+  KeepTail(
+      ground.bytes.substr(taken.text_start, taken.bytes - taken.text_start));
+  if (taken.lines > 0) {
+    lines_taken_ += taken.lines;
+    shifted_line_ = lexer_line_;
+    column_shift_ =
+        lexer_column_ + static_cast<std::int64_t>(taken.line_start) - 1;
+  }
+  if (lexer_column_ > 0) {
+    lexer_column_ += static_cast<std::int64_t>(taken.bytes);
+  }
+  return taken.bytes;
 }
 
 void DisplayChecker::Report(std::int64_t line, std::int64_t column,
                             std::string message) {
-  report_(DisplayFinding{line, column, std::move(message)});
+  if (line == shifted_line_) column -= column_shift_;
+  report_(DisplayFinding{line + lines_taken_, column, std::move(message)});
+}
+
+// As the lexer counts: each event's text is the bytes it stands for, a
+// line end starts the next line, and a sequence's length is not given.
+void DisplayChecker::FollowLexer(const DisplayEvent& event) {
+  lexer_line_ = event.line;
+  switch (event.kind) {
+    case DisplayEventKind::kText:
+    case DisplayEventKind::kColour:
+    case DisplayEventKind::kClearScreen:
+    case DisplayEventKind::kPause:
+    case DisplayEventKind::kMoreOn:
+    case DisplayEventKind::kColourPart:
+    case DisplayEventKind::kDroppedCode:
+      lexer_column_ =
+          event.column + static_cast<std::int64_t>(event.text.size());
+      return;
+    case DisplayEventKind::kControl:
+      lexer_column_ = event.column + 1;
+      return;
+    case DisplayEventKind::kLineEnd:
+      lexer_line_ = event.line + 1;
+      lexer_column_ = 1;
+      return;
+    case DisplayEventKind::kUnknownCode:    // its bytes follow as text
+    case DisplayEventKind::kBadColourCode:  // its bytes follow as text
+    case DisplayEventKind::kCsi:
+    case DisplayEventKind::kOtherSequence:
+    case DisplayEventKind::kEndOfDisplay:
+      lexer_column_ = 0;
+      return;
+  }
 }
 
 // Cells drawn from the event's first byte on: the first past the last column is
@@ -156,6 +371,7 @@ void DisplayChecker::Advance(const DisplayEvent& event, std::int64_t columns) {
 }
 
 void DisplayChecker::OnEvent(const DisplayEvent& event) {
+  FollowLexer(event);
   if (event.kind == DisplayEventKind::kText) {
     LookForCodesInText(event);
   } else {

@@ -222,10 +222,17 @@ std::vector<std::string> FindingsBy(std::string_view file, CodeDialect dialect,
                                ? static_cast<DisplayEventSink&>(checker)
                                : events;
   DisplayLexer lexer(dialect);
+  DisplayExtent extent;
   for (std::size_t at = 0; at < file.size() && !lexer.Ended(); at += block) {
-    lexer.Feed(file.substr(at, block), sink);
+    const std::size_t used = lexer.Feed(file.substr(at, block), sink);
+    extent.bytes_after_display = file.size() - at - used;
   }
   if (!lexer.Ended()) lexer.Finish(sink);
+  // A record of the wrong size: a finding where the display ends, which
+  // the fast path must know as the lexer's events do.
+  SauceRecord sauce;
+  sauce.file_size = 1;
+  checker.AfterDisplay(extent, sauce, lexer.Line(), lexer.Column());
   return found;
 }
 
@@ -260,6 +267,87 @@ TEST(DisplayCheckerGroundText, SameFindingsAtEveryEdgeAndSplit) {
       }
     }
   }
+}
+
+// The take goes on across CR LF line ends and measures a line's width at
+// its end: every finding must still come at its place, the line's width
+// and the display's end after many lines taken, a CR LF cut by a block's
+// end, and a line of exactly the screen's width.
+TEST(DisplayCheckerGroundText, SamePlacesAfterLineEndsTaken) {
+  // 80 cells, 81 (the last after a code), 79; a line of codes alone.
+  const std::string full =
+      "@X0E" + std::string(38, '-') + "@X1F" + std::string(42, '=');
+  const std::string lines[] = {full, full + "@X07!", full.substr(0, 83),
+                               "@X0B@X1F@X4E"};
+  const std::string things[] = {"@x0e",
+                                "@X0",
+                                "@X1G",
+                                "@",
+                                "\r",
+                                "\n",
+                                "\n\r",
+                                "\t",
+                                "\x07",
+                                "\x1b[5C",
+                                "\x1b[m",
+                                "@cls@",
+                                "@CLS@",
+                                "@X1F",
+                                "\r\n",
+                                "\x1a!",
+                                "|07",
+                                "|CL",
+                                "`0F",
+                                "\x01H",
+                                "\x01\x01",
+                                "\x03"
+                                "4",
+                                "@0F@"};
+  for (const std::string& thing : things) {
+    std::string file;
+    // Whatever stands at each offset of the sixteen bytes the take looks
+    // at together, in lines after lines taken whole.
+    for (std::size_t offset = 0; offset < 34; ++offset) {
+      file += std::string(offset, 'a') + thing + "@X0B" +
+              std::string(33 - offset, 'z') + "\r\n";
+      for (const std::string& line : lines) file += line + "\r\n";
+    }
+    file += full;
+    for (const CodeDialect dialect :
+         {CodeDialect::kPelgar, CodeDialect::kWildcat, CodeDialect::kTelegard,
+          CodeDialect::kPipe, CodeDialect::kCtrlA, CodeDialect::kWwiv}) {
+      for (const int columns : {80, 79, 81, 40}) {
+        for (const std::size_t block :
+             {1, 2, 3, 5, 7, 8, 9, 11, 13, 16, 17, 64, 95, 96, 97, 4096,
+              static_cast<int>(file.size())}) {
+          EXPECT_EQ(
+              FindingsBy(file, dialect, columns, CheckPath::kFast, block),
+              FindingsBy(file, dialect, columns, CheckPath::kEvents, block))
+              << "dialect " << static_cast<int>(dialect) << " columns "
+              << columns << " blocks of " << block << ": "
+              << ::testing::PrintToString(thing);
+        }
+      }
+    }
+  }
+}
+
+// The places themselves, not only the same as the events': a finding after
+// lines the take went past, one after a sequence (whose length no event
+// gives, so the take stops at its line's end), and the display's end.
+TEST(DisplayCheckerGroundText, PlacesAfterLinesTaken) {
+  const std::string full =
+      "@X0E" + std::string(40, '-') + "@X1F" + std::string(40, '=');
+  EXPECT_EQ(Findings("ok\r\n@X0Eok\r\n" + full + "\r\n  @X0e\r\n" + full +
+                     "@X07!\r\n\x1b[5Cab\r\ncd@X1F\r\n  @\x1a"
+                     "left"),
+            (std::vector<std::string>{
+                "4:3: \"@X0e\" has lower-case hexadecimal digits: the board "
+                "expects \"@X0E\"",
+                "5:93: line is wider than 80 columns: it wraps on the "
+                "caller's screen",
+                "8:5: 4 bytes after ^Z that are no SAUCE record: callers "
+                "never see them"}));
 }
 
 }  // namespace
