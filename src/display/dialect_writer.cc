@@ -257,14 +257,19 @@ inline void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
 
 // As ReportLosses decides for text in colours_: true when it would hand
 // no loss to the sink (one past those placed is counted here), and then it
-// is as if it had looked.
+// is as if it had looked.  Colours just checked give no loss again, so the
+// check needs no test of that; and it is arithmetic, not branches, as the
+// words' colours come in any order.
 bool DialectWriter::NoPlacedColourLoss() {
-  if (nearest_[colours_] != colours_ && lost_colours_ != colours_) {
-    if (placed_left_ != 0) return false;
-    lost_colours_ = colours_;
-    ++counted_;
-  }
-  checked_colours_ = colours_;
+  const int colours = colours_;
+  const bool lost =
+      (nearest_[colours_] != colours) & (lost_colours_ != colours);
+  if (lost & (placed_left_ != 0)) return false;
+  // A mask: a conditional move here is made into a branch.
+  const int chosen = -static_cast<int>(lost);
+  lost_colours_ = (colours & chosen) | (lost_colours_ & ~chosen);
+  counted_ += static_cast<std::uint64_t>(lost);
+  checked_colours_ = colours;
   return true;
 }
 
@@ -291,8 +296,7 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
     // Colours the dialect lacks are reported at their place, which only
     // the text's event knows; once the losses placed are all met, the take
     // counts them itself.
-    if (!exact_colours_ && checked_colours_ != colours_ &&
-        !NoPlacedColourLoss()) {
+    if (!exact_colours_ && !NoPlacedColourLoss()) {
       break;
     }
     if (byte == written) {
