@@ -92,19 +92,21 @@ bool ClearsScreen(const DisplayEvent& event) {
 }  // namespace
 
 void DialectWriter::Buffer::Grow(std::size_t count) {
-  bytes_.resize(std::max(2 * bytes_.size(), kFront + size_ + count));
+  bytes_.resize(std::max(2 * bytes_.size(), size_ + count));
 }
 
 void DialectWriter::Buffer::insert(std::size_t at, std::string_view bytes) {
+  if (bytes.empty()) return;
   Room(bytes.size());
-  char* const from = bytes_.data() + kFront + at;
+  char* const from = bytes_.data() + at;
   std::memmove(from + bytes.size(), from, size_ - at);
   std::memcpy(from, bytes.data(), bytes.size());
   size_ += bytes.size();
 }
 
 void DialectWriter::Buffer::EraseFront(std::size_t count) {
-  char* const first = bytes_.data() + kFront;
+  if (count == 0) return;
+  char* const first = bytes_.data();
   std::memmove(first, first + count, size_ - count);
   size_ -= count;
 }
@@ -219,29 +221,28 @@ inline void CopyRun(char* to, const char* from, std::size_t count) {
   if (count > kCopy) std::memcpy(to + kCopy, from + kCopy, count - kCopy);
 }
 
-// The count of the count bytes before end, up to the last that is not a
-// space; the eight bytes before end can be read.
-inline std::size_t WithoutTrailingSpaces(const char* end, std::size_t count) {
-  constexpr std::uint64_t kSpaces = 0x2020202020202020;
-  std::uint64_t word = 0;
-  std::memcpy(&word, end - 8, sizeof word);
+// The count of the bytes of run up to its last that is not a space; eight
+// bytes from run.data() can be read.  Read from the block, not from the
+// copy just stored, which the load would wait for.
+inline std::size_t WithoutTrailingSpaces(std::string_view run) {
+  std::size_t count = run.size();
   if constexpr (std::endian::native == std::endian::little) {
-    // The high bit of each byte that is not a space, exactly (no carry
-    // runs from byte to byte); only the count bytes before end.
+    // The last eight bytes of the run, or all of a shorter one and what
+    // follows it, which is masked off; the high bit of each byte that is
+    // not a space, exactly (no carry runs from byte to byte).
+    constexpr std::uint64_t kSpaces = 0x2020202020202020;
+    const std::size_t from = count >= 8 ? count - 8 : 0;
+    const auto shown = static_cast<unsigned>(std::min<std::size_t>(count, 8));
+    std::uint64_t word = 0;
+    std::memcpy(&word, run.data() + from, sizeof word);
     const std::uint64_t other = word ^ kSpaces;
     std::uint64_t kept =
         (((other & ~kHighBits) + ~kHighBits) | other) & kHighBits;
-    const auto shown = static_cast<unsigned>(std::min<std::size_t>(count, 8));
-    kept &= ~std::uint64_t{0} << (64 - 8 * shown);
-    if (kept != 0) return count - std::countl_zero(kept) / 8;
-    if (count <= 8) return 0;
-    count -= 8;
-    end -= 8;
+    kept &= ~std::uint64_t{0} >> (64 - 8 * shown);
+    if (kept != 0) return from + 8 - std::countl_zero(kept) / 8;
+    count = from;
   }
-  while (count > 0 && end[-1] == ' ') {
-    --count;
-    --end;
-  }
+  while (count > 0 && run[count - 1] == ' ') --count;
   return count;
 }
 
@@ -356,7 +357,7 @@ void DialectWriter::DirectRun(std::string_view run) {
   CopyRun(out, run.data(), length);
   piece_.Added(length);
   // One past the last cell not blank.
-  const std::size_t trimmed = WithoutTrailingSpaces(out + length, length);
+  const std::size_t trimmed = WithoutTrailingSpaces(run);
   // As a mask, not a branch: the colours of words come in any order.
   const std::size_t blank = 0 - std::size_t{colours == blank_colours_};
   const std::size_t last = length - ((length - trimmed) & blank);

@@ -71,18 +71,16 @@ class DialectWriter : public DisplayEventSink {
   // Bytes written, with room past their end that may be written before
   // they are counted in: the take copies a word or a code a fixed 32 bytes
   // at a time, inline, where a call of memmove for each costs more than
-  // the copy (bench/RESULTS.md).  The kFront bytes before the first are
-  // spaces, so eight bytes ending anywhere in it can be read.
+  // the copy (bench/RESULTS.md).
   class Buffer {
    public:
-    static constexpr std::size_t kFront = 8;
     std::size_t size() const { return size_; }
-    const char* data() const { return bytes_.data() + kFront; }
+    const char* data() const { return bytes_.data(); }
     std::string_view view() const { return {data(), size_}; }
     // At least count bytes of room past the end.
     char* Room(std::size_t count) {
-      if (bytes_.size() < kFront + size_ + count) Grow(count);
-      return bytes_.data() + kFront + size_;
+      if (bytes_.size() < size_ + count) Grow(count);
+      return bytes_.data() + size_;
     }
     // count bytes written into the room now count.
     void Added(std::size_t count) { size_ += count; }
@@ -108,7 +106,7 @@ class DialectWriter : public DisplayEventSink {
 
    private:
     void Grow(std::size_t count);
-    std::vector<char> bytes_ = std::vector<char>(kFront, ' ');
+    std::vector<char> bytes_;
     std::size_t size_ = 0;
   };
 
