@@ -310,18 +310,19 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
     const std::size_t end =
         near ? TakenRunEndNear(bytes, i, ground.code_start, written)
              : TakenRunEnd(bytes, i + 1, ground.code_start, written);
-    const std::string_view run = bytes.substr(i, end - i);
+    std::string_view run = bytes.substr(i, end - i);
     i = end;
     if (run.size() > static_cast<std::size_t>(kScreenColumns - column_)) {
       DirectText(run);
-    } else if (near) {
-      DirectRun(run);
-    } else {
-      // Too near the block's end to read past the run: from a copy.
-      std::array<char, kScreenColumns + kReadAhead> copy{};
-      run.copy(copy.data(), run.size());
-      DirectRun(std::string_view(copy.data(), run.size()));
+      continue;
     }
+    // Too near the block's end to read past the run: from a copy.
+    std::array<char, kScreenColumns + kReadAhead> copy;
+    if (!near) {
+      copy.fill(' ');
+      run = std::string_view(copy.data(), run.copy(copy.data(), run.size()));
+    }
+    DirectRun(run);
   }
   if (committed_ >= kPieceSize) Flush();
   return i;
@@ -332,7 +333,7 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
 // bytes can be read from run.data().  The codes where the colours change
 // (none between the same colours: no test of whether they did), then the
 // characters, each copied as one piece of fixed size.
-void DialectWriter::DirectRun(std::string_view run) {
+inline void DialectWriter::DirectRun(std::string_view run) {
   const std::uint8_t colours = colours_;
   const std::size_t length = run.size();
   steps_.push_back(Step{Step::Kind::kDraw, colours,
