@@ -427,8 +427,12 @@ TEST(DialectWriterTake, SameAsEventsAtEveryEdgeAndSplit) {
                                    CodeDialect::kCtrlA, CodeDialect::kAnsi}) {
       for (const CodeDialect to : kWritten) {
         const Written events = Write(file, from, to, Path::kEvents, {});
-        // Blocks of 1 to 17 bytes: a block edge at every offset of a word.
-        for (std::size_t size = 1; size <= 17; ++size) {
+        // Blocks of 1 to 17 bytes: a block edge at every offset of a word;
+        // and blocks long enough for the take's fixed copies and look-ahead
+        // (32 bytes), and the whole file in one.
+        std::vector<std::size_t> sizes = {31, 32, 33, 48, 64, 1 << 20};
+        for (std::size_t size = 1; size <= 17; ++size) sizes.push_back(size);
+        for (const std::size_t size : sizes) {
           std::vector<std::size_t> cuts;
           for (std::size_t at = size; at < file.size(); at += size) {
             cuts.push_back(at);
