@@ -284,7 +284,10 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte == ground.code_start) {
       // Only a whole "@Xbf" here; anything else comes as its events.
-      const int code = colour_codes ? ColourCodeByte(bytes.substr(i)) : -1;
+      // (i is within bytes: views made without substr's test of that.)
+      const int code =
+          colour_codes ? ColourCodeByte({bytes.data() + i, bytes.size() - i})
+                       : -1;
       if (code < 0) break;
       // As DirectEvent takes the code's event (ColoursOfCode): the
       // attribute byte as it stands.
@@ -310,7 +313,7 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
     const std::size_t end =
         near ? TakenRunEndNear(bytes, i, ground.code_start, written)
              : TakenRunEnd(bytes, i + 1, ground.code_start, written);
-    std::string_view run = bytes.substr(i, end - i);
+    std::string_view run(bytes.data() + i, end - i);
     i = end;
     if (run.size() > static_cast<std::size_t>(kScreenColumns - column_)) {
       DirectText(run);
