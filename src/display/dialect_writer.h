@@ -69,9 +69,9 @@ class DialectWriter : public DisplayEventSink {
 
  private:
   // Bytes written, with room past their end that may be written before
-  // they are counted in: the take copies a word or a code a fixed 32 bytes
-  // at a time, inline, where a call of memmove for each costs more than
-  // the copy (bench/RESULTS.md).
+  // they are counted in: the take copies a word or a code a fixed 32 or 16
+  // bytes at a time, inline, where a call of memmove for each (of a size
+  // that changes every time) costs more than the copy.
   class Buffer {
    public:
     std::size_t size() const { return size_; }
