@@ -261,7 +261,7 @@ inline void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
 // is as if it had looked.  Colours just checked give no loss again, so the
 // check needs no test of that; and it is arithmetic, not branches, as the
 // words' colours come in any order.
-bool DialectWriter::NoPlacedColourLoss() {
+inline bool DialectWriter::NoPlacedColourLoss() {
   const int colours = colours_;
   const bool lost =
       (nearest_[colours_] != colours) & (lost_colours_ != colours);
