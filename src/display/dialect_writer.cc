@@ -793,7 +793,7 @@ void DialectWriter::EndDirectRow() {
     if (mark.at >= drawn_end_) piece_ += mark.code;
   }
   if (!full) piece_ += "\r\n";
-  KeepApartOnRow(full);
+  if (!keep_apart_.empty()) KeepApartOnRow(full);
   keep_apart_.clear();
   row_marks_.clear();
 }
@@ -856,7 +856,7 @@ void DialectWriter::WriteHeldRows() {
   marks_.clear();
 }
 
-void DialectWriter::Log(Step step) { steps_.push_back(step); }
+inline void DialectWriter::Log(Step step) { steps_.push_back(step); }
 
 // False: the codes are too long to keep, and are appended now.
 bool DialectWriter::CacheCodes(std::uint32_t key, CachedCodes& cached) {
