@@ -1,7 +1,10 @@
 // Any bytes, split anywhere, read in any dialect and converted into any
 // other: the conversion, read back in its own dialect, draws the same rows
 // as the file did, or the conversion reported a loss; and the writer's take
-// of runs of text and colour codes writes what their events would.
+// of runs of text and colour codes writes what their events would, and
+// what it writes and the losses it places when only the first few are
+// placed and the rest counted.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,10 +46,13 @@ enum class Path { kEvents, kTake };
 struct Written {
   std::string file;
   std::vector<std::string> losses;
+  std::uint64_t counted = 0;
 };
 
-Written Write(std::string_view file, std::size_t cut, CodeDialect from,
-              CodeDialect to, Path path) {
+Written Write(
+    std::string_view file, std::size_t cut, CodeDialect from, CodeDialect to,
+    Path path,
+    std::uint64_t placed = quillpod::DialectWriter::kEveryLossPlaced) {
   Written written;
   quillpod::DialectWriter writer(
       to, [&](std::string_view piece) { written.file += piece; },
@@ -54,7 +60,8 @@ Written Write(std::string_view file, std::size_t cut, CodeDialect from,
         written.losses.push_back(std::to_string(loss.line) + ":" +
                                  std::to_string(loss.column) + loss.what + "/" +
                                  loss.written_as);
-      });
+      },
+      placed);
   quillpod::DisplayLexer lexer(from);
   quillpod::testing::EventsOnly events(writer);
   if (path == Path::kTake) {
@@ -63,6 +70,7 @@ Written Write(std::string_view file, std::size_t cut, CodeDialect from,
     Feed(file, cut, lexer, events);
   }
   writer.Finish();
+  written.counted = writer.LossesCounted();
   return written;
 }
 
@@ -94,6 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       Write(file, file.size() - cut, from, to, Path::kEvents);
   QUILLPOD_FUZZ_CHECK(written.file == events.file);
   QUILLPOD_FUZZ_CHECK(written.losses == events.losses);
+  // The first few placed, the rest counted, by the take.
+  const std::size_t placed = data[1] % 4;
+  const Written counting = Write(file, cut, from, to, Path::kTake, placed);
+  QUILLPOD_FUZZ_CHECK(counting.file == events.file);
+  const std::size_t shown = std::min(placed, events.losses.size());
+  QUILLPOD_FUZZ_CHECK(std::equal(counting.losses.begin(), counting.losses.end(),
+                                 events.losses.begin(),
+                                 events.losses.begin() + shown) &&
+                      counting.losses.size() == shown);
+  QUILLPOD_FUZZ_CHECK(counting.counted == events.losses.size() - shown);
   if (written.losses.empty()) {
     QUILLPOD_FUZZ_CHECK(Rows(written.file, written.file.size() / 2, to) ==
                         Rows(file, cut, from));

@@ -29,12 +29,16 @@ inline constexpr std::string_view kWrittenAsNothing = "nothing";
 
 // "character 8", written as "\"?\"": a byte the form cannot hold as the
 // viewer shows it.
+inline ConversionLoss CharacterLoss(std::int64_t line, std::int64_t column,
+                                    unsigned char byte, char written) {
+  return ConversionLoss{line, column, "character " + std::to_string(byte),
+                        std::string{'"', written, '"'}};
+}
+
 inline void LoseCharacter(const LossSink& loss, const DisplayEvent& event,
                           std::int64_t column, unsigned char byte,
                           char written) {
-  if (!loss) return;
-  loss(ConversionLoss{event.line, column, "character " + std::to_string(byte),
-                      "\"" + std::string(1, written) + "\""});
+  if (loss) loss(CharacterLoss(event.line, column, byte, written));
 }
 
 }  // namespace quillpod

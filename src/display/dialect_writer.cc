@@ -1,6 +1,8 @@
 #include "display/dialect_writer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "display/dialect_codes.h"
@@ -89,6 +91,26 @@ bool ClearsScreen(const DisplayEvent& event) {
 
 }  // namespace
 
+void DialectWriter::Buffer::Grow(std::size_t count) {
+  bytes_.resize(std::max(2 * bytes_.size(), size_ + count));
+}
+
+void DialectWriter::Buffer::insert(std::size_t at, std::string_view bytes) {
+  if (bytes.empty()) return;
+  Room(bytes.size());
+  char* const from = bytes_.data() + at;
+  std::memmove(from + bytes.size(), from, size_ - at);
+  std::memcpy(from, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+void DialectWriter::Buffer::EraseFront(std::size_t count) {
+  if (count == 0) return;
+  char* const first = bytes_.data();
+  std::memmove(first, first + count, size_ - count);
+  size_ -= count;
+}
+
 std::string DescribeColours(Attribute colours) {
   std::string text = "colours ";
   AppendAttributeDigits(colours, text);
@@ -97,10 +119,11 @@ std::string DescribeColours(Attribute colours) {
 
 DialectWriter::DialectWriter(CodeDialect dialect,
                              std::function<void(std::string_view)> write,
-                             LossSink loss)
+                             LossSink loss, std::uint64_t placed_losses)
     : dialect_(dialect),
       write_(std::move(write)),
       loss_(std::move(loss)),
+      placed_left_(placed_losses),
       hooks_{[this](const ScreenRow& row) {
                if (!replaying_) Row(row);
              },
@@ -115,10 +138,9 @@ DialectWriter::DialectWriter(CodeDialect dialect,
   }
   exact_colours_ = true;
   for (int a = 0; a < 256; ++a) {
-    const Attribute colours{static_cast<std::uint8_t>(a & 15), a >= 128,
-                            static_cast<std::uint8_t>((a >> 4) & 7)};
-    exact_colours_ =
-        exact_colours_ && NearestColours(dialect_, colours) == colours;
+    const auto packed = static_cast<std::uint8_t>(a);
+    nearest_[packed] = Pack(NearestColours(dialect_, Unpack(packed)));
+    exact_colours_ = exact_colours_ && nearest_[packed] == packed;
   }
   StartDirectRow();
   log_rows_.push_back(0);
@@ -152,25 +174,103 @@ std::size_t TakenRunEnd(std::string_view block, std::size_t from,
   return PlainTextEnd(block, from, start, written);
 }
 
+// The bytes of the block the take may read from a run's start: its end
+// looked for in two words at once, the run copied 32 bytes at a time.
+constexpr std::size_t kReadAhead = 32;
+constexpr std::size_t kCopy = 32;
+
+// The index of the lowest byte whose high bit found holds, 8 if none: a
+// stop bit keeps the count from asking whether found is 0, which would be
+// a branch.
+constexpr int LowestByteFound(std::uint64_t found) {
+  return (std::countr_zero(found >> 7 | std::uint64_t{1} << 63) + 1) / 8;
+}
+
+// As TakenRunEnd from block[from], which is plain text: the first two
+// words looked at together, so that the run's end (a word and its space
+// between two codes, most often) is found with no loop whose end is
+// mispredicted.  Sixteen bytes of the block from block[from] are read.
+std::size_t TakenRunEndNear(std::string_view block, std::size_t from,
+                            unsigned char start, unsigned char written) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto special = [&](std::size_t at) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, block.data() + at, sizeof word);
+      return (ControlsOf(word) | BytesEqualTo(word, start) |
+              BytesEqualTo(word, written)) &
+             kHighBits;
+    };
+    const std::uint64_t first = special(from);
+    const std::uint64_t second = special(from + 8);
+    // Only the lowest byte found is exact (plain_text_run.h), so the
+    // second word counts only when the first holds none: as arithmetic,
+    // not a branch, which would be mispredicted as often as taken.
+    const int first_end = LowestByteFound(first);
+    const int second_end = LowestByteFound(second);
+    const auto end =
+        static_cast<std::size_t>(first_end + (first_end >> 3) * second_end);
+    if (end < 16) return from + end;
+  }
+  return TakenRunEnd(block, from + 1, start, written);
+}
+
+// count bytes from from to to, a fixed kCopy first: kCopy bytes from from
+// can be read, and count + kCopy written at to.
+inline void CopyRun(char* to, const char* from, std::size_t count) {
+  std::memcpy(to, from, kCopy);
+  if (count > kCopy) std::memcpy(to + kCopy, from + kCopy, count - kCopy);
+}
+
+// The count of the bytes of run up to its last that is not a space; eight
+// bytes from run.data() can be read.  Read from the block, not from the
+// copy just stored, which the load would wait for.
+inline std::size_t WithoutTrailingSpaces(std::string_view run) {
+  std::size_t count = run.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    // The last eight bytes of the run, or all of a shorter one and what
+    // follows it, which is masked off; the high bit of each byte that is
+    // not a space, exactly (no carry runs from byte to byte).
+    constexpr std::uint64_t kSpaces = 0x2020202020202020;
+    const std::size_t from = count >= 8 ? count - 8 : 0;
+    const auto shown = static_cast<unsigned>(std::min<std::size_t>(count, 8));
+    std::uint64_t word = 0;
+    std::memcpy(&word, run.data() + from, sizeof word);
+    const std::uint64_t other = word ^ kSpaces;
+    std::uint64_t kept =
+        (((other & ~kHighBits) + ~kHighBits) | other) & kHighBits;
+    kept &= ~std::uint64_t{0} >> (64 - 8 * shown);
+    if (kept != 0) return from + 8 - std::countl_zero(kept) / 8;
+    count = from;
+  }
+  while (count > 0 && run[count - 1] == ' ') --count;
+  return count;
+}
+
 }  // namespace
 
 // The codes from colours from to to, kept for the next time.
 inline void DialectWriter::AppendCodes(std::uint8_t from, std::uint8_t to) {
   const auto key = static_cast<std::uint32_t>(from << 8 | to);
-  CachedCodes& cached = codes_[(key * 40503u >> 8) % codes_.size()];
+  CachedCodes& cached = codes_[CodesSlot(key)];
   if (cached.key != key && !CacheCodes(key, cached)) return;
   piece_.append(cached.codes.data(), cached.size);
 }
 
-// As ReportLosses decides for text in colours_: true when it would report
-// nothing, and then it is as if it had looked.
-bool DialectWriter::NoColourLoss() {
-  const Attribute colours = Unpack(colours_);
-  if (NearestColours(dialect_, colours) != colours &&
-      lost_colours_ != colours) {
-    return false;
-  }
-  checked_colours_ = colours_;
+// As ReportLosses decides for text in colours_: true when it would hand
+// no loss to the sink (one past those placed is counted here), and then it
+// is as if it had looked.  Colours just checked give no loss again, so the
+// check needs no test of that; and it is arithmetic, not branches, as the
+// words' colours come in any order.
+inline bool DialectWriter::NoPlacedColourLoss() {
+  const int colours = colours_;
+  const bool lost =
+      (nearest_[colours_] != colours) & (lost_colours_ != colours);
+  if (lost & (placed_left_ != 0)) return false;
+  // A mask: a conditional move here is made into a branch.
+  const int chosen = -static_cast<int>(lost);
+  lost_colours_ = (colours & chosen) | (lost_colours_ & ~chosen);
+  counted_ += static_cast<std::uint64_t>(lost);
+  checked_colours_ = colours;
   return true;
 }
 
@@ -184,7 +284,10 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte == ground.code_start) {
       // Only a whole "@Xbf" here; anything else comes as its events.
-      const int code = colour_codes ? ColourCodeByte(bytes.substr(i)) : -1;
+      // (i is within bytes: views made without substr's test of that.)
+      const int code =
+          colour_codes ? ColourCodeByte({bytes.data() + i, bytes.size() - i})
+                       : -1;
       if (code < 0) break;
       // As DirectEvent takes the code's event (ColoursOfCode): the
       // attribute byte as it stands.
@@ -195,8 +298,9 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
     }
     if (byte < 0x20) break;
     // Colours the dialect lacks are reported at their place, which only
-    // the text's event knows.
-    if (!exact_colours_ && checked_colours_ != colours_ && !NoColourLoss()) {
+    // the text's event knows; once the losses placed are all met, the take
+    // counts them itself.
+    if (!exact_colours_ && !NoPlacedColourLoss()) {
       break;
     }
     if (byte == written) {
@@ -205,47 +309,68 @@ std::size_t DialectWriter::TakeGroundText(const GroundText& ground) {
       ++i;
       continue;
     }
+    const bool near = bytes.size() - i >= kReadAhead;
     const std::size_t end =
-        TakenRunEnd(bytes, i + 1, ground.code_start, written);
-    const std::string_view run = bytes.substr(i, end - i);
+        near ? TakenRunEndNear(bytes, i, ground.code_start, written)
+             : TakenRunEnd(bytes, i + 1, ground.code_start, written);
+    std::string_view run(bytes.data() + i, end - i);
     i = end;
-    if (run.size() <= static_cast<std::size_t>(kScreenColumns - column_)) {
-      DirectRun(run);
-    } else {
+    if (run.size() > static_cast<std::size_t>(kScreenColumns - column_)) {
       DirectText(run);
+      continue;
     }
+    // Too near the block's end to read past the run: from a copy.
+    std::array<char, kScreenColumns + kReadAhead> copy;
+    if (!near) {
+      copy.fill(' ');
+      run = std::string_view(copy.data(), run.copy(copy.data(), run.size()));
+    }
+    DirectRun(run);
   }
   if (committed_ >= kPieceSize) Flush();
   return i;
 }
 
 // As DirectText and DirectCells write text that ends before the last
-// column and holds no byte written otherwise than as itself.
-void DialectWriter::DirectRun(std::string_view run) {
+// column and holds no byte written otherwise than as itself; kReadAhead
+// bytes can be read from run.data().  The codes where the colours change
+// (none between the same colours: no test of whether they did), then the
+// characters, each copied as one piece of fixed size.
+inline void DialectWriter::DirectRun(std::string_view run) {
   const std::uint8_t colours = colours_;
+  const std::size_t length = run.size();
   steps_.push_back(Step{Step::Kind::kDraw, colours,
                         static_cast<std::uint32_t>(drawn_.size()),
-                        static_cast<std::uint32_t>(run.size())});
-  drawn_.append(run);
-  if (before_ != colours) {
-    const std::uint8_t nearest =
-        exact_colours_ ? colours
-                       : Pack(NearestColours(dialect_, Unpack(colours)));
+                        static_cast<std::uint32_t>(length)});
+  CopyRun(drawn_.Room(kCopy + length), run.data(), length);
+  drawn_.Added(length);
+  const std::uint8_t nearest = nearest_[colours];
+  const auto key = static_cast<std::uint32_t>(direct_pen_ << 8 | nearest);
+  const CachedCodes& cached = codes_[CodesSlot(key)];
+  char* out = piece_.Room(2 * kCopy + length);
+  if (cached.key == key) {
+    std::memcpy(out, cached.codes.data(), cached.codes.size());
+    out += cached.size;
+    piece_.Added(cached.size);
+  } else {
     AppendCodes(direct_pen_, nearest);
-    direct_pen_ = nearest;
-    before_ = colours;
+    out = piece_.Room(kCopy + length);
   }
-  piece_.append(run);
-  std::size_t last = run.size();  // one past the last cell not blank
-  if (colours == blank_colours_) {
-    while (last > 0 && run[last - 1] == ' ') --last;
-  }
+  direct_pen_ = nearest;
+  before_ = colours;
+  CopyRun(out, run.data(), length);
+  piece_.Added(length);
+  // One past the last cell not blank.
+  const std::size_t trimmed = WithoutTrailingSpaces(run);
+  // As a mask, not a branch: the colours of words come in any order.
+  const std::size_t blank = 0 - std::size_t{colours == blank_colours_};
+  const std::size_t last = length - ((length - trimmed) & blank);
   if (last > 0) {
     last_drawn_column_ = column_ + static_cast<int>(last) - 1;
-    drawn_end_ = piece_.size() - (run.size() - last);
-    drawn_pen_ = direct_pen_;
+    drawn_end_ = piece_.size() - (length - last);
+    drawn_pen_ = nearest;
   }
-  column_ += static_cast<int>(run.size());
+  column_ += static_cast<int>(length);
 }
 
 void DialectWriter::ScreenEvent(const DisplayEvent& event) {
@@ -282,25 +407,30 @@ void DialectWriter::ReportLosses(const DisplayEvent& event) {
   // holds every colour loses none.
   if (!exact_colours_ && checked_colours_ != packed) {
     checked_colours_ = packed;
-    const Attribute colours = Unpack(packed);
-    const Attribute nearest = NearestColours(dialect_, colours);
-    if (nearest != colours && lost_colours_ != colours) {
-      lost_colours_ = colours;
-      Lose(event, DescribeColours(colours), DescribeColours(nearest));
+    const std::uint8_t nearest = nearest_[packed];
+    if (nearest != packed && lost_colours_ != packed) {
+      lost_colours_ = packed;
+      if (!Counted()) {
+        Place(ConversionLoss{event.line, event.column,
+                             DescribeColours(Unpack(packed)),
+                             DescribeColours(Unpack(nearest))});
+      }
     }
   }
   // A heart byte no digit follows is drawn, and WWIV cannot write it.
   const std::size_t heart = dialect_ == CodeDialect::kWwiv
                                 ? event.text.find(static_cast<char>(kHeart))
                                 : std::string_view::npos;
-  if (heart != std::string_view::npos) {
-    LoseCharacter(loss_, event, event.column + static_cast<std::int64_t>(heart),
-                  kHeart, '?');
+  if (heart != std::string_view::npos && !Counted()) {
+    Place(CharacterLoss(event.line,
+                        event.column + static_cast<std::int64_t>(heart), kHeart,
+                        '?'));
   }
   if (event.kind != DisplayEventKind::kControl) return;
-  if (event.byte == kEscape ||
-      (event.byte == kHeart && dialect_ == CodeDialect::kWwiv)) {
-    LoseCharacter(loss_, event, event.column, event.byte, '?');
+  if ((event.byte == kEscape ||
+       (event.byte == kHeart && dialect_ == CodeDialect::kWwiv)) &&
+      !Counted()) {
+    Place(CharacterLoss(event.line, event.column, event.byte, '?'));
   }
 }
 
@@ -311,11 +441,13 @@ void DialectWriter::ClearScreen(const DisplayEvent& event) {
   for (const Mark& mark : marks_) piece_ += mark.code;
   marks_.clear();
   if (code.empty()) {
-    Lose(event, "clear screen", std::string(kWrittenAsNothing));
+    Lose(event, "clear screen", kWrittenAsNothing);
     return;
   }
   const Attribute colours = NearestColours(dialect_, screen_.Colours());
-  AppendColourCodes(dialect_, pen_, colours, piece_);
+  std::string codes;
+  AppendColourCodes(dialect_, pen_, colours, codes);
+  piece_ += codes;
   pen_ = colours;
   piece_ += code;
   clear_colours_ = colours;
@@ -325,7 +457,7 @@ void DialectWriter::ClearScreen(const DisplayEvent& event) {
 void DialectWriter::MarkHere(const DisplayEvent& event, std::string_view code,
                              std::string_view what) {
   if (code.empty()) {
-    Lose(event, std::string(what), std::string(kWrittenAsNothing));
+    Lose(event, what, kWrittenAsNothing);
     return;
   }
   if (marks_.size() == kMaxMarks) {
@@ -336,12 +468,22 @@ void DialectWriter::MarkHere(const DisplayEvent& event, std::string_view code,
                         screen_.CursorColumn(), code});
 }
 
-void DialectWriter::Lose(const DisplayEvent& event, std::string what,
-                         std::string written_as) {
-  if (loss_) {
-    loss_(ConversionLoss{event.line, event.column, std::move(what),
-                         std::move(written_as)});
-  }
+void DialectWriter::Lose(const DisplayEvent& event, std::string_view what,
+                         std::string_view written_as) {
+  if (Counted()) return;
+  Place(ConversionLoss{event.line, event.column, std::string(what),
+                       std::string(written_as)});
+}
+
+bool DialectWriter::Counted() {
+  if (placed_left_ != 0) return false;
+  ++counted_;
+  return true;
+}
+
+void DialectWriter::Place(const ConversionLoss& loss) {
+  --placed_left_;
+  if (loss_) loss_(loss);
 }
 
 Cell DialectWriter::BlankOfRow() const {
@@ -356,13 +498,14 @@ void DialectWriter::AppendBefore(const ScreenRow& row, int column,
     if (mark.row == rows_written_ && mark.column == column) out += mark.code;
   }
   if (column > kScreenColumns) return;
-  const Attribute colours = NearestColours(
-      dialect_, row[static_cast<std::size_t>(column - 1)].colours);
+  const Attribute colours =
+      Unpack(nearest_[Pack(row[static_cast<std::size_t>(column - 1)].colours)]);
   AppendColourCodes(dialect_, pen, colours, out);
   pen = colours;
 }
 
-void DialectWriter::AppendCharacter(unsigned char c, std::string& out) const {
+template <typename Out>
+void DialectWriter::AppendCharacter(unsigned char c, Out& out) const {
   if (c == kEscape || (c == kHeart && dialect_ == CodeDialect::kWwiv)) {
     out += '?';
   } else if (c == CodeStartByte(dialect_) && c != 0 &&
@@ -408,6 +551,7 @@ void DialectWriter::Row(const ScreenRow& row) {
   while (end > 0 && row[static_cast<std::size_t>(end - 1)] == blank) --end;
   const bool full = end == kScreenColumns;
   const unsigned char start = CodeStartByte(dialect_);
+  row_.clear();
   // The colours of the cell before, whose codes are written: a cell in
   // the same colours needs none (the common case, kept fast).
   std::optional<Attribute> before;
@@ -415,14 +559,14 @@ void DialectWriter::Row(const ScreenRow& row) {
   char run[kScreenColumns];
   std::size_t run_length = 0;
   const auto end_run = [&] {
-    piece_.append(run, run_length);
+    row_.append(run, run_length);
     run_length = 0;
   };
   for (int column = 1; column <= end; ++column) {
     const Cell& cell = row[static_cast<std::size_t>(column - 1)];
     if (!marks_.empty() || before != cell.colours) {
       end_run();
-      AppendBefore(row, column, pen_, piece_);
+      AppendBefore(row, column, pen_, row_);
       before = cell.colours;
     }
     const unsigned char c = cell.character;
@@ -431,18 +575,19 @@ void DialectWriter::Row(const ScreenRow& row) {
       continue;
     }
     end_run();
-    AppendCharacter(c, piece_);
+    AppendCharacter(c, row_);
     if (c == start && start != 0 && LiteralStartCode(dialect_).empty() &&
         NeedsKeepingApart(row, column, end, full)) {
       // A code of the colours in force, which changes nothing.
-      AppendColourCodes(dialect_, std::nullopt, pen_, piece_);
+      AppendColourCodes(dialect_, std::nullopt, pen_, row_);
     }
   }
   end_run();
-  AppendMarksPast(end, piece_);
+  AppendMarksPast(end, row_);
   std::erase_if(marks_,
                 [&](const Mark& mark) { return mark.row <= rows_written_; });
-  if (!full) piece_ += "\r\n";
+  if (!full) row_ += "\r\n";
+  piece_ += row_;
   ++rows_written_;
   ++rows_since_clear_;
   if (piece_.size() >= kPieceSize) Flush();
@@ -521,9 +666,7 @@ void DialectWriter::DirectText(std::string_view text) {
 void DialectWriter::DirectCells(const char* characters, std::size_t count,
                                 std::uint8_t colours) {
   if (before_ != colours) {
-    const std::uint8_t nearest =
-        exact_colours_ ? colours
-                       : Pack(NearestColours(dialect_, Unpack(colours)));
+    const std::uint8_t nearest = nearest_[colours];
     AppendCodes(direct_pen_, nearest);
     direct_pen_ = nearest;
     before_ = colours;
@@ -582,7 +725,7 @@ void DialectWriter::DirectLineEnd() {
 bool DialectWriter::DirectMark(const DisplayEvent& event, std::string_view code,
                                std::string_view what) {
   if (code.empty()) {
-    Lose(event, std::string(what), std::string(kWrittenAsNothing));
+    Lose(event, what, kWrittenAsNothing);
     return true;
   }
   if (marks_.size() == kMaxMarks) return false;
@@ -598,7 +741,7 @@ void DialectWriter::DirectClear(const DisplayEvent& event) {
   cleared_at_row_ = rows_written_;
   const std::string_view code = ClearScreenCode(dialect_);
   if (code.empty()) {
-    Lose(event, "clear screen", std::string(kWrittenAsNothing));
+    Lose(event, "clear screen", kWrittenAsNothing);
   } else {
     const Attribute colours = NearestColours(dialect_, cleared_in_);
     AppendCodes(direct_pen_, Pack(colours));
@@ -618,8 +761,7 @@ void DialectWriter::DirectClear(const DisplayEvent& event) {
 }
 
 void DialectWriter::StartDirectRow() {
-  held_[static_cast<std::size_t>(cursor_row_ - 1)] =
-      HeldRow{piece_.size(), direct_pen_};
+  Held(cursor_row_) = HeldRow{piece_.size(), direct_pen_};
   // As BlankOfRow will be when the row is written, after those above it.
   blank_colours_ = Pack(Attribute{});
   if (rows_since_clear_ + cursor_row_ - 1 < kScreenRows) {
@@ -645,13 +787,13 @@ void DialectWriter::EndDirectRow() {
   }
   const bool full = last_drawn_column_ == kScreenColumns;
   // The blank cells at the end go, with their codes; the pauses there stay.
-  piece_.resize(drawn_end_);
+  piece_.CutTo(drawn_end_);
   direct_pen_ = drawn_pen_;
   for (const RowMark& mark : row_marks_) {
     if (mark.at >= drawn_end_) piece_ += mark.code;
   }
   if (!full) piece_ += "\r\n";
-  KeepApartOnRow(full);
+  if (!keep_apart_.empty()) KeepApartOnRow(full);
   keep_apart_.clear();
   row_marks_.clear();
 }
@@ -666,10 +808,10 @@ void DialectWriter::KeepApartOnRow(bool full) {
     std::string after(1, static_cast<char>(keep.character));
     bool apart = full;
     if (drawn_end - at >= kCodeReach) {
-      after.append(piece_, at + 1, kCodeReach - 1);
+      after.append(piece_.view().substr(at + 1, kCodeReach - 1));
       apart = StartsCode(dialect_, after);
     } else if (!full) {
-      after.append(piece_, at + 1);
+      after.append(piece_.view().substr(at + 1));
       apart = StartsCode(dialect_, after);
     }
     if (!apart) continue;
@@ -695,8 +837,8 @@ void DialectWriter::NextDirectRow() {
 
 // The top row scrolls off the screen: it is written for good.
 void DialectWriter::WriteTopRow() {
-  committed_ = held_[1].start;
-  std::move(held_.begin() + 1, held_.end(), held_.begin());
+  committed_ = Held(2).start;
+  held_top_ = (held_top_ + 1) % kScreenRows;
   std::erase_if(marks_,
                 [&](const Mark& mark) { return mark.row <= rows_written_; });
   ++rows_written_;
@@ -714,7 +856,7 @@ void DialectWriter::WriteHeldRows() {
   marks_.clear();
 }
 
-void DialectWriter::Log(Step step) { steps_.push_back(step); }
+inline void DialectWriter::Log(Step step) { steps_.push_back(step); }
 
 // False: the codes are too long to keep, and are appended now.
 bool DialectWriter::CacheCodes(std::uint32_t key, CachedCodes& cached) {
@@ -737,14 +879,18 @@ void DialectWriter::TrimLog() {
   const std::size_t top = log_rows_[log_rows_.size() - rows];
   steps_.erase(steps_.begin(),
                steps_.begin() + static_cast<std::ptrdiff_t>(top));
-  std::string kept;
-  for (Step& step : steps_) {
-    if (step.kind != Step::Kind::kDraw) continue;
-    const std::uint32_t offset = static_cast<std::uint32_t>(kept.size());
-    kept.append(drawn_, step.offset, step.length);
-    step.offset = offset;
+  // The characters drawn since are the end of drawn_, in order.
+  std::uint32_t from = static_cast<std::uint32_t>(drawn_.size());
+  for (const Step& step : steps_) {
+    if (step.kind == Step::Kind::kDraw) {
+      from = step.offset;
+      break;
+    }
   }
-  drawn_ = std::move(kept);
+  drawn_.EraseFront(from);
+  for (Step& step : steps_) {
+    if (step.kind == Step::Kind::kDraw) step.offset -= from;
+  }
   log_rows_.erase(log_rows_.begin(),
                   log_rows_.end() - static_cast<std::ptrdiff_t>(rows));
   for (std::size_t& start : log_rows_) start -= top;
@@ -752,8 +898,8 @@ void DialectWriter::TrimLog() {
 
 void DialectWriter::UseScreen() {
   // The rows on the screen are written from it from now on.
-  piece_.resize(committed_);
-  pen_ = Unpack(held_[0].pen);
+  piece_.CutTo(committed_);
+  pen_ = Unpack(Held(1).pen);
   keep_apart_.clear();
   row_marks_.clear();
   const Attribute colours = Unpack(colours_);
@@ -770,7 +916,7 @@ void DialectWriter::UseScreen() {
       case Step::Kind::kDraw:
         use(Unpack(step.colours));
         event.kind = DisplayEventKind::kText;
-        event.text = std::string_view(drawn_).substr(step.offset, step.length);
+        event.text = drawn_.view().substr(step.offset, step.length);
         break;
       case Step::Kind::kTab:
         event.kind = DisplayEventKind::kControl;
@@ -798,13 +944,11 @@ void DialectWriter::UseScreen() {
 void DialectWriter::Flush() {
   const std::size_t size = direct_ ? committed_ : piece_.size();
   if (size == 0) return;
-  write_(std::string_view(piece_).substr(0, size));
-  piece_.erase(0, size);
+  write_(piece_.view().substr(0, size));
+  piece_.EraseFront(size);
   if (!direct_) return;
   // What is held moves to the front.
-  for (int row = 0; row < cursor_row_; ++row) {
-    held_[static_cast<std::size_t>(row)].start -= size;
-  }
+  for (int row = 1; row <= cursor_row_; ++row) Held(row).start -= size;
   drawn_end_ -= size;
   for (KeepApart& keep : keep_apart_) keep.at -= size;
   for (RowMark& mark : row_marks_) mark.at -= size;

@@ -18,8 +18,10 @@
 // on as above.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,10 +41,17 @@ std::string DescribeColours(Attribute colours);
 
 class DialectWriter : public DisplayEventSink {
  public:
+  static constexpr std::uint64_t kEveryLossPlaced = UINT64_MAX;
+
   // dialect: any but kAnsi and kUtf8 (ansi_export.h writes those).  write
-  // gets the output in pieces of bounded size; loss each loss as it is met.
+  // gets the output in pieces of bounded size; loss each of the first
+  // placed_losses losses as it is met, with its place.  Those after are
+  // only counted (LossesCounted): a report that shows the first few and
+  // counts the rest needs no more, and the take can then go on over text
+  // in colours the dialect lacks instead of leaving it to its events.
   DialectWriter(CodeDialect dialect,
-                std::function<void(std::string_view)> write, LossSink loss);
+                std::function<void(std::string_view)> write, LossSink loss,
+                std::uint64_t placed_losses = kEveryLossPlaced);
   DialectWriter(const DialectWriter&) = delete;
   DialectWriter& operator=(const DialectWriter&) = delete;
 
@@ -51,12 +60,56 @@ class DialectWriter : public DisplayEventSink {
   // written as their events would be, without an event each.
   std::size_t TakeGroundText(const GroundText& ground) override;
   bool TakesGroundText() const override { return direct_; }
+  // The losses met after those placed.
+  std::uint64_t LossesCounted() const { return counted_; }
   // Hands on what is made so far.
   void Flush();
   // The display has ended: the rows not yet written are written.
   void Finish();
 
  private:
+  // Bytes written, with room past their end that may be written before
+  // they are counted in: the take copies a word or a code a fixed 32 or 16
+  // bytes at a time, inline, where a call of memmove for each (of a size
+  // that changes every time) costs more than the copy.
+  class Buffer {
+   public:
+    std::size_t size() const { return size_; }
+    const char* data() const { return bytes_.data(); }
+    std::string_view view() const { return {data(), size_}; }
+    // At least count bytes of room past the end.
+    char* Room(std::size_t count) {
+      if (bytes_.size() < size_ + count) Grow(count);
+      return bytes_.data() + size_;
+    }
+    // count bytes written into the room now count.
+    void Added(std::size_t count) { size_ += count; }
+    void append(const char* bytes, std::size_t count) {
+      if (count == 0) return;
+      std::memcpy(Room(count), bytes, count);
+      size_ += count;
+    }
+    Buffer& operator+=(std::string_view bytes) {
+      append(bytes.data(), bytes.size());
+      return *this;
+    }
+    Buffer& operator+=(char byte) {
+      *Room(1) = byte;
+      ++size_;
+      return *this;
+    }
+    // Only ever shorter.
+    void CutTo(std::size_t size) { size_ = std::min(size, size_); }
+    void clear() { size_ = 0; }
+    void insert(std::size_t at, std::string_view bytes);
+    void EraseFront(std::size_t count);
+
+   private:
+    void Grow(std::size_t count);
+    std::vector<char> bytes_;
+    std::size_t size_ = 0;
+  };
+
   // What drew the rows still on the screen while it was not drawn on,
   // since it was last cleared or since the top row scrolled in.
   struct Step {
@@ -96,7 +149,7 @@ class DialectWriter : public DisplayEventSink {
   bool DirectEvent(const DisplayEvent& event);
   void DirectText(std::string_view text);
   void DirectRun(std::string_view run);
-  bool NoColourLoss();
+  bool NoPlacedColourLoss();
   // The renderer gets the colours of the last full colour code.
   void CatchUpRenderer();
   // count cells of the row being written, all in colours.
@@ -133,17 +186,23 @@ class DialectWriter : public DisplayEventSink {
   void AppendBefore(const ScreenRow& row, int column, Attribute& pen,
                     std::string& out) const;
   void AppendMarksPast(int end, std::string& out) const;
-  void AppendCharacter(unsigned char c, std::string& out) const;
+  template <typename Out>
+  void AppendCharacter(unsigned char c, Out& out) const;
   bool NeedsKeepingApart(const ScreenRow& row, int column, int end,
                          bool full) const;
-  void Lose(const DisplayEvent& event, std::string what,
-            std::string written_as);
+  void Lose(const DisplayEvent& event, std::string_view what,
+            std::string_view written_as);
+  // True: the loss is one past those placed, and is counted.
+  bool Counted();
+  void Place(const ConversionLoss& loss);
   Cell BlankOfRow() const;
 
   CodeDialect dialect_;
   std::function<void(std::string_view)> write_;
   LossSink loss_;
-  std::string piece_;
+  std::uint64_t placed_left_;
+  std::uint64_t counted_ = 0;
+  Buffer piece_;
   ScreenModel screen_;
   DisplayHooks hooks_;
   DisplayRenderer renderer_;
@@ -155,7 +214,8 @@ class DialectWriter : public DisplayEventSink {
   std::int64_t rows_since_clear_ = kScreenRows;
   Attribute clear_colours_;
   std::vector<Mark> marks_;
-  std::optional<Attribute> lost_colours_;
+  // The colours of the last colour loss (packed, see Pack), -1 none.
+  int lost_colours_ = -1;
   // The bytes AppendCharacter writes otherwise than as themselves, or that
   // may need keeping apart from what follows.
   std::array<bool, 256> special_{};
@@ -167,6 +227,8 @@ class DialectWriter : public DisplayEventSink {
   // The direct writing's colours are packed in a byte (see Pack).
   std::uint8_t colours_ = 0x07;
   bool renderer_behind_ = false;
+  // NearestColours of each colour, packed.
+  std::array<std::uint8_t, 256> nearest_{};
   // NearestColours gives every colour as it is.
   bool exact_colours_ = false;
   int checked_colours_ = -1;
@@ -174,7 +236,13 @@ class DialectWriter : public DisplayEventSink {
   int column_ = 1;
   // piece_ up to here is written for good.
   std::size_t committed_ = 0;
+  // By screen row, from held_top_ on (the top row scrolls off by moving
+  // it on, not the others up).
   std::array<HeldRow, kScreenRows> held_{};
+  int held_top_ = 0;
+  HeldRow& Held(int row) {
+    return held_[static_cast<std::size_t>((held_top_ + row - 1) % kScreenRows)];
+  }
   // The row being written: its cells' blank and background, the colours
   // of its last cell, where its last cell that is not blank ends in
   // piece_ and the reader's colours there.
@@ -187,21 +255,30 @@ class DialectWriter : public DisplayEventSink {
   std::uint8_t direct_pen_ = 0x07;
   std::uint8_t drawn_pen_ = 0x07;
   // The codes between two colours, by the two.
+  // codes is copied whole, size of it counts.
   struct CachedCodes {
+    std::array<char, 16> codes{};
     std::uint32_t key = 0xFFFFFFFF;  // from << 8 | to
     std::uint8_t size = 0;
-    std::array<char, 29> codes{};
   };
-  std::array<CachedCodes, 256> codes_{};
+  // Enough room that the few pairs of colours a display uses seldom share
+  // a slot (each miss makes the codes again); only the slots used are ever
+  // read.
+  std::vector<CachedCodes> codes_ = std::vector<CachedCodes>(4096);
+  static std::size_t CodesSlot(std::uint32_t key) {
+    return key * 0x9E3779B1u >> 20;
+  }
   bool CacheCodes(std::uint32_t key, CachedCodes& cached);
   std::vector<KeepApart> keep_apart_;
+  // The row Row writes, before it goes into piece_.
+  std::string row_;
   std::vector<RowMark> row_marks_;
   // The colours the screen was last cleared in, and the document row its
   // first row was.
   Attribute cleared_in_;
   std::int64_t cleared_at_row_ = -kScreenRows;
   std::vector<Step> steps_;
-  std::string drawn_;
+  Buffer drawn_;
   // Where each row since the log's start begins in steps_.
   std::vector<std::size_t> log_rows_;
 };

@@ -327,13 +327,15 @@ enum class Path { kEvents, kTake };
 struct Written {
   std::string file;
   std::vector<std::string> losses;
+  std::uint64_t counted = 0;  // past those placed
 
   friend bool operator==(const Written&, const Written&) = default;
 };
 
 // file fed in blocks that end at each of cuts (and at its end).
 Written Write(std::string_view file, CodeDialect from, CodeDialect to,
-              Path path, const std::vector<std::size_t>& cuts) {
+              Path path, const std::vector<std::size_t>& cuts,
+              std::uint64_t placed = DialectWriter::kEveryLossPlaced) {
   Written written;
   DialectWriter writer(
       to, [&](std::string_view piece) { written.file += piece; },
@@ -341,7 +343,8 @@ Written Write(std::string_view file, CodeDialect from, CodeDialect to,
         written.losses.push_back(std::to_string(loss.line) + ":" +
                                  std::to_string(loss.column) + " " + loss.what +
                                  " as " + loss.written_as);
-      });
+      },
+      placed);
   DisplayLexer lexer(from);
   EventsOnly events(writer);
   DisplayEventSink& sink =
@@ -356,6 +359,7 @@ Written Write(std::string_view file, CodeDialect from, CodeDialect to,
   lexer.Feed(file.substr(at), sink);
   if (!lexer.Ended()) lexer.Finish(sink);
   writer.Finish();
+  written.counted = writer.LossesCounted();
   return written;
 }
 
@@ -423,8 +427,12 @@ TEST(DialectWriterTake, SameAsEventsAtEveryEdgeAndSplit) {
                                    CodeDialect::kCtrlA, CodeDialect::kAnsi}) {
       for (const CodeDialect to : kWritten) {
         const Written events = Write(file, from, to, Path::kEvents, {});
-        // Blocks of 1 to 17 bytes: a block edge at every offset of a word.
-        for (std::size_t size = 1; size <= 17; ++size) {
+        // Blocks of 1 to 17 bytes: a block edge at every offset of a word;
+        // and blocks long enough for the take's fixed copies and look-ahead
+        // (32 bytes), and the whole file in one.
+        std::vector<std::size_t> sizes = {31, 32, 33, 48, 64, 1 << 20};
+        for (std::size_t size = 1; size <= 17; ++size) sizes.push_back(size);
+        for (const std::size_t size : sizes) {
           std::vector<std::size_t> cuts;
           for (std::size_t at = size; at < file.size(); at += size) {
             cuts.push_back(at);
@@ -452,6 +460,87 @@ TEST(DialectWriterTake, SameAsEventsForOneSplitAnywhere) {
       EXPECT_TRUE(Write(file, CodeDialect::kPelgar, to, Path::kTake, {cut}) ==
                   events)
           << DialectName(to) << ", split at " << cut;
+    }
+  }
+}
+
+// Words of 1 to 40 bytes, with 0 to all of their last bytes spaces, in the
+// blank colours and in others, between codes, in blocks of sizes around
+// the take's fixed copies and look-ahead (16 and 32 bytes), so that a word
+// ends at each offset of a word and of the block: the take reads and
+// copies past a word's end only where the block holds the bytes.
+TEST(DialectWriterTake, SameAsEventsForWordsOfEveryLength) {
+  std::string file;
+  int column = 1;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (const std::size_t spaces :
+         {std::size_t{0}, std::size_t{1}, length / 2, length - 1, length}) {
+      for (const char* code : {"@X07", "@X1E", "@X07"}) {
+        std::string word = code;
+        word += std::string(length - spaces, 'a' + length % 26);
+        word += std::string(spaces, ' ');
+        if (column + static_cast<int>(length) > 78) {
+          file += length % 2 == 0 ? "\r\n" : "|\r\n";
+          column = 1;
+        }
+        file += word;
+        column += static_cast<int>(length);
+      }
+    }
+  }
+  for (const CodeDialect to : kWritten) {
+    const Written events =
+        Write(file, CodeDialect::kPelgar, to, Path::kEvents, {});
+    for (const std::size_t size : {15, 16, 17, 31, 32, 33, 40, 47, 48, 49, 63,
+                                   64, 65, 100, 4096, 1 << 20}) {
+      std::vector<std::size_t> cuts;
+      for (std::size_t at = size; at < file.size(); at += size) {
+        cuts.push_back(at);
+      }
+      EXPECT_TRUE(Write(file, CodeDialect::kPelgar, to, Path::kTake, cuts) ==
+                  events)
+          << DialectName(to) << ", blocks of " << size;
+    }
+  }
+}
+
+// Once the losses placed are met, the rest are only counted, the take's
+// among them (text in colours WWIV and text lack, taken without its
+// events), and in any block: the file is the same, the losses placed are
+// the first ones, and those counted are the rest.
+TEST(DialectWriterTake, CountsTheLossesPastThosePlaced) {
+  std::string file;
+  for (int row = 0; row < 40; ++row) {
+    for (const char* code : {"@X1E", "@X07", "@X4F", "@X1E", "@XC3", "@X0B"}) {
+      file += std::string(code) + "w" + std::to_string(row) + " ";
+    }
+    if (row % 7 == 3) file += "\x1b\x03q@PAUSE@";
+    if (row % 11 == 5) file += "@CLS@";
+    file += row % 5 == 0 ? std::string(90, 'x') : "\r\n";
+  }
+  for (const CodeDialect to : {CodeDialect::kWwiv, CodeDialect::kText}) {
+    const Written every =
+        Write(file, CodeDialect::kPelgar, to, Path::kEvents, {});
+    ASSERT_GT(every.losses.size(), 40u);
+    for (const std::uint64_t placed : {0, 1, 3, 10}) {
+      for (const Path path : {Path::kEvents, Path::kTake}) {
+        for (const std::size_t size : {7, 64, 4096}) {
+          std::vector<std::size_t> cuts;
+          for (std::size_t at = size; at < file.size(); at += size) {
+            cuts.push_back(at);
+          }
+          const Written written =
+              Write(file, CodeDialect::kPelgar, to, path, cuts, placed);
+          SCOPED_TRACE(std::string(DialectName(to)) + ", " +
+                       std::to_string(placed) + " placed, blocks of " +
+                       std::to_string(size));
+          EXPECT_EQ(written.file, every.file);
+          EXPECT_EQ(written.losses,
+                    std::vector<std::string>(every.losses.begin(),
+                                             every.losses.begin() + placed));
+          EXPECT_EQ(written.counted, every.losses.size() - placed);
+        }
+      }
     }
   }
 }

@@ -21,8 +21,10 @@ StreamResult ConvertDisplay(DisplaySource& source, const Conversion& conversion,
                             const std::function<void(std::string_view)>& write,
                             LossReport& losses,
                             const std::function<bool()>& stop) {
-  DialectWriter writer(conversion.to, write,
-                       [&](const ConversionLoss& loss) { losses.Add(loss); });
+  // The report shows the first losses; the writer counts the rest.
+  DialectWriter writer(
+      conversion.to, write,
+      [&](const ConversionLoss& loss) { losses.Add(loss); }, kLossesShown);
   DisplayLexer lexer(conversion.from);
   const StreamResult stream =
       StreamDisplay(source, lexer, writer, AfterDisplay::kStop, stop,
@@ -32,6 +34,7 @@ StreamResult ConvertDisplay(DisplaySource& source, const Conversion& conversion,
   } else {
     writer.Flush();
   }
+  losses.AddCounted(writer.LossesCounted());
   losses.Finish();
   return stream;
 }

@@ -28,6 +28,8 @@ class LossReport {
              std::function<void(std::string_view)> write)
       : name_(std::move(name)), to_(to), write_(std::move(write)) {}
   void Add(const ConversionLoss& loss);
+  // count more losses, met after the first kLossesShown (not shown).
+  void AddCounted(std::uint64_t count) { count_ += count; }
   // The count of those not shown, if any.
   void Finish();
   std::uint64_t Count() const { return count_; }
