@@ -477,7 +477,8 @@ TEST(DialectWriterTake, SameAsEventsForWordsOfEveryLength) {
          {std::size_t{0}, std::size_t{1}, length / 2, length - 1, length}) {
       for (const char* code : {"@X07", "@X1E", "@X07"}) {
         std::string word = code;
-        word += std::string(length - spaces, 'a' + length % 26);
+        word +=
+            std::string(length - spaces, static_cast<char>('a' + length % 26));
         word += std::string(spaces, ' ');
         if (column + static_cast<int>(length) > 78) {
           file += length % 2 == 0 ? "\r\n" : "|\r\n";
