@@ -842,6 +842,10 @@ struct Rendering {
   std::vector<std::string> rows;  // each reported row, cells and colours
   int waits = 0;
   ScreenModel screen;
+  // Where the lexer stands at the end: a take of whole lines moves it on
+  // as their events would.
+  std::int64_t line = 0;
+  std::int64_t column = 0;
 
   friend bool operator==(const Rendering&, const Rendering&) = default;
 };
@@ -882,6 +886,8 @@ Rendering Render(std::string_view file, CodeDialect dialect, int columns,
     at = cut;
   }
   lexer.Feed(file.substr(at), sink);
+  rendering.line = lexer.Line();
+  rendering.column = lexer.Column();
   if (!lexer.Ended()) lexer.Finish(sink);
   renderer.Finish();
   return rendering;
@@ -947,6 +953,54 @@ TEST(ViewRenderGroundTextTest, SameAsEventsAtEveryEdgeAndSplit) {
               << columns << " blocks of " << size << ": "
               << ::testing::PrintToString(file.substr(0, 40));
         }
+      }
+    }
+  }
+}
+
+// Lines of every length up to past the last column, of words and colour
+// codes (and what ends a take among them), each ended by CR LF: more than
+// a screen of them, so that the take of whole lines scrolls, reports rows
+// and wraps at the last column as the events would.
+std::string LineFiles(std::string_view among) {
+  std::string file;
+  for (std::size_t length = 0; length <= 83; ++length) {
+    std::string line;
+    for (std::size_t k = 0; line.size() < length; ++k) {
+      const std::string word =
+          std::string(1 + (k * 5 + length) % 11, static_cast<char>('a' + k));
+      line += (k % 3 == 0   ? "@X1F"
+               : k % 3 == 1 ? "@x0e"
+                            : "") +
+              word.substr(0, length - line.size());
+      if (k == length % 5) line += among;
+    }
+    file += line + "\r\n";
+    if (length % 9 == 0) file += "\r\n";
+  }
+  return file;
+}
+
+TEST(ViewRenderGroundTextTest, WholeLinesSameAsEvents) {
+  for (const std::string_view among :
+       {"", "@X4E", "@X", "\x1b[1;31m", "\x1b[3C", "\r", "\n", "\t", "\x1b[2A",
+        "\xb0\xdb", "@CLS@"}) {
+    const std::string file = LineFiles(among) + "tail@X0";
+    for (const int columns : {80, 40, 7}) {
+      const Rendering events =
+          Render(file, CodeDialect::kPelgar, columns, Path::kEvents, {});
+      for (const std::size_t size :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+            std::size_t{8}, std::size_t{9}, std::size_t{17}, std::size_t{64},
+            std::size_t{1} << 20}) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = size; at < file.size(); at += size) {
+          cuts.push_back(at);
+        }
+        EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
+                           cuts) == events)
+            << ::testing::PrintToString(std::string(among)) << " columns "
+            << columns << " blocks of " << size;
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "display/screen_model.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstddef>
@@ -17,9 +18,17 @@ namespace {
 static_assert(sizeof(Cell) == sizeof(std::uint32_t));
 static_assert(std::is_trivially_copyable_v<Cell>);
 
-// Sets the count cells that start at cells to the cell whose word is word.
+// Sets the count cells that start at cells to the cell whose word is word:
+// eight cells a copy (a scroll blanks a whole row for every line), then
+// one by one.
 void FillCells(Cell* cells, std::size_t count, std::uint32_t word) {
-  for (std::size_t i = 0; i < count; ++i) {
+  std::array<std::uint32_t, 8> eight;
+  eight.fill(word);
+  std::size_t i = 0;
+  for (; i + eight.size() <= count; i += eight.size()) {
+    std::memcpy(static_cast<void*>(cells + i), eight.data(), sizeof eight);
+  }
+  for (; i < count; ++i) {
     std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
   }
 }

@@ -46,6 +46,44 @@ enum class BlinkShown { kBlinking, kBrightBackground };
 // blanks in light grey on black after them.
 using ScreenRow = std::array<Cell, kMaxScreenColumns>;
 
+// Eight cells, each of a character of characters (eight bytes, the first
+// lowest) in the colours whose cell word (character 0) is colours: all
+// eight written, whatever part of them a text fills (a fast path's fixed
+// step, two 16-byte stores where the compiler has vectors).
+inline void DrawEightCells(std::uint64_t characters, std::uint32_t colours,
+                           Cell* cells) {
+  static_assert(sizeof(Cell) == sizeof(std::uint32_t) &&
+                offsetof(Cell, character) == 0);
+#if defined(__GNUC__) && __has_builtin(__builtin_shufflevector)
+  if constexpr (std::endian::native == std::endian::little) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    using Halves = std::uint16_t __attribute__((vector_size(16)));
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    using Longs = std::uint64_t __attribute__((vector_size(16)));
+    // Each byte widened to a word by interleaving it with zeros twice.
+    const auto bytes = reinterpret_cast<Bytes>(Longs{characters, 0});
+    const auto halves = reinterpret_cast<Halves>(
+        __builtin_shufflevector(bytes, Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                20, 5, 21, 6, 22, 7, 23));
+    const Words four = {colours, colours, colours, colours};
+    const Words low = reinterpret_cast<Words>(__builtin_shufflevector(
+                          halves, Halves{}, 0, 8, 1, 9, 2, 10, 3, 11)) |
+                      four;
+    const Words high = reinterpret_cast<Words>(__builtin_shufflevector(
+                           halves, Halves{}, 4, 12, 5, 13, 6, 14, 7, 15)) |
+                       four;
+    std::memcpy(static_cast<void*>(cells), &low, sizeof low);
+    std::memcpy(static_cast<void*>(cells + 4), &high, sizeof high);
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < 8; ++k) {
+    Cell cell = std::bit_cast<Cell>(colours);
+    cell.character = static_cast<unsigned char>(characters >> (8 * k));
+    cells[k] = cell;
+  }
+}
+
 class ScreenModel {
  public:
   // A blank screen in light grey on black, cursor at row 1, column 1: what
@@ -98,6 +136,14 @@ class ScreenModel {
   void WriteWithinRow(std::string_view text) {
     DrawText(RowAt(row_).data() + (column_ - 1), text, colours_word_);
     column_ += static_cast<int>(text.size());
+  }
+  // count cells drawn from the cursor on as they stand, for a count known
+  // to end before the last column (as WriteWithinRow): texts in several
+  // colours gathered first and drawn at once.
+  void DrawCellsWithinRow(const Cell* cells, std::size_t count) {
+    std::memcpy(static_cast<void*>(RowAt(row_).data() + (column_ - 1)), cells,
+                count * sizeof(Cell));
+    column_ += static_cast<int>(count);
   }
   // Cells first_column to last_column of row blank in the current colours,
   // clipped to the screen; the cursor stays.
