@@ -273,31 +273,31 @@ void DisplayLexer::CsiByte(unsigned char byte, DisplayEventSink& sink) {
 std::size_t DisplayLexer::WholeCsi(std::string_view bytes,
                                    DisplayEventSink& sink) {
   if (bytes.size() < 3 || bytes[1] != '[') return 0;
-  // Up to the final byte, every byte one that CsiByte keeps in the
-  // sequence: a digit, a separator, a marker or an intermediate.
-  std::size_t end = 2;
-  for (; end < bytes.size(); ++end) {
-    const auto byte = static_cast<unsigned char>(bytes[end]);
-    if (byte >= 0x40 && byte <= 0x7E) break;
-    if (byte < 0x20 || byte > 0x3F) return 0;
-  }
-  if (end == bytes.size()) return 0;
-  StartSequence(State::kCsi);
+  // Read as CsiByte reads each byte, in one pass: a sequence that turns
+  // out not whole here goes byte by byte after all, from its ESC (which
+  // starts csi_ afresh).
   csi_ = CsiSequence{};
   csi_.parameters.fill(-1);
   csi_in_number_ = false;
-  for (std::size_t k = 2; k < end; ++k) {
-    const auto byte = static_cast<unsigned char>(bytes[k]);
+  std::size_t end = 2;
+  for (; end < bytes.size(); ++end) {
+    const auto byte = static_cast<unsigned char>(bytes[end]);
     if (byte >= '0' && byte <= '9') {
       CsiDigit(byte);
     } else if (byte == ';' || byte == ':') {
       CsiSeparator();
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+      break;
+    } else if (byte < 0x20 || byte > 0x3F) {
+      return 0;
     } else if (byte >= 0x3C) {
       csi_.private_marker = true;
     } else {
       csi_.intermediate = true;
     }
   }
+  if (end == bytes.size()) return 0;
+  StartSequence(State::kCsi);
   csi_.final_byte = bytes[end];
   EndSequence(DisplayEventKind::kCsi, SequenceEnd::kComplete, sink);
   return end + 1;
@@ -305,7 +305,7 @@ std::size_t DisplayLexer::WholeCsi(std::string_view bytes,
 
 // The parameter being written is parameter csi_.count - 1 once a digit of
 // it was seen; bounded storage, bounded values.
-void DisplayLexer::CsiDigit(unsigned char digit) {
+inline void DisplayLexer::CsiDigit(unsigned char digit) {
   if (!csi_in_number_) {
     csi_in_number_ = true;
     if (csi_.count == 0) csi_.count = 1;
@@ -316,7 +316,7 @@ void DisplayLexer::CsiDigit(unsigned char digit) {
 }
 
 // ";" (or ":") ends a parameter, given or left out, and starts the next.
-void DisplayLexer::CsiSeparator() {
+inline void DisplayLexer::CsiSeparator() {
   if (csi_.count == 0) csi_.count = 1;
   if (csi_.count == kMaxCsiParameters) {
     csi_.too_many_parameters = true;

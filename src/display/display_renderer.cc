@@ -370,10 +370,10 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
           return;
       }
     case 'm':
-      SelectGraphics(csi);
+      if (hooks_.colours == CellColours::kShown) SelectGraphics(csi);
       return;
     case 't':
-      EditorColour(csi);
+      if (hooks_.colours == CellColours::kShown) EditorColour(csi);
       return;
     default:
       return;

@@ -32,6 +32,11 @@
 
 namespace quillpod {
 
+// Whether what the rendering hands on shows the cells' colours.  Plain
+// text does not: its renderer need not work out the colours that codes
+// and SGR sequences give (nothing else on the screen depends on them).
+enum class CellColours { kShown, kUnseen };
+
 // Every hook may be left empty.
 struct DisplayHooks {
   // Each row of the document exactly once, top to bottom, when the
@@ -47,6 +52,9 @@ struct DisplayHooks {
   std::function<bool(const ScreenModel& screen)> wait_for_enter;
   // Asked before each event; true ends the rendering (a break).
   std::function<bool()> break_pending;
+  // kUnseen only where no hook (nor the caller afterwards) looks at a
+  // cell's colours or the screen's.
+  CellColours colours = CellColours::kShown;
 };
 
 // Draws the lexer's events onto screen, which should be fresh.

@@ -1006,6 +1006,30 @@ TEST(ViewRenderGroundTextTest, WholeLinesSameAsEvents) {
   }
 }
 
+// With the colours unseen, the renderer skips what SGR and editor colour
+// sequences give: every character and the cursor stay as with them.
+TEST(ViewRenderUnseenColours, SameCharactersAndCursor) {
+  const std::string file =
+      LineFiles("\x1b[1;31;44m\x1b[38;5;208m\x1b[48;2;1;2;3m\x1b[0;1;33t") +
+      "\x1b[5;10H\x1b[7mab\x1b[K\x1b[2;3Hcd\x1b[1J\x1b[3Dx\x1b[s\x1b[u\x1b[J" +
+      "@X4Eend\x1b[2J@X1Fafter";
+  const auto render = [&](CellColours colours) {
+    std::string characters;
+    DisplayHooks hooks;
+    hooks.colours = colours;
+    hooks.row = [&](const ScreenRow& row) {
+      for (const Cell& cell : row)
+        characters += static_cast<char>(cell.character);
+    };
+    ScreenModel screen(40);
+    RenderDisplayFile(file, screen, hooks);
+    for (int row = 1; row <= kScreenRows; ++row) hooks.row(screen.Row(row));
+    return characters + std::to_string(screen.CursorRow()) + ":" +
+           std::to_string(screen.CursorColumn());
+  };
+  EXPECT_EQ(render(CellColours::kUnseen), render(CellColours::kShown));
+}
+
 TEST(ViewRenderGroundTextTest, SameAsEventsForOneSplitAnywhere) {
   const std::string file =
       "@X1Fab@X0e"

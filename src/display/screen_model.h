@@ -5,6 +5,7 @@
 // without any terminal.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -124,7 +125,7 @@ class ScreenModel {
   void Write(std::string_view text) {
     // Most texts end before the row does: drawn at once.
     if (text.size() < static_cast<std::size_t>(columns_ - column_ + 1)) {
-      DrawText(RowAt(row_).data() + (column_ - 1), text, colours_word_);
+      DrawText(DrawnCells(row_, column_, text.size()), text, colours_word_);
       column_ += static_cast<int>(text.size());
       return;
     }
@@ -134,14 +135,14 @@ class ScreenModel {
   // Columns() - CursorColumn()): a fast path that has measured the room
   // once draws its many texts with no check of its own each.
   void WriteWithinRow(std::string_view text) {
-    DrawText(RowAt(row_).data() + (column_ - 1), text, colours_word_);
+    DrawText(DrawnCells(row_, column_, text.size()), text, colours_word_);
     column_ += static_cast<int>(text.size());
   }
   // count cells drawn from the cursor on as they stand, for a count known
   // to end before the last column (as WriteWithinRow): texts in several
   // colours gathered first and drawn at once.
   void DrawCellsWithinRow(const Cell* cells, std::size_t count) {
-    std::memcpy(static_cast<void*>(RowAt(row_).data() + (column_ - 1)), cells,
+    std::memcpy(static_cast<void*>(DrawnCells(row_, column_, count)), cells,
                 count * sizeof(Cell));
     column_ += static_cast<int>(count);
   }
@@ -177,7 +178,14 @@ class ScreenModel {
     return static_cast<std::size_t>(index);
   }
   const ScreenRow& RowAt(int row) const { return rows_[RingIndex(row)]; }
-  ScreenRow& RowAt(int row) { return rows_[RingIndex(row)]; }
+  // The count cells of row from column on, to be drawn on: the row's
+  // cells from there on are no longer all its blank.
+  Cell* DrawnCells(int row, int column, std::size_t count) {
+    const std::size_t index = RingIndex(row);
+    drawn_to_[index] =
+        std::max(drawn_to_[index], column - 1 + static_cast<int>(count));
+    return rows_[index].data() + (column - 1);
+  }
   // Write, for a text that reaches the end of the row.
   void WriteToRowEnd(std::string_view text);
   // Where the byte at offset of a Cell stands in the cell's word: cells
@@ -249,6 +257,16 @@ class ScreenModel {
   // on and blanks one row, instead of copying the 24 others up, which a
   // long file scrolling by would do for every line.
   std::array<ScreenRow, kScreenRows> rows_{};
+  // For each row of the ring, the cell word it was last filled with (by a
+  // scroll or a clear) and how many cells from its start may have been
+  // drawn on since: the next scroll that fills it with the same blank
+  // blanks only those (most lines are shorter than the screen is wide).
+  std::array<std::uint32_t, kScreenRows> blanks_ = [] {
+    std::array<std::uint32_t, kScreenRows> blanks{};
+    blanks.fill(CellWord(Cell{}));
+    return blanks;
+  }();
+  std::array<int, kScreenRows> drawn_to_{};
   int top_ = 0;
   int row_ = 1;
   int column_ = 1;
