@@ -46,10 +46,11 @@ struct GlyphTable {
   }
 };
 
-const GlyphTable& Glyphs() {
-  static const GlyphTable table;
-  return table;
-}
+// Made before main: a function's own static would be checked, and its
+// frame set up, on each of the million rows.
+const GlyphTable kGlyphTable;
+
+const GlyphTable& Glyphs() { return kGlyphTable; }
 
 constexpr std::size_t GlyphSize(std::uint32_t packed) {
   return std::endian::native == std::endian::little ? packed >> 24
@@ -137,10 +138,11 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
     end -= 2;
   }
   while (end > 0 && table.blank[row[end - 1].character]) --end;
-  // At most 3 bytes a glyph: room for the whole row at once.
-  const std::size_t start = out.size();
-  out.resize(start + end * 3 + 1);
-  char* at = out.data() + start;
+  // At most 3 bytes a glyph, the line end and a glyph's spare bytes: the
+  // whole row made here, then appended in one copy (growing out to the
+  // worst row's size would first zero what it grows by).
+  std::array<char, kMaxScreenColumns * 3 + 4> text;
+  char* at = text.data();
   std::size_t i = 0;
   while (i < end) {
     std::size_t one_by_one = end;
@@ -161,15 +163,14 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
     for (; i < one_by_one; ++i) {
       // All four bytes, whatever the glyph's size: one fixed store instead
       // of a copy of varying length.  The spare ones are overwritten by
-      // the next glyph or the line end, and stay within the room made
-      // above.
+      // the next glyph or the line end, and stay within text.
       const std::uint32_t glyph = table.packed[row[i].character];
       std::memcpy(at, &glyph, sizeof glyph);
       at += GlyphSize(glyph);
     }
   }
   *at++ = '\n';
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  out.append(text.data(), static_cast<std::size_t>(at - text.data()));
 }
 
 void AppendGlyphs(std::string_view bytes, std::string& out) {

@@ -99,7 +99,9 @@ void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
     if (text == 8) continue;
     // The text ends at a byte that is none: a colour code, or the end.
     if (at == bytes.size() || !colour_codes) break;
-    const int code = ColourCodeByte(bytes.substr(at));
+    // The rest of the block, as substr would give it without its check.
+    const int code =
+        ColourCodeByte(std::string_view(bytes.data() + at, bytes.size() - at));
     if (code < 0) break;
     colour_code = code;
     colours = kCodeColoursWords[static_cast<std::size_t>(code)];

@@ -126,7 +126,11 @@ void ScreenModel::ScrollUp(Cell scrolled_in) {
   top_ = static_cast<int>(RingIndex(2));
   const std::size_t index = RingIndex(kScreenRows);
   const std::uint32_t blank = CellWord(scrolled_in);
-  const int count = blanks_[index] == blank ? drawn_to_[index] : columns_;
+  // The cells past those drawn on hold the blank already: filled eight at
+  // a time up to the width, with no cell by cell rest.
+  const int count = blanks_[index] == blank
+                        ? std::min(columns_, (drawn_to_[index] + 7) & ~7)
+                        : columns_;
   FillCells(rows_[index].data(), static_cast<std::size_t>(count), blank);
   blanks_[index] = blank;
   drawn_to_[index] = 0;
