@@ -63,9 +63,6 @@ constexpr std::array<std::uint32_t, 256> kCodeColoursWords = [] {
   return words;
 }();
 
-constexpr int kCharacterShift = std::countr_zero(
-    std::bit_cast<std::uint32_t>(Cell{1, Attribute{0, false, 0}}));
-
 // Take's progress through the block: the next byte, the cells gathered
 // for the row, and the colours they are drawn in.
 struct Gathering {
