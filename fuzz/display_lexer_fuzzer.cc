@@ -102,9 +102,10 @@ struct Rendered {
 };
 
 Rendered Render(std::string_view file, const std::vector<std::size_t>& cuts,
-                bool fast, int columns) {
+                bool fast, int columns, quillpod::CellColours colours) {
   Rendered rendered{{}, quillpod::ScreenModel(columns), 0, 0};
   quillpod::DisplayHooks hooks;
+  hooks.colours = colours;
   hooks.row = [&](const quillpod::ScreenRow& row) {
     std::string cells(reinterpret_cast<const char*>(row.data()),
                       row.size() * sizeof row[0]);
@@ -160,10 +161,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                   quillpod::kScreenRows);
 
   // The renderer draws the same through its fast path as through events,
-  // on screens of the usual width and of a narrow one.
+  // on screens of the usual width and of a narrow one, colours shown or
+  // not.
   for (const int columns : {quillpod::kScreenColumns, 9}) {
-    QUILLPOD_FUZZ_CHECK(Render(file, cuts, true, columns) ==
-                        Render(file, {}, false, columns));
+    for (const auto colours :
+         {quillpod::CellColours::kShown, quillpod::CellColours::kUnseen}) {
+      QUILLPOD_FUZZ_CHECK(Render(file, cuts, true, columns, colours) ==
+                          Render(file, {}, false, columns, colours));
+    }
   }
 
   // The checker finds the same through its fast path (TakeGroundText) as

@@ -126,9 +126,10 @@ class DisplayEventSink {
     return 0;
   }
   // As TakeGroundText, but the sink may also take whole CR LF pairs between
-  // them, as if each had come as its kLineEnd event (kCrLf): a newsletter's
-  // lines drawn one after another with no event at all.  By default:
-  // TakeGroundText's, with no line end.
+  // them, as if each had come as its kLineEnd event (kCrLf), and whole CSI
+  // sequences, as if each had come as its kCsi event: a newsletter's lines
+  // and art's colours drawn one after another with no event at all.  By
+  // default: TakeGroundText's, with no line end.
   virtual GroundTaken TakeGroundLines(const GroundText& ground) {
     return GroundTaken{TakeGroundText(ground), 0, 0};
   }

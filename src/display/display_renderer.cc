@@ -26,6 +26,8 @@ Attribute PromptColours() {
   return colours;
 }
 
+constexpr char kEscapeByte = 0x1B;
+
 // Every byte value once: one byte handed on as a text is a view of it, not
 // of a local (why: bench/RESULTS.md).
 constexpr std::array<char, 256> kEveryByte = [] {
@@ -219,6 +221,15 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
       room = RoomInRow();
       continue;
     }
+    if (const std::size_t csi = TakesCsiAt(bytes, at, line_ends)) {
+      // As the sequence's event, and the next take's start.
+      if (BreakPending()) break;
+      if (bytes[at + csi - 1] == 'C') ForwardBy(bytes.substr(at, csi));
+      gathering.at = at + csi;
+      if (BreakPending()) break;
+      room = RoomInRow();
+      continue;
+    }
     const auto byte = static_cast<unsigned char>(bytes[at]);
     if (!IsPlainText(byte, ground.code_start)) break;
     // A text that reaches the last column: as its event, in the colours
@@ -241,6 +252,40 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
   taken.bytes = gathering.at;
   if (taken.bytes > 0 && !stopped_ && hooks_.show) hooks_.show(screen_);
   return taken;
+}
+
+std::size_t DisplayRenderer::TakesCsiAt(std::string_view bytes, std::size_t at,
+                                        LineEnds line_ends) const {
+  if (line_ends != LineEnds::kTaken || hooks_.show ||
+      bytes[at] != kEscapeByte || bytes.size() - at < 3 ||
+      bytes[at + 1] != '[') {
+    return 0;
+  }
+  // Parameters alone (no marker or intermediate, which Csi ignores), up
+  // to the final byte: an SGR whose colours nothing shows, or a move
+  // forward.
+  for (std::size_t end = at + 2; end < bytes.size(); ++end) {
+    const auto byte = static_cast<unsigned char>(bytes[end]);
+    if ((byte >= '0' && byte <= '9') || byte == ';' || byte == ':') continue;
+    const bool taken =
+        byte == 'C' || (byte == 'm' && hooks_.colours == CellColours::kUnseen);
+    return taken ? end + 1 - at : 0;
+  }
+  return 0;
+}
+
+// ESC [ n C, whole: the cursor moves n columns on (at least one), as Csi
+// has it, the parameter read as the lexer reads it.
+void DisplayRenderer::ForwardBy(std::string_view csi) {
+  int n = 1;
+  if (csi[2] >= '0' && csi[2] <= '9') {
+    n = 0;
+    for (std::size_t k = 2; csi[k] >= '0' && csi[k] <= '9'; ++k) {
+      n = std::min(kMaxCsiValue, n * 10 + (csi[k] - '0'));
+    }
+  }
+  screen_.MoveCursor(screen_.CursorRow(),
+                     screen_.CursorColumn() + std::max(1, n));
 }
 
 void DisplayRenderer::Finish() {

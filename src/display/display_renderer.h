@@ -113,6 +113,12 @@ class DisplayRenderer : public DisplayEventSink {
     if (hooks_.break_pending && hooks_.break_pending()) stopped_ = true;
     return stopped_;
   }
+  // The size of a CSI sequence at bytes[at], whole, that Take may act on as
+  // its event would (a move forward, an SGR whose colours are unseen) while
+  // nothing is shown at each; 0 for any other.
+  std::size_t TakesCsiAt(std::string_view bytes, std::size_t at,
+                         LineEnds line_ends) const;
+  void ForwardBy(std::string_view csi);
   void Text(std::string_view bytes);
   void Control(unsigned char byte);
   void Csi(const CsiSequence& csi);

@@ -863,9 +863,11 @@ std::string CellsOf(const ScreenRow& row) {
 
 // file fed in blocks that end at each of cuts (and at its end).
 Rendering Render(std::string_view file, CodeDialect dialect, int columns,
-                 Path path, const std::vector<std::size_t>& cuts) {
+                 Path path, const std::vector<std::size_t>& cuts,
+                 CellColours colours = CellColours::kShown) {
   Rendering rendering{{}, 0, ScreenModel(columns)};
   DisplayHooks hooks;
+  hooks.colours = colours;
   hooks.row = [&](const ScreenRow& row) {
     rendering.rows.push_back(CellsOf(row));
   };
@@ -982,13 +984,36 @@ std::string LineFiles(std::string_view among) {
 }
 
 TEST(ViewRenderGroundTextTest, WholeLinesSameAsEvents) {
-  for (const std::string_view among :
-       {"", "@X4E", "@X", "\x1b[1;31m", "\x1b[3C", "\r", "\n", "\t", "\x1b[2A",
-        "\xb0\xdb", "@CLS@"}) {
+  for (const std::string_view among : {"",
+                                       "@X4E",
+                                       "@X",
+                                       "\x1b[1;31m",
+                                       "\x1b[3C",
+                                       "\r",
+                                       "\n",
+                                       "\t",
+                                       "\x1b[2A",
+                                       "\xb0\xdb",
+                                       "@CLS@",
+                                       "\x1b[C",
+                                       "\x1b[0C",
+                                       "\x1b[;4C",
+                                       "\x1b[99999;2C",
+                                       "\x1b[?5C",
+                                       "\x1b[5 C",
+                                       "\x1b[0;38;5;9m",
+                                       "\x1b[48:2:1:2:3m",
+                                       "\x1b[=1m",
+                                       "\x1b[3\x1b[4C"}) {
     const std::string file = LineFiles(among) + "tail@X0";
-    for (const int columns : {80, 40, 7}) {
-      const Rendering events =
-          Render(file, CodeDialect::kPelgar, columns, Path::kEvents, {});
+    // Colours unseen: the take acts on SGR sequences too (as nothing).
+    for (const auto& [columns, colours] :
+         {std::pair{80, CellColours::kShown},
+          std::pair{40, CellColours::kShown}, std::pair{7, CellColours::kShown},
+          std::pair{80, CellColours::kUnseen},
+          std::pair{7, CellColours::kUnseen}}) {
+      const Rendering events = Render(file, CodeDialect::kPelgar, columns,
+                                      Path::kEvents, {}, colours);
       for (const std::size_t size :
            {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
             std::size_t{8}, std::size_t{9}, std::size_t{17}, std::size_t{64},
@@ -998,9 +1023,10 @@ TEST(ViewRenderGroundTextTest, WholeLinesSameAsEvents) {
           cuts.push_back(at);
         }
         EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
-                           cuts) == events)
+                           cuts, colours) == events)
             << ::testing::PrintToString(std::string(among)) << " columns "
-            << columns << " blocks of " << size;
+            << columns << " blocks of " << size << " colours "
+            << static_cast<int>(colours);
       }
     }
   }
