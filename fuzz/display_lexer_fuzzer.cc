@@ -1,8 +1,9 @@
 // Any bytes as a display file, split into blocks at points the input
 // chooses.  The lexer yields the same events however the file is split,
 // text events never hold a control byte, places only move forward; the
-// renderer keeps its cursor on the screen, and the checker finds the same
-// with its fast path as without.
+// renderer keeps its cursor on the screen and draws the same with its fast
+// path as without, and the checker finds the same with its fast path as
+// without.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -90,6 +91,46 @@ std::vector<std::string> Lex(std::string_view file,
   return recorder.events;
 }
 
+// The renderer's rows, screen and the lexer's place at the end, through
+// its fast path (TakeGroundLines) or through events alone.
+struct Rendered {
+  std::vector<std::string> rows;
+  quillpod::ScreenModel screen;
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+
+  friend bool operator==(const Rendered&, const Rendered&) = default;
+};
+
+Rendered Render(std::string_view file, const std::vector<std::size_t>& cuts,
+                bool fast, int columns, quillpod::CellColours colours) {
+  Rendered rendered{{}, quillpod::ScreenModel(columns), 0, 0};
+  quillpod::DisplayHooks hooks;
+  hooks.colours = colours;
+  hooks.row = [&](const quillpod::ScreenRow& row) {
+    std::string cells(reinterpret_cast<const char*>(row.data()),
+                      row.size() * sizeof row[0]);
+    rendered.rows.push_back(cells);
+  };
+  quillpod::DisplayRenderer renderer(rendered.screen, hooks);
+  quillpod::testing::EventsOnly events(renderer);
+  quillpod::DisplayEventSink& sink =
+      fast ? static_cast<quillpod::DisplayEventSink&>(renderer) : events;
+  quillpod::DisplayLexer lexer;
+  std::size_t at = 0;
+  for (std::size_t cut : cuts) {
+    if (cut < at || cut > file.size()) continue;
+    lexer.Feed(file.substr(at, cut - at), sink);
+    at = cut;
+  }
+  lexer.Feed(file.substr(at), sink);
+  rendered.line = lexer.Line();
+  rendered.column = lexer.Column();
+  if (!lexer.Ended()) lexer.Finish(sink);
+  renderer.Finish();
+  return rendered;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -119,6 +160,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                       screen.CursorColumn() <= quillpod::kScreenColumns);
   QUILLPOD_FUZZ_CHECK(rows <= static_cast<int>(size) * quillpod::kScreenRows +
                                   quillpod::kScreenRows);
+
+  // The renderer draws the same through its fast path as through events,
+  // on screens of the usual width and of a narrow one, colours shown or
+  // not.
+  for (const int columns : {quillpod::kScreenColumns, 9}) {
+    for (const auto colours :
+         {quillpod::CellColours::kShown, quillpod::CellColours::kUnseen}) {
+      QUILLPOD_FUZZ_CHECK(Render(file, cuts, true, columns, colours) ==
+                          Render(file, {}, false, columns, colours));
+    }
+  }
 
   // The checker finds the same through its fast path (TakeGroundText) as
   // through events alone, at the same places, the display's end too,

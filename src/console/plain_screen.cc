@@ -46,10 +46,11 @@ struct GlyphTable {
   }
 };
 
-const GlyphTable& Glyphs() {
-  static const GlyphTable table;
-  return table;
-}
+// Made before main: a function's own static would be checked, and its
+// frame set up, on each of the million rows.
+const GlyphTable kGlyphTable;
+
+const GlyphTable& Glyphs() { return kGlyphTable; }
 
 constexpr std::size_t GlyphSize(std::uint32_t packed) {
   return std::endian::native == std::endian::little ? packed >> 24
@@ -67,16 +68,59 @@ constexpr std::uint64_t OutsideAscii(std::uint64_t word) {
          kHighBits;
 }
 
+#if defined(__GNUC__) && __has_builtin(__builtin_shufflevector) && \
+    __has_builtin(__builtin_convertvector)
+#define QUILLPOD_CELL_VECTORS 1
+// Four cells as one vector: a row's characters picked out and its blanks
+// found eight cells in a few instructions.
+using FourCells = std::uint32_t __attribute__((vector_size(16)));
+using EightHalves = std::uint16_t __attribute__((vector_size(16)));
+using EightBytes = unsigned char __attribute__((vector_size(8)));
+using TwoLongs = std::uint64_t __attribute__((vector_size(16)));
+#endif
+
 // The characters of the eight cells at cells, one byte each in order, when
 // every one of them is printable ASCII (0x20-0x7E, its own UTF-8 glyph);
 // else 0.  Little-endian only: a cell's character is its word's low byte.
 std::uint64_t AsciiOfEightCells(const Cell* cells) {
   static_assert(offsetof(Cell, character) == 0);
+  std::uint64_t characters = 0;
+#ifdef QUILLPOD_CELL_VECTORS
+  FourCells low;
+  FourCells high;
+  std::memcpy(&low, cells, sizeof low);
+  std::memcpy(&high, cells + 4, sizeof high);
+  const auto halves = __builtin_shufflevector(
+      reinterpret_cast<EightHalves>(low & 0xFF),
+      reinterpret_cast<EightHalves>(high & 0xFF), 0, 2, 4, 6, 8, 10, 12, 14);
+  const EightBytes bytes = __builtin_convertvector(halves, EightBytes);
+  std::memcpy(&characters, &bytes, sizeof characters);
+#else
   std::array<unsigned char, 8> bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = cells[i].character;
-  std::uint64_t characters = 0;
   std::memcpy(&characters, bytes.data(), sizeof characters);
+#endif
   return OutsideAscii(characters) == 0 ? characters : 0;
+}
+
+// Whether the eight cells at cells are all spaces, whatever their colours.
+bool EightSpaces(const Cell* cells) {
+  static_assert(offsetof(Cell, character) == 0);
+#ifdef QUILLPOD_CELL_VECTORS
+  if constexpr (std::endian::native == std::endian::little) {
+    FourCells low;
+    FourCells high;
+    std::memcpy(&low, cells, sizeof low);
+    std::memcpy(&high, cells + 4, sizeof high);
+    const auto differ =
+        reinterpret_cast<TwoLongs>(((low ^ ' ') | (high ^ ' ')) & 0xFF);
+    return (differ[0] | differ[1]) == 0;
+  }
+#endif
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (cells[i].character != ' ') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -86,16 +130,7 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   auto end = static_cast<std::size_t>(columns);
   // Trailing blanks: eight, then two spaces at a time (most of a short
   // line's row), then cell by cell for the other blank glyphs.
-  while (end >= 8) {
-    std::uint64_t differ = 0;
-    for (std::size_t pair = 0; pair < 4; ++pair) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, &row[end - 8 + 2 * pair], sizeof word);
-      differ |= (word & table.two_characters) ^ table.two_spaces;
-    }
-    if (differ != 0) break;
-    end -= 8;
-  }
+  while (end >= 8 && EightSpaces(&row[end - 8])) end -= 8;
   while (end >= 2) {
     std::uint64_t pair = 0;
     std::memcpy(&pair, &row[end - 2], sizeof pair);
@@ -103,10 +138,11 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
     end -= 2;
   }
   while (end > 0 && table.blank[row[end - 1].character]) --end;
-  // At most 3 bytes a glyph: room for the whole row at once.
-  const std::size_t start = out.size();
-  out.resize(start + end * 3 + 1);
-  char* at = out.data() + start;
+  // At most 3 bytes a glyph, the line end and a glyph's spare bytes: the
+  // whole row made here, then appended in one copy (growing out to the
+  // worst row's size would first zero what it grows by).
+  std::array<char, kMaxScreenColumns * 3 + 4> text;
+  char* at = text.data();
   std::size_t i = 0;
   while (i < end) {
     std::size_t one_by_one = end;
@@ -127,15 +163,14 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
     for (; i < one_by_one; ++i) {
       // All four bytes, whatever the glyph's size: one fixed store instead
       // of a copy of varying length.  The spare ones are overwritten by
-      // the next glyph or the line end, and stay within the room made
-      // above.
+      // the next glyph or the line end, and stay within text.
       const std::uint32_t glyph = table.packed[row[i].character];
       std::memcpy(at, &glyph, sizeof glyph);
       at += GlyphSize(glyph);
     }
   }
   *at++ = '\n';
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  out.append(text.data(), static_cast<std::size_t>(at - text.data()));
 }
 
 void AppendGlyphs(std::string_view bytes, std::string& out) {

@@ -100,6 +100,33 @@ TEST(AppendPlainRow, SameAsCellByCellAtEveryOffsetOfEightCells) {
   }
 }
 
+// Trailing blanks are trimmed eight cells at a time: a character at any
+// place among blanks of every colour is kept, and so are the blanks
+// before it.
+TEST(AppendPlainRow, TrimsBlanksOfAnyColourUpToTheLastCharacter) {
+  for (const char last : {'x', '\0', '\xFF'}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      for (const int columns : {80, 17, 16, 9, 8, 7, 1}) {
+        ScreenRow row;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+          row[i].colours.foreground = static_cast<std::uint8_t>(i % 16);
+          row[i].colours.background = static_cast<std::uint8_t>(i % 8);
+          row[i].colours.blink = i % 3 == 0;
+        }
+        row[at].character = static_cast<unsigned char>(last);
+        std::string cells(static_cast<std::size_t>(columns), ' ');
+        if (at < cells.size()) cells[at] = last;
+        std::string expected = Cp437ToScreenUtf8(cells);
+        while (expected.ends_with(' ')) expected.pop_back();
+        std::string out;
+        AppendPlainRow(row, out, columns);
+        EXPECT_EQ(out, expected + "\n") << int{static_cast<unsigned char>(last)}
+                                        << " at " << at << " of " << columns;
+      }
+    }
+  }
+}
+
 TEST(PlainScreenText, BlankScreenIsNoText) {
   EXPECT_EQ(PlainScreenText(ScreenModel()), "");
 }

@@ -70,11 +70,24 @@ std::size_t DisplayLexer::Feed(std::string_view block, DisplayEventSink& sink) {
     if (takes_ground_text && state_ == State::kGround) {
       // The sink's own fast path: no events for what it takes, which holds
       // no line end, so only the column moves on.
-      const std::size_t taken =
-          sink.TakeGroundText({block.substr(i), dialect_, code_start_});
-      column_ += static_cast<std::int64_t>(taken);
-      i += taken;
+      const GroundTaken taken =
+          sink.TakeGroundLines({block.substr(i), dialect_, code_start_});
+      if (taken.line_ends == 0) {
+        column_ += static_cast<std::int64_t>(taken.bytes);
+      } else {
+        line_ += taken.line_ends;
+        column_ = 1 + static_cast<std::int64_t>(taken.bytes - taken.line_start);
+      }
+      i += taken.bytes;
       if (i == block.size()) break;
+    }
+    if (state_ == State::kGround && block[i] == kEscapeByte) {
+      // Art's colours and cursor moves, sequence after sequence.
+      if (const std::size_t taken = WholeCsi(block.substr(i), sink)) {
+        column_ += static_cast<std::int64_t>(taken);
+        i += taken;
+        continue;
+      }
     }
     if (state_ == State::kGround && dialect_ == CodeDialect::kPelgar &&
         block[i] == '@' &&
@@ -257,9 +270,42 @@ void DisplayLexer::CsiByte(unsigned char byte, DisplayEventSink& sink) {
   }
 }
 
+std::size_t DisplayLexer::WholeCsi(std::string_view bytes,
+                                   DisplayEventSink& sink) {
+  if (bytes.size() < 3 || bytes[1] != '[') return 0;
+  // Read as CsiByte reads each byte, in one pass: a sequence that turns
+  // out not whole here goes byte by byte after all, from its ESC (which
+  // starts csi_ afresh).
+  csi_ = CsiSequence{};
+  csi_.parameters.fill(-1);
+  csi_in_number_ = false;
+  std::size_t end = 2;
+  for (; end < bytes.size(); ++end) {
+    const auto byte = static_cast<unsigned char>(bytes[end]);
+    if (byte >= '0' && byte <= '9') {
+      CsiDigit(byte);
+    } else if (byte == ';' || byte == ':') {
+      CsiSeparator();
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+      break;
+    } else if (byte < 0x20 || byte > 0x3F) {
+      return 0;
+    } else if (byte >= 0x3C) {
+      csi_.private_marker = true;
+    } else {
+      csi_.intermediate = true;
+    }
+  }
+  if (end == bytes.size()) return 0;
+  StartSequence(State::kCsi);
+  csi_.final_byte = bytes[end];
+  EndSequence(DisplayEventKind::kCsi, SequenceEnd::kComplete, sink);
+  return end + 1;
+}
+
 // The parameter being written is parameter csi_.count - 1 once a digit of
 // it was seen; bounded storage, bounded values.
-void DisplayLexer::CsiDigit(unsigned char digit) {
+inline void DisplayLexer::CsiDigit(unsigned char digit) {
   if (!csi_in_number_) {
     csi_in_number_ = true;
     if (csi_.count == 0) csi_.count = 1;
@@ -270,7 +316,7 @@ void DisplayLexer::CsiDigit(unsigned char digit) {
 }
 
 // ";" (or ":") ends a parameter, given or left out, and starts the next.
-void DisplayLexer::CsiSeparator() {
+inline void DisplayLexer::CsiSeparator() {
   if (csi_.count == 0) csi_.count = 1;
   if (csi_.count == kMaxCsiParameters) {
     csi_.too_many_parameters = true;

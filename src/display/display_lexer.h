@@ -103,6 +103,14 @@ struct GroundText {
   unsigned char code_start = '@';  // CodeStartByte(dialect)
 };
 
+// What a sink took of the ground text by TakeGroundLines.
+struct GroundTaken {
+  std::size_t bytes = 0;
+  std::int64_t line_ends = 0;  // the CR LF pairs among them
+  // Where the line after the last of them starts, from the first byte.
+  std::size_t line_start = 0;
+};
+
 class DisplayEventSink {
  public:
   virtual ~DisplayEventSink() = default;
@@ -116,6 +124,14 @@ class DisplayEventSink {
   virtual std::size_t TakeGroundText(const GroundText& ground) {
     static_cast<void>(ground);
     return 0;
+  }
+  // As TakeGroundText, but the sink may also take whole CR LF pairs between
+  // them, as if each had come as its kLineEnd event (kCrLf), and whole CSI
+  // sequences, as if each had come as its kCsi event: a newsletter's lines
+  // and art's colours drawn one after another with no event at all.  By
+  // default: TakeGroundText's, with no line end.
+  virtual GroundTaken TakeGroundLines(const GroundText& ground) {
+    return GroundTaken{TakeGroundText(ground), 0, 0};
   }
   // Whether TakeGroundText may take anything: asked once a block.
   virtual bool TakesGroundText() const { return false; }
@@ -165,6 +181,10 @@ class DisplayLexer {
   void CsiByte(unsigned char byte, DisplayEventSink& sink);
   void CsiDigit(unsigned char digit);
   void CsiSeparator();
+  // ESC [ ... and its final byte whole at the start of bytes, read in the
+  // ground state in one loop: how many bytes it took, or 0 when the
+  // sequence is not whole there (then the bytes go one by one).
+  std::size_t WholeCsi(std::string_view bytes, DisplayEventSink& sink);
   void StringByte(unsigned char byte, DisplayEventSink& sink);
   void StringEscapeByte(unsigned char byte, DisplayEventSink& sink);
   // ^Z, in any state: what is unfinished is reported, and the display ends.

@@ -251,6 +251,39 @@ TEST(DisplayLexer, TextRunEndsAtTheFirstByteThatIsNoText) {
   }
 }
 
+// A CSI sequence whole in its block is read in one loop: the same events
+// as byte by byte, for every kind of byte that may stand in it or cut it.
+TEST(DisplayLexer, WholeCsiSameAsByteByByte) {
+  const std::vector<std::string> sequences = {
+      "\x1B[m",
+      "\x1B[0;1;33;44m",
+      "\x1B[38;5;208m",
+      "\x1B[;;7H",
+      "\x1B[?25l",
+      "\x1B[1 q",
+      "\x1B[1:2:3m",
+      "\x1B[<5>m",
+      "\x1B[" + std::string(40, '7') + "C",
+      "\x1B[" + std::string(20, ';') + "1m",
+      "\x1B[3\x7F"
+      "C",
+      "\x1B[3\xB0"
+      "C",
+      "\x1B[3\x1A"
+      "C",
+      "\x1B[3\x1B[4C",
+      "\x1B[12",
+      "\x1B[",
+      "\x1B"};
+  for (const std::string& sequence : sequences) {
+    for (const std::string& file :
+         {sequence, "a" + sequence + "b", sequence + sequence + "\r\n"}) {
+      EXPECT_EQ(Lex(file, 1), Lex(file, std::size_t{1} << 20))
+          << ::testing::PrintToString(file);
+    }
+  }
+}
+
 TEST(DisplayLexer, StopsTakingBytesAtTheEndOfTheDisplay) {
   DisplayLexer lexer;
   Recorder recorder;

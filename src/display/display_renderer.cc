@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -24,6 +26,8 @@ Attribute PromptColours() {
   return colours;
 }
 
+constexpr char kEscapeByte = 0x1B;
+
 // Every byte value once: one byte handed on as a text is a view of it, not
 // of a local (why: bench/RESULTS.md).
 constexpr std::array<char, 256> kEveryByte = [] {
@@ -36,6 +40,76 @@ constexpr std::array<char, 256> kEveryByte = [] {
 
 std::string_view ByteText(unsigned char byte) {
   return std::string_view(&kEveryByte[byte], 1);
+}
+
+// The colours of a colour code's attribute byte (as ColoursOfCode).
+Attribute AttributeOfCode(int code) {
+  return Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
+                   static_cast<std::uint8_t>(code >> 4 & 7)};
+}
+
+// A cell's word in colours, with character 0: what a character's bits are
+// added to (why: bench/RESULTS.md).
+std::uint32_t ColoursWord(Attribute colours) {
+  return std::bit_cast<std::uint32_t>(Cell{0, colours});
+}
+
+// The cell word of each colour code's colours, by its attribute byte.
+constexpr std::array<std::uint32_t, 256> kCodeColoursWords = [] {
+  std::array<std::uint32_t, 256> words{};
+  for (int code = 0; code < 256; ++code) {
+    words[static_cast<std::size_t>(code)] = std::bit_cast<std::uint32_t>(
+        Cell{0, Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
+                          static_cast<std::uint8_t>(code >> 4 & 7)}});
+  }
+  return words;
+}();
+
+// Take's progress through the block: the next byte, the cells gathered
+// for the row, and the colours they are drawn in.
+struct Gathering {
+  std::string_view bytes;
+  std::size_t at = 0;
+  std::size_t cells = 0;
+  int colour_code = -1;       // the last colour code's attribute byte; -1: none
+  std::uint32_t colours = 0;  // ColoursWord of the colours in force
+};
+
+// The texts and (with colour_codes) pelgar colour codes from
+// gathering.at on as cells, while the texts end before room cells: up to
+// the first byte that is neither, or the first text that would not.  One
+// step a text and the code after it, eight bytes of text a step: the
+// words between two codes are a few bytes, and a step of fixed size has
+// no branch to mispredict on each word's size.
+void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
+            std::size_t room, Cell* cells) {
+  const std::string_view bytes = gathering.bytes;
+  std::size_t at = gathering.at;
+  std::size_t drawn = gathering.cells;
+  std::uint32_t colours = gathering.colours;
+  int colour_code = gathering.colour_code;
+  while (at < bytes.size()) {
+    const std::uint64_t word = EightBytesAt(bytes, at);
+    const std::size_t text = PlainTextInWord(word, start);
+    if (text != 0 && drawn + text >= room) break;
+    DrawEightCells(word, colours, cells + drawn);
+    drawn += text;
+    at += text;
+    if (text == 8) continue;
+    // The text ends at a byte that is none: a colour code, or the end.
+    if (at == bytes.size() || !colour_codes) break;
+    // The rest of the block, as substr would give it without its check.
+    const int code =
+        ColourCodeByte(std::string_view(bytes.data() + at, bytes.size() - at));
+    if (code < 0) break;
+    colour_code = code;
+    colours = kCodeColoursWords[static_cast<std::size_t>(code)];
+    at += kColourCodeSize;
+  }
+  gathering.at = at;
+  gathering.cells = drawn;
+  gathering.colours = colours;
+  gathering.colour_code = colour_code;
 }
 
 }  // namespace
@@ -107,53 +181,111 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
 }
 
 std::size_t DisplayRenderer::TakeGroundText(const GroundText& ground) {
-  if (stopped_) return 0;
-  if (hooks_.break_pending && hooks_.break_pending()) {
-    stopped_ = true;
-    return 0;
-  }
+  return Take(ground, LineEnds::kLeft).bytes;
+}
+
+GroundTaken DisplayRenderer::TakeGroundLines(const GroundText& ground) {
+  return Take(ground, LineEnds::kTaken);
+}
+
+GroundTaken DisplayRenderer::Take(const GroundText& ground,
+                                  LineEnds line_ends) {
+  GroundTaken taken;
+  if (stopped_ || BreakPending()) return taken;
   const std::string_view bytes = ground.bytes;
+  Gathering gathering{bytes, 0, 0, -1, ColoursWord(screen_.Colours())};
   const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
-  // A text shorter than the room left before the last column is drawn at
-  // once, with nothing else to check; with "more" pauses on, Text sees to
-  // each.  What is drawn so is accounted for once, in DrawnInRow.
+  // The texts that end before the last column are gathered, then drawn at
+  // once; with "more" pauses on (no room), Text sees to each.
   std::size_t room = RoomInRow();
-  bool drawn_in_row = false;
-  std::optional<Attribute> coloured;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == ground.code_start) {
-      const int code = colour_codes ? ColourCodeByte(bytes.substr(i)) : -1;
-      if (code < 0) break;
-      // As ColoursOfCode; the renderer's graphics follow at the end.
-      coloured = Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
-                           static_cast<std::uint8_t>(code >> 4 & 7)};
-      screen_.SetColours(*coloured);
-      i += kColourCodeSize;
+  while (gathering.at < bytes.size()) {
+    gathering.cells = 0;
+    Gather(gathering, ground.code_start, colour_codes, room, gathered_.data());
+    if (gathering.cells > 0) {
+      screen_.DrawCellsWithinRow(gathered_.data(), gathering.cells);
+      DrawnInRow();
+      room -= gathering.cells;
+    }
+    const std::size_t at = gathering.at;
+    if (at == bytes.size()) break;
+    if (TakesLineEndAt(bytes, at, line_ends)) {
+      // As the line end's event (no "more" pause is due with them off), and
+      // the next take's start: a break is asked before each.
+      if (BreakPending()) break;
+      AdvanceRow();
+      screen_.NewLine(Cell{});
+      gathering.at = at + 2;
+      ++taken.line_ends;
+      taken.line_start = gathering.at;
+      if (BreakPending()) break;
+      room = RoomInRow();
       continue;
     }
-    if (byte < 0x20) break;
-    const std::size_t end = PlainTextEnd(bytes, i + 1, ground.code_start);
-    const std::string_view text = bytes.substr(i, end - i);
-    i = end;
-    if (text.size() < room) {
-      screen_.WriteWithinRow(text);
-      room -= text.size();
-      drawn_in_row = true;
+    if (const std::size_t csi = TakesCsiAt(bytes, at, line_ends)) {
+      // As the sequence's event, and the next take's start.
+      if (BreakPending()) break;
+      if (bytes[at + csi - 1] == 'C') ForwardBy(bytes.substr(at, csi));
+      gathering.at = at + csi;
+      if (BreakPending()) break;
+      room = RoomInRow();
       continue;
     }
-    if (drawn_in_row) DrawnInRow();
-    drawn_in_row = false;
-    Text(text);
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (!IsPlainText(byte, ground.code_start)) break;
+    // A text that reaches the last column: as its event, in the colours
+    // of the codes before it.
+    if (gathering.colour_code >= 0) {
+      screen_.SetColours(AttributeOfCode(gathering.colour_code));
+    }
+    const std::size_t end = PlainTextEnd(bytes, at + 1, ground.code_start);
+    Text(bytes.substr(at, end - at));
+    gathering.at = end;
     if (stopped_) break;
     room = RoomInRow();
   }
-  if (drawn_in_row) DrawnInRow();
-  // What UseGraphics makes of GraphicsOf(colours): colours.
-  if (coloured) graphics_ = GraphicsOf(*coloured);
-  if (i > 0 && !stopped_ && hooks_.show) hooks_.show(screen_);
-  return i;
+  if (gathering.colour_code >= 0) {
+    // What UseGraphics makes of GraphicsOf(colours): colours.
+    const Attribute colours = AttributeOfCode(gathering.colour_code);
+    screen_.SetColours(colours);
+    graphics_ = GraphicsOf(colours);
+  }
+  taken.bytes = gathering.at;
+  if (taken.bytes > 0 && !stopped_ && hooks_.show) hooks_.show(screen_);
+  return taken;
+}
+
+std::size_t DisplayRenderer::TakesCsiAt(std::string_view bytes, std::size_t at,
+                                        LineEnds line_ends) const {
+  if (line_ends != LineEnds::kTaken || hooks_.show ||
+      bytes[at] != kEscapeByte || bytes.size() - at < 3 ||
+      bytes[at + 1] != '[') {
+    return 0;
+  }
+  // Parameters alone (no marker or intermediate, which Csi ignores), up
+  // to the final byte: an SGR whose colours nothing shows, or a move
+  // forward.
+  for (std::size_t end = at + 2; end < bytes.size(); ++end) {
+    const auto byte = static_cast<unsigned char>(bytes[end]);
+    if ((byte >= '0' && byte <= '9') || byte == ';' || byte == ':') continue;
+    const bool taken =
+        byte == 'C' || (byte == 'm' && hooks_.colours == CellColours::kUnseen);
+    return taken ? end + 1 - at : 0;
+  }
+  return 0;
+}
+
+// ESC [ n C, whole: the cursor moves n columns on (at least one), as Csi
+// has it, the parameter read as the lexer reads it.
+void DisplayRenderer::ForwardBy(std::string_view csi) {
+  int n = 1;
+  if (csi[2] >= '0' && csi[2] <= '9') {
+    n = 0;
+    for (std::size_t k = 2; csi[k] >= '0' && csi[k] <= '9'; ++k) {
+      n = std::min(kMaxCsiValue, n * 10 + (csi[k] - '0'));
+    }
+  }
+  screen_.MoveCursor(screen_.CursorRow(),
+                     screen_.CursorColumn() + std::max(1, n));
 }
 
 void DisplayRenderer::Finish() {
@@ -282,10 +414,10 @@ void DisplayRenderer::Csi(const CsiSequence& csi) {
           return;
       }
     case 'm':
-      SelectGraphics(csi);
+      if (hooks_.colours == CellColours::kShown) SelectGraphics(csi);
       return;
     case 't':
-      EditorColour(csi);
+      if (hooks_.colours == CellColours::kShown) EditorColour(csi);
       return;
     default:
       return;

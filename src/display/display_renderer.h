@@ -22,6 +22,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string_view>
 
@@ -30,6 +31,11 @@
 #include "display/vga_palette.h"
 
 namespace quillpod {
+
+// Whether what the rendering hands on shows the cells' colours.  Plain
+// text does not: its renderer need not work out the colours that codes
+// and SGR sequences give (nothing else on the screen depends on them).
+enum class CellColours { kShown, kUnseen };
 
 // Every hook may be left empty.
 struct DisplayHooks {
@@ -46,6 +52,9 @@ struct DisplayHooks {
   std::function<bool(const ScreenModel& screen)> wait_for_enter;
   // Asked before each event; true ends the rendering (a break).
   std::function<bool()> break_pending;
+  // kUnseen only where no hook (nor the caller afterwards) looks at a
+  // cell's colours or the screen's.
+  CellColours colours = CellColours::kShown;
 };
 
 // Draws the lexer's events onto screen, which should be fresh.
@@ -59,6 +68,10 @@ class DisplayRenderer : public DisplayEventSink {
   // Runs of text and colour codes drawn straight from the block: what
   // most of a newsletter is, without an event for each.
   std::size_t TakeGroundText(const GroundText& ground) override;
+  // As TakeGroundText, and the CR LF line ends between them too while
+  // nothing is shown or paused at each: a document's lines, one after
+  // another.
+  GroundTaken TakeGroundLines(const GroundText& ground) override;
   bool TakesGroundText() const override { return true; }
   // The display has ended: the rows not yet reported are reported.
   void Finish();
@@ -86,6 +99,26 @@ class DisplayRenderer : public DisplayEventSink {
     return graphics;
   }
 
+  enum class LineEnds { kLeft, kTaken };
+  GroundTaken Take(const GroundText& ground, LineEnds line_ends);
+  // A CR LF at ground.bytes[at] that Take may take as its line end.
+  bool TakesLineEndAt(std::string_view bytes, std::size_t at,
+                      LineEnds line_ends) const {
+    return line_ends == LineEnds::kTaken && bytes[at] == '\r' &&
+           at + 1 < bytes.size() && bytes[at + 1] == '\n' && !more_ &&
+           !hooks_.show;
+  }
+  // A break asked for: the rendering stops.
+  bool BreakPending() {
+    if (hooks_.break_pending && hooks_.break_pending()) stopped_ = true;
+    return stopped_;
+  }
+  // The size of a CSI sequence at bytes[at], whole, that Take may act on as
+  // its event would (a move forward, an SGR whose colours are unseen) while
+  // nothing is shown at each; 0 for any other.
+  std::size_t TakesCsiAt(std::string_view bytes, std::size_t at,
+                         LineEnds line_ends) const;
+  void ForwardBy(std::string_view csi);
   void Text(std::string_view bytes);
   void Control(unsigned char byte);
   void Csi(const CsiSequence& csi);
@@ -134,6 +167,10 @@ class DisplayRenderer : public DisplayEventSink {
   int lowest_drawn_row_ = 0;
   int saved_row_ = 1;
   int saved_column_ = 1;
+  // Where Take gathers the cells of a row's texts before drawing them at
+  // once: a row's cells and the eight that a gathering step may write past
+  // its end.
+  std::array<Cell, kMaxScreenColumns + 8> gathered_{};
 };
 
 // Renders a whole file held in memory onto screen.  Returns false when a

@@ -842,6 +842,10 @@ struct Rendering {
   std::vector<std::string> rows;  // each reported row, cells and colours
   int waits = 0;
   ScreenModel screen;
+  // Where the lexer stands at the end: a take of whole lines moves it on
+  // as their events would.
+  std::int64_t line = 0;
+  std::int64_t column = 0;
 
   friend bool operator==(const Rendering&, const Rendering&) = default;
 };
@@ -859,9 +863,11 @@ std::string CellsOf(const ScreenRow& row) {
 
 // file fed in blocks that end at each of cuts (and at its end).
 Rendering Render(std::string_view file, CodeDialect dialect, int columns,
-                 Path path, const std::vector<std::size_t>& cuts) {
+                 Path path, const std::vector<std::size_t>& cuts,
+                 CellColours colours = CellColours::kShown) {
   Rendering rendering{{}, 0, ScreenModel(columns)};
   DisplayHooks hooks;
+  hooks.colours = colours;
   hooks.row = [&](const ScreenRow& row) {
     rendering.rows.push_back(CellsOf(row));
   };
@@ -882,6 +888,8 @@ Rendering Render(std::string_view file, CodeDialect dialect, int columns,
     at = cut;
   }
   lexer.Feed(file.substr(at), sink);
+  rendering.line = lexer.Line();
+  rendering.column = lexer.Column();
   if (!lexer.Ended()) lexer.Finish(sink);
   renderer.Finish();
   return rendering;
@@ -950,6 +958,102 @@ TEST(ViewRenderGroundTextTest, SameAsEventsAtEveryEdgeAndSplit) {
       }
     }
   }
+}
+
+// Lines of every length up to past the last column, of words and colour
+// codes (and what ends a take among them), each ended by CR LF: more than
+// a screen of them, so that the take of whole lines scrolls, reports rows
+// and wraps at the last column as the events would.
+std::string LineFiles(std::string_view among) {
+  std::string file;
+  for (std::size_t length = 0; length <= 83; ++length) {
+    std::string line;
+    for (std::size_t k = 0; line.size() < length; ++k) {
+      const std::string word =
+          std::string(1 + (k * 5 + length) % 11, static_cast<char>('a' + k));
+      line += (k % 3 == 0   ? "@X1F"
+               : k % 3 == 1 ? "@x0e"
+                            : "") +
+              word.substr(0, length - line.size());
+      if (k == length % 5) line += among;
+    }
+    file += line + "\r\n";
+    if (length % 9 == 0) file += "\r\n";
+  }
+  return file;
+}
+
+TEST(ViewRenderGroundTextTest, WholeLinesSameAsEvents) {
+  for (const std::string_view among : {"",
+                                       "@X4E",
+                                       "@X",
+                                       "\x1b[1;31m",
+                                       "\x1b[3C",
+                                       "\r",
+                                       "\n",
+                                       "\t",
+                                       "\x1b[2A",
+                                       "\xb0\xdb",
+                                       "@CLS@",
+                                       "\x1b[C",
+                                       "\x1b[0C",
+                                       "\x1b[;4C",
+                                       "\x1b[99999;2C",
+                                       "\x1b[?5C",
+                                       "\x1b[5 C",
+                                       "\x1b[0;38;5;9m",
+                                       "\x1b[48:2:1:2:3m",
+                                       "\x1b[=1m",
+                                       "\x1b[3\x1b[4C"}) {
+    const std::string file = LineFiles(among) + "tail@X0";
+    // Colours unseen: the take acts on SGR sequences too (as nothing).
+    for (const auto& [columns, colours] :
+         {std::pair{80, CellColours::kShown},
+          std::pair{40, CellColours::kShown}, std::pair{7, CellColours::kShown},
+          std::pair{80, CellColours::kUnseen},
+          std::pair{7, CellColours::kUnseen}}) {
+      const Rendering events = Render(file, CodeDialect::kPelgar, columns,
+                                      Path::kEvents, {}, colours);
+      for (const std::size_t size :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+            std::size_t{8}, std::size_t{9}, std::size_t{17}, std::size_t{64},
+            std::size_t{1} << 20}) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = size; at < file.size(); at += size) {
+          cuts.push_back(at);
+        }
+        EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
+                           cuts, colours) == events)
+            << ::testing::PrintToString(std::string(among)) << " columns "
+            << columns << " blocks of " << size << " colours "
+            << static_cast<int>(colours);
+      }
+    }
+  }
+}
+
+// With the colours unseen, the renderer skips what SGR and editor colour
+// sequences give: every character and the cursor stay as with them.
+TEST(ViewRenderUnseenColours, SameCharactersAndCursor) {
+  const std::string file =
+      LineFiles("\x1b[1;31;44m\x1b[38;5;208m\x1b[48;2;1;2;3m\x1b[0;1;33t") +
+      "\x1b[5;10H\x1b[7mab\x1b[K\x1b[2;3Hcd\x1b[1J\x1b[3Dx\x1b[s\x1b[u\x1b[J" +
+      "@X4Eend\x1b[2J@X1Fafter";
+  const auto render = [&](CellColours colours) {
+    std::string characters;
+    DisplayHooks hooks;
+    hooks.colours = colours;
+    hooks.row = [&](const ScreenRow& row) {
+      for (const Cell& cell : row)
+        characters += static_cast<char>(cell.character);
+    };
+    ScreenModel screen(40);
+    RenderDisplayFile(file, screen, hooks);
+    for (int row = 1; row <= kScreenRows; ++row) hooks.row(screen.Row(row));
+    return characters + std::to_string(screen.CursorRow()) + ":" +
+           std::to_string(screen.CursorColumn());
+  };
+  EXPECT_EQ(render(CellColours::kUnseen), render(CellColours::kShown));
 }
 
 TEST(ViewRenderGroundTextTest, SameAsEventsForOneSplitAnywhere) {

@@ -3,6 +3,7 @@
 // paths.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,39 @@ constexpr std::uint64_t BytesEqualTo(std::uint64_t word, unsigned char byte) {
   return (same - kOnes) & ~same;
 }
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The eight bytes as a word, the first lowest, in either byte order.
+inline std::uint64_t LowFirstWord(const unsigned char* eight) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, eight, sizeof word);
+  } else {
+    for (int k = 7; k >= 0; --k) word = word << 8 | eight[k];
+  }
+  return word;
+}
+
+// The eight bytes of block from at on (LowFirstWord), zeros after its end:
+// control bytes, which end any text.
+inline std::uint64_t EightBytesAt(std::string_view block, std::size_t at) {
+  std::array<unsigned char, 8> eight{};
+  const std::size_t left = block.size() - at;
+  if (left >= eight.size()) {
+    std::memcpy(eight.data(), block.data() + at, eight.size());
+  } else {
+    std::memcpy(eight.data(), block.data() + at, left);
+  }
+  return LowFirstWord(eight.data());
+}
+
+// How many of the eight bytes of word (LowFirstWord) are plain text
+// before the first that is not: 0 to 8.
+constexpr std::size_t PlainTextInWord(std::uint64_t word, unsigned char start) {
+  const std::uint64_t special =
+      (ControlsOf(word) | BytesEqualTo(word, start)) & kHighBits;
+  // countr_zero(0) is 64: eight bytes, with no branch.
+  return static_cast<std::size_t>(std::countr_zero(special)) / 8;
+}
 
 // Where the run of plain text that starts at block[from] ends: the first
 // byte at or after from that is not plain text, or block.size().  Eight

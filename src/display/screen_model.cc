@@ -1,6 +1,7 @@
 #include "display/screen_model.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstddef>
@@ -17,9 +18,17 @@ namespace {
 static_assert(sizeof(Cell) == sizeof(std::uint32_t));
 static_assert(std::is_trivially_copyable_v<Cell>);
 
-// Sets the count cells that start at cells to the cell whose word is word.
+// Sets the count cells that start at cells to the cell whose word is word:
+// eight cells a copy (a scroll blanks a whole row for every line), then
+// one by one.
 void FillCells(Cell* cells, std::size_t count, std::uint32_t word) {
-  for (std::size_t i = 0; i < count; ++i) {
+  std::array<std::uint32_t, 8> eight;
+  eight.fill(word);
+  std::size_t i = 0;
+  for (; i + eight.size() <= count; i += eight.size()) {
+    std::memcpy(static_cast<void*>(cells + i), eight.data(), sizeof eight);
+  }
+  for (; i < count; ++i) {
     std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
   }
 }
@@ -30,10 +39,12 @@ ScreenModel::ScreenModel(int columns)
     : columns_(std::clamp(columns, 1, kMaxScreenColumns)) {}
 
 void ScreenModel::ClearScreen() {
+  const std::uint32_t blank = CellWord(Cell{' ', colours_});
   for (ScreenRow& cells : rows_) {
-    FillCells(cells.data(), static_cast<std::size_t>(columns_),
-              CellWord(Cell{' ', colours_}));
+    FillCells(cells.data(), static_cast<std::size_t>(columns_), blank);
   }
+  blanks_.fill(blank);
+  drawn_to_.fill(0);
   row_ = 1;
   column_ = 1;
 }
@@ -74,7 +85,7 @@ void ScreenModel::WriteToRowEnd(std::string_view text) {
     // row.
     const auto room = static_cast<std::size_t>(columns_ - column_ + 1);
     const std::size_t count = std::min(room, text.size());
-    DrawText(RowAt(row_).data() + (column_ - 1), text.substr(0, count),
+    DrawText(DrawnCells(row_, column_, count), text.substr(0, count),
              colours_word_);
     text.remove_prefix(count);
     if (count == room) {
@@ -94,8 +105,8 @@ void ScreenModel::Erase(int row, int first_column, int last_column) {
   first_column = std::max(first_column, 1);
   last_column = std::min(last_column, columns_);
   if (first_column > last_column) return;
-  FillCells(RowAt(row).data() + (first_column - 1),
-            static_cast<std::size_t>(last_column - first_column + 1),
+  const auto count = static_cast<std::size_t>(last_column - first_column + 1);
+  FillCells(DrawnCells(row, first_column, count), count,
             CellWord(Cell{' ', colours_}));
 }
 
@@ -113,8 +124,16 @@ void ScreenModel::NextRow(Cell scrolled_in) {
 void ScreenModel::ScrollUp(Cell scrolled_in) {
   // Row 1 leaves the screen; its storage comes back as row 25.
   top_ = static_cast<int>(RingIndex(2));
-  FillCells(RowAt(kScreenRows).data(), static_cast<std::size_t>(columns_),
-            CellWord(scrolled_in));
+  const std::size_t index = RingIndex(kScreenRows);
+  const std::uint32_t blank = CellWord(scrolled_in);
+  // The cells past those drawn on hold the blank already: filled eight at
+  // a time up to the width, with no cell by cell rest.
+  const int count = blanks_[index] == blank
+                        ? std::min(columns_, (drawn_to_[index] + 7) & ~7)
+                        : columns_;
+  FillCells(rows_[index].data(), static_cast<std::size_t>(count), blank);
+  blanks_[index] = blank;
+  drawn_to_[index] = 0;
 }
 
 bool operator==(const ScreenModel& a, const ScreenModel& b) {

@@ -5,6 +5,7 @@
 // without any terminal.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -46,6 +47,44 @@ enum class BlinkShown { kBlinking, kBrightBackground };
 // blanks in light grey on black after them.
 using ScreenRow = std::array<Cell, kMaxScreenColumns>;
 
+// Eight cells, each of a character of characters (eight bytes, the first
+// lowest) in the colours whose cell word (character 0) is colours: all
+// eight written, whatever part of them a text fills (a fast path's fixed
+// step, two 16-byte stores where the compiler has vectors).
+inline void DrawEightCells(std::uint64_t characters, std::uint32_t colours,
+                           Cell* cells) {
+  static_assert(sizeof(Cell) == sizeof(std::uint32_t) &&
+                offsetof(Cell, character) == 0);
+#if defined(__GNUC__) && __has_builtin(__builtin_shufflevector)
+  if constexpr (std::endian::native == std::endian::little) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    using Halves = std::uint16_t __attribute__((vector_size(16)));
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    using Longs = std::uint64_t __attribute__((vector_size(16)));
+    // Each byte widened to a word by interleaving it with zeros twice.
+    const auto bytes = reinterpret_cast<Bytes>(Longs{characters, 0});
+    const auto halves = reinterpret_cast<Halves>(
+        __builtin_shufflevector(bytes, Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                20, 5, 21, 6, 22, 7, 23));
+    const Words four = {colours, colours, colours, colours};
+    const Words low = reinterpret_cast<Words>(__builtin_shufflevector(
+                          halves, Halves{}, 0, 8, 1, 9, 2, 10, 3, 11)) |
+                      four;
+    const Words high = reinterpret_cast<Words>(__builtin_shufflevector(
+                           halves, Halves{}, 4, 12, 5, 13, 6, 14, 7, 15)) |
+                       four;
+    std::memcpy(static_cast<void*>(cells), &low, sizeof low);
+    std::memcpy(static_cast<void*>(cells + 4), &high, sizeof high);
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < 8; ++k) {
+    Cell cell = std::bit_cast<Cell>(colours);
+    cell.character = static_cast<unsigned char>(characters >> (8 * k));
+    cells[k] = cell;
+  }
+}
+
 class ScreenModel {
  public:
   // A blank screen in light grey on black, cursor at row 1, column 1: what
@@ -86,7 +125,7 @@ class ScreenModel {
   void Write(std::string_view text) {
     // Most texts end before the row does: drawn at once.
     if (text.size() < static_cast<std::size_t>(columns_ - column_ + 1)) {
-      DrawText(RowAt(row_).data() + (column_ - 1), text, colours_word_);
+      DrawText(DrawnCells(row_, column_, text.size()), text, colours_word_);
       column_ += static_cast<int>(text.size());
       return;
     }
@@ -96,8 +135,16 @@ class ScreenModel {
   // Columns() - CursorColumn()): a fast path that has measured the room
   // once draws its many texts with no check of its own each.
   void WriteWithinRow(std::string_view text) {
-    DrawText(RowAt(row_).data() + (column_ - 1), text, colours_word_);
+    DrawText(DrawnCells(row_, column_, text.size()), text, colours_word_);
     column_ += static_cast<int>(text.size());
+  }
+  // count cells drawn from the cursor on as they stand, for a count known
+  // to end before the last column (as WriteWithinRow): texts in several
+  // colours gathered first and drawn at once.
+  void DrawCellsWithinRow(const Cell* cells, std::size_t count) {
+    std::memcpy(static_cast<void*>(DrawnCells(row_, column_, count)), cells,
+                count * sizeof(Cell));
+    column_ += static_cast<int>(count);
   }
   // Cells first_column to last_column of row blank in the current colours,
   // clipped to the screen; the cursor stays.
@@ -131,7 +178,14 @@ class ScreenModel {
     return static_cast<std::size_t>(index);
   }
   const ScreenRow& RowAt(int row) const { return rows_[RingIndex(row)]; }
-  ScreenRow& RowAt(int row) { return rows_[RingIndex(row)]; }
+  // The count cells of row from column on, to be drawn on: the row's
+  // cells from there on are no longer all its blank.
+  Cell* DrawnCells(int row, int column, std::size_t count) {
+    const std::size_t index = RingIndex(row);
+    drawn_to_[index] =
+        std::max(drawn_to_[index], column - 1 + static_cast<int>(count));
+    return rows_[index].data() + (column - 1);
+  }
   // Write, for a text that reaches the end of the row.
   void WriteToRowEnd(std::string_view text);
   // Where the byte at offset of a Cell stands in the cell's word: cells
@@ -203,6 +257,16 @@ class ScreenModel {
   // on and blanks one row, instead of copying the 24 others up, which a
   // long file scrolling by would do for every line.
   std::array<ScreenRow, kScreenRows> rows_{};
+  // For each row of the ring, the cell word it was last filled with (by a
+  // scroll or a clear) and how many cells from its start may have been
+  // drawn on since: the next scroll that fills it with the same blank
+  // blanks only those (most lines are shorter than the screen is wide).
+  std::array<std::uint32_t, kScreenRows> blanks_ = [] {
+    std::array<std::uint32_t, kScreenRows> blanks{};
+    blanks.fill(CellWord(Cell{}));
+    return blanks;
+  }();
+  std::array<int, kScreenRows> drawn_to_{};
   int top_ = 0;
   int row_ = 1;
   int column_ = 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "program/runtime_failure.h"
@@ -251,6 +253,59 @@ TEST(ScreenModelScroll, RowsKeepTheirOrderOverManyScrolls) {
   drawn_in_place.Write("?");
   drawn_in_place.Locate(FailureAddress::kNone, 25, 1);
   EXPECT_NE(drawn_in_place, screen);
+}
+
+// A scroll blanks only the cells drawn on since the row was last blanked
+// with the same cell: whatever was drawn (texts, cells, erases, up to the
+// last column) and whatever blank came before, the row that scrolls in is
+// all its blank, and the cells past the screen's width stay untouched.
+TEST(ScreenModelScroll, ScrolledInRowIsWhollyBlankAfterAnyDrawing) {
+  const Cell blanks[] = {Cell{}, Cell{' ', Attribute{14, true, 1}},
+                         Cell{'x', Attribute{}}};
+  for (const int columns : {80, 9, 1}) {
+    ScreenModel screen(columns);
+    for (int step = 0; step < 200; ++step) {
+      screen.SetColours(Attribute{static_cast<std::uint8_t>(step % 16),
+                                  step % 2 == 0,
+                                  static_cast<std::uint8_t>(step % 8)});
+      const int length = step * 7 % (columns + 2);
+      const int row = screen.CursorRow();
+      if (step % 5 == 0) {
+        screen.Erase(row, step % columns + 1, step % columns + length);
+      } else if (step % 5 == 1) {
+        std::array<Cell, 8> cells;
+        cells.fill(Cell{'z', Attribute{}});
+        screen.DrawCellsWithinRow(
+            cells.data(),
+            std::min<std::size_t>(
+                cells.size(),
+                static_cast<std::size_t>(columns - screen.CursorColumn())));
+      } else {
+        screen.Write(std::string(static_cast<std::size_t>(length), 'a'));
+      }
+      // The same blank for 25 scrolls at a time: each row comes back to
+      // row 25 to be blanked with the blank it had, but now and then not.
+      const Cell blank = blanks[step / 25 % 3];
+      screen.MoveCursor(kScreenRows, 1 + step % columns);
+      if (step % 25 == 24) {
+        screen.NewLine();
+      } else {
+        screen.NewLine(blank);
+      }
+      const Cell expected =
+          step % 25 == 24 ? Cell{' ', screen.Colours()} : blank;
+      for (int column = 1; column <= columns; ++column) {
+        ASSERT_EQ(screen.At(kScreenRows, column), expected)
+            << "columns " << columns << " step " << step << " column "
+            << column;
+      }
+      const ScreenRow& bottom = screen.Row(kScreenRows);
+      for (std::size_t i = static_cast<std::size_t>(columns); i < bottom.size();
+           ++i) {
+        ASSERT_EQ(bottom[i], Cell{}) << i;
+      }
+    }
+  }
 }
 
 TEST(ScreenModelClear, BlanksInCurrentColoursAndHomesCursor) {

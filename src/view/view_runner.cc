@@ -250,6 +250,8 @@ int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
     hooks.row = [&](const ScreenRow& row) { writer.Row(row); };
   }
   hooks.break_pending = BreakRequested;
+  if (format == DocumentFormat::kPlainText)
+    hooks.colours = CellColours::kUnseen;
   DisplayRenderer renderer(screen, hooks, BlinkOf(command));
   ViewMode mode;
   mode.dialect = read_as.dialect;
