@@ -119,8 +119,11 @@ class DisplayEventSink {
   // the whole "@Xbf" codes at the start of ground.bytes at once, as if each
   // run and code had come as its event (the runs cut anywhere): it returns
   // how many bytes it took, and the lexer goes on after them.  It never
-  // takes a byte after the first one that is neither.  By default: none,
-  // and every byte comes as events.
+  // takes a byte after the first one that is neither, with one exception:
+  // a sink that keeps its own places (the checker, the dialect counter) may
+  // take line ends and other control bytes too, and the lexer's line and
+  // column then leave them out (such a sink puts them back itself).  By
+  // default: none, and every byte comes as events.
   virtual std::size_t TakeGroundText(const GroundText& ground) {
     static_cast<void>(ground);
     return 0;
