@@ -86,6 +86,13 @@ std::string Utf8Parameters(const std::optional<Attribute>& from,
   return keep.size() <= reset.size() ? keep : reset;
 }
 
+// The colours of a colour code's attribute byte (ColourCodeByte), as
+// ColoursOfCode gives them.
+constexpr Attribute ColoursOfCodeByte(int code) {
+  return Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
+                   static_cast<std::uint8_t>(code >> 4 & 7)};
+}
+
 // A taken text of eight bytes or less (the most common) in one load and
 // store, while the block holds eight bytes from its start: where it ends
 // at out (the store's spare bytes lie within the room asked for, and the
@@ -293,21 +300,24 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
   const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
   // A run of plain text holds no "@" where "@" starts the dialect's codes.
   const AtSigns at_signs = code_start == '@' ? AtSigns::kNone : AtSigns::kMaybe;
+  const bool within_row = colour_codes && at_signs == AtSigns::kNone;
   const int columns = screen_.Columns();
-  Undrawn undrawn;
+  TakePlace place{screen_.Colours(), screen_.CursorColumn(), {}};
+  Undrawn& undrawn = place.undrawn;
   undrawn.row = screen_.CursorRow();
-  Attribute colours = screen_.Colours();
-  int column = screen_.CursorColumn();
   std::size_t i = 0;
   while (i < bytes.size()) {
+    if (within_row && !since_at_) {
+      i = TakeWithinRow(bytes, i, place);
+      if (i == bytes.size()) break;
+    }
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte == code_start) {
       // As its kColour event: it writes nothing, and stands between texts.
       const int code = colour_codes ? ColourCodeByte(bytes.substr(i)) : -1;
       if (code < 0) break;
-      undrawn.code = Resume{i, column, colours};
-      colours = Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
-                          static_cast<std::uint8_t>(code >> 4 & 7)};
+      undrawn.code = Resume{i, place.column, place.colours};
+      place.colours = ColoursOfCodeByte(code);
       dropped_since_text_ = true;
       i += kColourCodeSize;
       continue;
@@ -316,47 +326,88 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
     // As its kText event: written where and in the colours the screen
     // has before the renderer draws it.
     const std::size_t end = PlainTextEnd(bytes, i + 1, code_start);
-    const std::size_t size = end - i;
-    if (column <= columns &&
-        size <= static_cast<std::size_t>(columns - column)) {
-      undrawn.text = Resume{i, column, colours};
-      if (at_signs == AtSigns::kNone && !since_at_) {
-        // As Text, which then needs no separator and counts no "@".
-        // Sync, with no branch on whether the colours change (which is
-        // as likely as not): the kept change to the same colours is
-        // empty, and since_at_ is unset already.
-        const KeptSequence& kept = KeptChange(colours);
-        if (kept.size == KeptSequence::kTooLong) {
-          Sync(colours);
-        } else {
-          StoreKept(kept);
-          SetPen(colours);
-        }
-        dropped_since_text_ = false;
-        char* const out = Room(GlyphsRoom(size) + sizeof(std::uint64_t));
-        char* const stored = StoreShortText(bytes, i, size, form_, out);
-        MadeTo(stored != nullptr ? stored
-                                 : WriteTaken(bytes.substr(i, size), out));
-      } else {
-        column_ = column;
-        Text(bytes.substr(i, size), colours, at_signs);
-      }
-      column += static_cast<int>(size);
+    const std::string_view text = bytes.substr(i, end - i);
+    if (place.column <= columns &&
+        text.size() <= static_cast<std::size_t>(columns - place.column)) {
+      undrawn.text = Resume{i, place.column, place.colours};
+      column_ = place.column;
+      Text(text, place.colours, at_signs);
+      place.column += static_cast<int>(text.size());
     } else {
       DrawTaken(ground, undrawn, i);
-      undrawn.text = Resume{i, column, colours};
+      undrawn.text = Resume{i, place.column, place.colours};
       column_ = 0;
-      Text(bytes.substr(i, size), screen_.Colours(), at_signs);
+      Text(text, screen_.Colours(), at_signs);
       DrawTaken(ground, undrawn, end);
-      colours = screen_.Colours();
+      place.colours = screen_.Colours();
       undrawn.row = screen_.CursorRow();
-      column = screen_.CursorColumn();
+      place.column = screen_.CursorColumn();
     }
     i = end;
     if (made_ >= kPieceSize) Flush();
   }
   DrawTaken(ground, undrawn, i);
   column_ = 0;
+  return i;
+}
+
+// TakeGroundText's common case, pelgar's codes and texts that end before
+// the last column, from bytes[i] on while nothing else comes: where it
+// stops.  Each text is written as Text writes it when no "@" is within a
+// code's reach (since_at_ unset, and the texts hold none): its colour
+// change, if any, and its glyphs.  The stream's end and the colours in
+// locals, which a store of the stream's bytes is not taken to change.
+std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
+                                        TakePlace& place) {
+  const AnsiForm form = form_;
+  const int columns = screen_.Columns();
+  TakePlace at = place;
+  char* out = buffer_.data() + made_;
+  // A piece is handed on from here; there is room for a text of a row and
+  // a colour change after it (the buffer is at least twice as big).
+  char* const full = buffer_.data() + kPieceSize;
+  std::uint64_t pen_key = pen_key_;
+  bool dropped = dropped_since_text_;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == '@') {
+      const int code = ColourCodeByte(bytes.substr(i));
+      if (code < 0) break;
+      at.undrawn.code = Resume{i, at.column, at.colours};
+      at.colours = ColoursOfCodeByte(code);
+      dropped = true;
+      i += kColourCodeSize;
+      continue;
+    }
+    if (byte < 0x20) break;
+    const std::size_t end = PlainTextEnd(bytes, i + 1, '@');
+    const std::size_t size = end - i;
+    if (at.column > columns ||
+        size > static_cast<std::size_t>(columns - at.column) || out >= full) {
+      break;
+    }
+    // Sync, with no branch on whether the colours change (as likely as
+    // not): the kept change to the same colours is empty.
+    const KeptSequence* kept = FindKept(ChangeKey(pen_key, at.colours));
+    if (kept == nullptr) {  // made from the pen
+      if (pen_key != pen_key_) SetPen(at.undrawn.text.colours);
+      kept = &KeptChange(at.colours);
+    }
+    if (kept->size == KeptSequence::kTooLong) break;
+    std::memcpy(out, kept->bytes.data(), kept->bytes.size());
+    out += kept->size;
+    pen_key = PenKey(at.colours);
+    dropped = false;
+    at.undrawn.text = Resume{i, at.column, at.colours};
+    char* const stored = StoreShortText(bytes, i, size, form, out);
+    out = stored != nullptr ? stored : WriteTaken(bytes.substr(i, size), out);
+    at.column += static_cast<int>(size);
+    i = end;
+  }
+  MadeTo(out);
+  if (pen_key != pen_key_) SetPen(at.undrawn.text.colours);
+  dropped_since_text_ = dropped;
+  place = at;
   return i;
 }
 

@@ -96,9 +96,12 @@ class AnsiExporter : public DisplayEventSink {
            std::uint64_t{colours.blink} << 8 |
            std::uint64_t{colours.background} << 16;
   }
+  static constexpr std::uint64_t PenKey(const Attribute& pen) {
+    return std::uint64_t{1} << 38 | ColourBits(pen);
+  }
   void SetPen(Attribute colours) {
     pen_ = colours;
-    pen_key_ = std::uint64_t{1} << 38 | ColourBits(colours);
+    pen_key_ = PenKey(colours);
   }
   // Where the renderer takes up a take's block again: a text's or a
   // code's start, and the cursor's column and the colours there.
@@ -116,6 +119,15 @@ class AnsiExporter : public DisplayEventSink {
     Resume text;
     Resume code;
   };
+  // Where a take stands: the colours and column its codes and texts
+  // give, and what of it the renderer has not drawn.
+  struct TakePlace {
+    Attribute colours;
+    int column = 1;
+    Undrawn undrawn;
+  };
+  std::size_t TakeWithinRow(std::string_view bytes, std::size_t i,
+                            TakePlace& place);
   // Draws the undrawn bytes before to (TakeGroundText says how).
   void DrawTaken(const GroundText& ground, Undrawn& undrawn, std::size_t to);
   char* WriteTaken(std::string_view text, char* out) const;
@@ -171,11 +183,26 @@ class AnsiExporter : public DisplayEventSink {
   std::array<KeptSequence, kKeptMask + 1> kept_sequences_{};
   // The sequence from pen_ to wanted, kept (empty when they are the same).
   const KeptSequence& KeptChange(Attribute wanted) {
-    const std::uint64_t key =
-        std::uint64_t{1} << 63 | pen_key_ << 24 | ColourBits(wanted);
-    const std::size_t first = (key * 0x9E3779B97F4A7C15) >> 56 & kKeptMask;
-    const KeptSequence& kept = kept_sequences_[first];
-    return kept.key == key ? kept : KeptElsewhere(key, first, wanted);
+    const std::uint64_t key = ChangeKey(pen_key_, wanted);
+    const KeptSequence& kept = kept_sequences_[KeptIndex(key)];
+    return kept.key == key ? kept : KeptElsewhere(key, KeptIndex(key), wanted);
+  }
+  // The key of the change from the pen of pen_key to wanted.
+  static constexpr std::uint64_t ChangeKey(std::uint64_t pen_key,
+                                           const Attribute& wanted) {
+    return std::uint64_t{1} << 63 | pen_key << 24 | ColourBits(wanted);
+  }
+  static constexpr std::size_t KeptIndex(std::uint64_t key) {
+    return (key * 0x9E3779B97F4A7C15) >> 56 & kKeptMask;
+  }
+  // The change of key where it is kept, or nullptr.
+  const KeptSequence* FindKept(std::uint64_t key) const {
+    const std::size_t first = KeptIndex(key);
+    for (std::size_t probe = 0; probe < kKeptProbes; ++probe) {
+      const KeptSequence& kept = kept_sequences_[(first + probe) & kKeptMask];
+      if (kept.key == key) return &kept;
+    }
+    return nullptr;
   }
   const KeptSequence& KeptElsewhere(std::uint64_t key, std::size_t first,
                                     Attribute wanted);
