@@ -153,6 +153,7 @@ AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
       renderer_(screen_, hooks_, blink) {
   // Room for a piece and what the last event or text adds to it.
   buffer_.resize(2 * kPieceSize);
+  colour_event_.kind = DisplayEventKind::kColour;
   // An art reader starts in light grey on black; a terminal's colours are
   // not known.
   if (form_ == AnsiForm::kCp437Art) SetPen(Attribute{});
@@ -178,6 +179,15 @@ void AnsiExporter::ReportLoss(const DisplayEvent& event) const {
 }
 
 void AnsiExporter::OnEvent(const DisplayEvent& event) {
+  if (event.kind == DisplayEventKind::kLineEnd) {
+    // The event of every line, as below: it loses nothing, and always
+    // writes.
+    LineEnd(event.line_end);
+    renderer_.OnEvent(event);
+    column_ = 0;
+    if (made_ >= kPieceSize) Flush();
+    return;
+  }
   ReportLoss(event);
   const std::size_t before = made_;
   bool rendered = false;
@@ -286,14 +296,14 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours,
 // writes and counts follows from the screen's cursor and colours and the
 // renderer's graphics and lowest row drawn on alone.  Texts that end
 // before the last column and codes change those only so: each code sets
-// the colours and the graphics, each text moves the cursor along its row
-// and makes that row drawn on.  So of such a stretch the renderer is
-// handed only its last text and last code (from where the first of the
-// two starts, with the cursor and colours put as they stand there): they
-// leave all four as the whole stretch would; only the cells before them
-// are not drawn.  That is done before a text that reaches the last
-// column (it wraps as its event would, drawn by the renderer itself) and
-// at the take's end.
+// the colours and the graphics and moves nothing, each text moves the
+// cursor along its row to just after its last byte and makes that row
+// drawn on.  So of such a stretch the renderer gets only the events of
+// its last code and of its last text's last byte, with the cursor put on
+// that byte's column: they leave all four as the whole stretch would;
+// only the cells before are not drawn.  That is done before a text that
+// reaches the last column (it wraps as its event would, drawn by the
+// renderer itself) and at the take's end.
 std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
   const std::string_view bytes = ground.bytes;
   const unsigned char code_start = ground.code_start;
@@ -316,7 +326,8 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
       // As its kColour event: it writes nothing, and stands between texts.
       const int code = colour_codes ? ColourCodeByte(bytes.substr(i)) : -1;
       if (code < 0) break;
-      undrawn.code = Resume{i, place.column, place.colours};
+      undrawn.code =
+          Resume{i, i + kColourCodeSize, place.column, place.colours};
       place.colours = ColoursOfCodeByte(code);
       dropped_since_text_ = true;
       i += kColourCodeSize;
@@ -329,16 +340,16 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
     const std::string_view text = bytes.substr(i, end - i);
     if (place.column <= columns &&
         text.size() <= static_cast<std::size_t>(columns - place.column)) {
-      undrawn.text = Resume{i, place.column, place.colours};
+      undrawn.text = Resume{i, end, place.column, place.colours};
       column_ = place.column;
       Text(text, place.colours, at_signs);
       place.column += static_cast<int>(text.size());
     } else {
-      DrawTaken(ground, undrawn, i);
-      undrawn.text = Resume{i, place.column, place.colours};
+      DrawTaken(ground, undrawn);
       column_ = 0;
       Text(text, screen_.Colours(), at_signs);
-      DrawTaken(ground, undrawn, end);
+      // Drawn whole, as its event would be: it wraps.
+      renderer_.TakeGroundText({text, ground.dialect, code_start});
       place.colours = screen_.Colours();
       undrawn.row = screen_.CursorRow();
       place.column = screen_.CursorColumn();
@@ -346,7 +357,7 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
     i = end;
     if (made_ >= kPieceSize) Flush();
   }
-  DrawTaken(ground, undrawn, i);
+  DrawTaken(ground, undrawn);
   column_ = 0;
   return i;
 }
@@ -361,7 +372,10 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
                                         TakePlace& place) {
   const AnsiForm form = form_;
   const int columns = screen_.Columns();
-  TakePlace at = place;
+  Attribute colours = place.colours;
+  int column = place.column;
+  Resume text = place.undrawn.text;
+  Resume code = place.undrawn.code;
   char* out = buffer_.data() + made_;
   // A piece is handed on from here; there is room for a text of a row and
   // a colour change after it (the buffer is at least twice as big).
@@ -371,10 +385,10 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
   while (i < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte == '@') {
-      const int code = ColourCodeByte(bytes.substr(i));
-      if (code < 0) break;
-      at.undrawn.code = Resume{i, at.column, at.colours};
-      at.colours = ColoursOfCodeByte(code);
+      const int colour_code = ColourCodeByte(bytes.substr(i));
+      if (colour_code < 0) break;
+      code = Resume{i, i + kColourCodeSize, column, colours};
+      colours = ColoursOfCodeByte(colour_code);
       dropped = true;
       i += kColourCodeSize;
       continue;
@@ -382,48 +396,52 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
     if (byte < 0x20) break;
     const std::size_t end = PlainTextEnd(bytes, i + 1, '@');
     const std::size_t size = end - i;
-    if (at.column > columns ||
-        size > static_cast<std::size_t>(columns - at.column) || out >= full) {
+    if (column > columns || size > static_cast<std::size_t>(columns - column) ||
+        out >= full) {
       break;
     }
     // Sync, with no branch on whether the colours change (as likely as
     // not): the kept change to the same colours is empty.
-    const KeptSequence* kept = FindKept(ChangeKey(pen_key, at.colours));
+    const KeptSequence* kept = FindKept(ChangeKey(pen_key, colours));
     if (kept == nullptr) {  // made from the pen
-      if (pen_key != pen_key_) SetPen(at.undrawn.text.colours);
-      kept = &KeptChange(at.colours);
+      if (pen_key != pen_key_) SetPen(text.colours);
+      kept = &KeptChange(colours);
     }
     if (kept->size == KeptSequence::kTooLong) break;
     std::memcpy(out, kept->bytes.data(), kept->bytes.size());
     out += kept->size;
-    pen_key = PenKey(at.colours);
+    pen_key = PenKey(colours);
     dropped = false;
-    at.undrawn.text = Resume{i, at.column, at.colours};
+    text = Resume{i, end, column, colours};
     char* const stored = StoreShortText(bytes, i, size, form, out);
     out = stored != nullptr ? stored : WriteTaken(bytes.substr(i, size), out);
-    at.column += static_cast<int>(size);
+    column += static_cast<int>(size);
     i = end;
   }
   MadeTo(out);
-  if (pen_key != pen_key_) SetPen(at.undrawn.text.colours);
+  if (pen_key != pen_key_) SetPen(text.colours);
   dropped_since_text_ = dropped;
-  place = at;
+  place.colours = colours;
+  place.column = column;
+  place.undrawn.text = text;
+  place.undrawn.code = code;
   return i;
 }
 
-void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn,
-                             std::size_t to) {
-  if (to > undrawn.from) {
-    const Resume& from =
-        undrawn.text.at < undrawn.code.at ? undrawn.text : undrawn.code;
-    if (from.at > undrawn.from) {
-      screen_.MoveCursor(undrawn.row, from.column);
-      screen_.SetColours(from.colours);
-    }
-    renderer_.TakeGroundText({ground.bytes.substr(from.at, to - from.at),
-                              ground.dialect, ground.code_start});
+void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
+  if (undrawn.text.at != kNothing) {
+    const std::size_t last = undrawn.text.end - 1;
+    screen_.MoveCursor(
+        undrawn.row,
+        undrawn.text.column + static_cast<int>(last - undrawn.text.at));
+    text_event_.text = ground.bytes.substr(last, 1);
+    renderer_.OnEvent(text_event_);
   }
-  undrawn.from = to;
+  if (undrawn.code.at != kNothing) {
+    colour_event_.text = ground.bytes.substr(undrawn.code.at, kColourCodeSize);
+    colour_event_.colours = ColoursOfCode(colour_event_.text);
+    renderer_.OnEvent(colour_event_);
+  }
   undrawn.text.at = kNothing;
   undrawn.code.at = kNothing;
 }

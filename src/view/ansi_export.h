@@ -103,18 +103,18 @@ class AnsiExporter : public DisplayEventSink {
     pen_ = colours;
     pen_key_ = PenKey(colours);
   }
-  // Where the renderer takes up a take's block again: a text's or a
-  // code's start, and the cursor's column and the colours there.
+  // A text or code of a take the renderer has not drawn: where it is in
+  // the block, and the cursor's column and the colours before it.
   static constexpr std::size_t kNothing = ~std::size_t{0};
   struct Resume {
     std::size_t at = kNothing;
+    std::size_t end = kNothing;
     int column = 1;
     Attribute colours;
   };
-  // What of a take the renderer has not drawn: from from on, on row, the
-  // last text and code in it (at kNothing when there is none).
+  // What of a take the renderer has not drawn, on row: its last text and
+  // code (at kNothing when there is none).
   struct Undrawn {
-    std::size_t from = 0;
     int row = 1;
     Resume text;
     Resume code;
@@ -128,8 +128,11 @@ class AnsiExporter : public DisplayEventSink {
   };
   std::size_t TakeWithinRow(std::string_view bytes, std::size_t i,
                             TakePlace& place);
-  // Draws the undrawn bytes before to (TakeGroundText says how).
-  void DrawTaken(const GroundText& ground, Undrawn& undrawn, std::size_t to);
+  // Brings the renderer up to what is undrawn (TakeGroundText says how),
+  // with these events, made once.
+  DisplayEvent text_event_;
+  DisplayEvent colour_event_;
+  void DrawTaken(const GroundText& ground, Undrawn& undrawn);
   char* WriteTaken(std::string_view text, char* out) const;
 
   AnsiForm form_;
