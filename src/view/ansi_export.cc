@@ -326,8 +326,7 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
       // As its kColour event: it writes nothing, and stands between texts.
       const int code = colour_codes ? ColourCodeByte(bytes.substr(i)) : -1;
       if (code < 0) break;
-      undrawn.code =
-          Resume{i, i + kColourCodeSize, place.column, place.colours};
+      undrawn.code_at = i;
       place.colours = ColoursOfCodeByte(code);
       dropped_since_text_ = true;
       i += kColourCodeSize;
@@ -340,7 +339,8 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
     const std::string_view text = bytes.substr(i, end - i);
     if (place.column <= columns &&
         text.size() <= static_cast<std::size_t>(columns - place.column)) {
-      undrawn.text = Resume{i, end, place.column, place.colours};
+      undrawn.last = end - 1;
+      undrawn.last_column = place.column + static_cast<int>(end - 1 - i);
       column_ = place.column;
       Text(text, place.colours, at_signs);
       place.column += static_cast<int>(text.size());
@@ -374,8 +374,8 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
   const int columns = screen_.Columns();
   Attribute colours = place.colours;
   int column = place.column;
-  Resume text = place.undrawn.text;
-  Resume code = place.undrawn.code;
+  Undrawn undrawn = place.undrawn;
+  Attribute pen = colours;  // the colours of the last text written
   char* out = buffer_.data() + made_;
   // A piece is handed on from here; there is room for a text of a row and
   // a colour change after it (the buffer is at least twice as big).
@@ -387,7 +387,7 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
     if (byte == '@') {
       const int colour_code = ColourCodeByte(bytes.substr(i));
       if (colour_code < 0) break;
-      code = Resume{i, i + kColourCodeSize, column, colours};
+      undrawn.code_at = i;
       colours = ColoursOfCodeByte(colour_code);
       dropped = true;
       i += kColourCodeSize;
@@ -404,7 +404,7 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
     // not): the kept change to the same colours is empty.
     const KeptSequence* kept = FindKept(ChangeKey(pen_key, colours));
     if (kept == nullptr) {  // made from the pen
-      if (pen_key != pen_key_) SetPen(text.colours);
+      if (pen_key != pen_key_) SetPen(pen);
       kept = &KeptChange(colours);
     }
     if (kept->size == KeptSequence::kTooLong) break;
@@ -412,38 +412,36 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
     out += kept->size;
     pen_key = PenKey(colours);
     dropped = false;
-    text = Resume{i, end, column, colours};
+    pen = colours;
+    undrawn.last = end - 1;
+    undrawn.last_column = column + static_cast<int>(size - 1);
     char* const stored = StoreShortText(bytes, i, size, form, out);
     out = stored != nullptr ? stored : WriteTaken(bytes.substr(i, size), out);
     column += static_cast<int>(size);
     i = end;
   }
   MadeTo(out);
-  if (pen_key != pen_key_) SetPen(text.colours);
+  if (pen_key != pen_key_) SetPen(pen);
   dropped_since_text_ = dropped;
   place.colours = colours;
   place.column = column;
-  place.undrawn.text = text;
-  place.undrawn.code = code;
+  place.undrawn = undrawn;
   return i;
 }
 
 void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
-  if (undrawn.text.at != kNothing) {
-    const std::size_t last = undrawn.text.end - 1;
-    screen_.MoveCursor(
-        undrawn.row,
-        undrawn.text.column + static_cast<int>(last - undrawn.text.at));
-    text_event_.text = ground.bytes.substr(last, 1);
+  if (undrawn.last != kNothing) {
+    screen_.MoveCursor(undrawn.row, undrawn.last_column);
+    text_event_.text = ground.bytes.substr(undrawn.last, 1);
     renderer_.OnEvent(text_event_);
   }
-  if (undrawn.code.at != kNothing) {
-    colour_event_.text = ground.bytes.substr(undrawn.code.at, kColourCodeSize);
+  if (undrawn.code_at != kNothing) {
+    colour_event_.text = ground.bytes.substr(undrawn.code_at, kColourCodeSize);
     colour_event_.colours = ColoursOfCode(colour_event_.text);
     renderer_.OnEvent(colour_event_);
   }
-  undrawn.text.at = kNothing;
-  undrawn.code.at = kNothing;
+  undrawn.last = kNothing;
+  undrawn.code_at = kNothing;
 }
 
 // The glyphs (kUtf8Terminal) or bytes (kCp437Art) of a taken text, at

@@ -103,21 +103,15 @@ class AnsiExporter : public DisplayEventSink {
     pen_ = colours;
     pen_key_ = PenKey(colours);
   }
-  // A text or code of a take the renderer has not drawn: where it is in
-  // the block, and the cursor's column and the colours before it.
   static constexpr std::size_t kNothing = ~std::size_t{0};
-  struct Resume {
-    std::size_t at = kNothing;
-    std::size_t end = kNothing;
-    int column = 1;
-    Attribute colours;
-  };
-  // What of a take the renderer has not drawn, on row: its last text and
-  // code (at kNothing when there is none).
+  // What of a take the renderer has not drawn, on row: where its last
+  // text's last byte is, and on which column, and where its last code is
+  // (kNothing when there is none).
   struct Undrawn {
     int row = 1;
-    Resume text;
-    Resume code;
+    std::size_t last = kNothing;
+    int last_column = 1;
+    std::size_t code_at = kNothing;
   };
   // Where a take stands: the colours and column its codes and texts
   // give, and what of it the renderer has not drawn.
