@@ -427,5 +427,30 @@ TEST(AnsiExportFastPath, ShortTextsAtEveryGlyphPlace) {
   }
 }
 
+TEST(AnsiExportFastPath, AStreamOfManyPieces) {
+  // The take hands a piece on after 64 KiB of stream, wherever that
+  // falls among its texts and colour changes.
+  std::string file;
+  const char* codes[] = {"@X1E", "@X07", "@X4F", "@X0A", "@X9B"};
+  for (int line = 0; line < 3000; ++line) {
+    for (int word = 0; word < 7; ++word) {
+      file += codes[(line + word * 3) % 5];
+      file += std::string(static_cast<std::size_t>(1 + (line + word) % 11),
+                          static_cast<char>('a' + word));
+      file += ' ';
+    }
+    file += "\r\n";
+  }
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    const Cut expected = ExportCut(file, file.size(), form, Path::kEventsOnly);
+    ASSERT_GT(expected.stream.size(), 3u * 64 * 1024);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{65536},
+                                  file.size() / 2 + 3, file.size()}) {
+      EXPECT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
+          << (form == kArt ? "art" : "utf8") << " cut " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillpod
