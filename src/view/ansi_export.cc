@@ -154,6 +154,7 @@ AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
   // Room for a piece and what the last event or text adds to it.
   buffer_.resize(2 * kPieceSize);
   colour_event_.kind = DisplayEventKind::kColour;
+  line_end_event_.kind = DisplayEventKind::kLineEnd;
   // An art reader starts in light grey on black; a terminal's colours are
   // not known.
   if (form_ == AnsiForm::kCp437Art) SetPen(Attribute{});
@@ -179,11 +180,18 @@ void AnsiExporter::ReportLoss(const DisplayEvent& event) const {
 }
 
 void AnsiExporter::OnEvent(const DisplayEvent& event) {
+  PayOwedLineEnd();
+  const bool lowest_was_row = std::exchange(lowest_is_bottom_row_, false);
   if (event.kind == DisplayEventKind::kLineEnd) {
     // The event of every line, as below: it loses nothing, and always
     // writes.
     LineEnd(event.line_end);
-    renderer_.OnEvent(event);
+    if (lowest_was_row && event.line_end != LineEndForm::kLoneCr &&
+        screen_.CursorRow() == kScreenRows) {
+      OweLineEnd();
+    } else {
+      renderer_.OnEvent(event);
+    }
     column_ = 0;
     if (made_ >= kPieceSize) Flush();
     return;
@@ -346,6 +354,8 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
       place.column += static_cast<int>(text.size());
     } else {
       DrawTaken(ground, undrawn);
+      PayOwedLineEnd();
+      lowest_is_bottom_row_ = false;
       column_ = 0;
       Text(text, screen_.Colours(), at_signs);
       // Drawn whole, as its event would be: it wraps.
@@ -434,6 +444,10 @@ void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
     screen_.MoveCursor(undrawn.row, undrawn.last_column);
     text_event_.text = ground.bytes.substr(undrawn.last, 1);
     renderer_.OnEvent(text_event_);
+    // Drawn on the bottom row, the lowest row drawn on is that row, with
+    // a line end owed or without.
+    lowest_is_bottom_row_ = undrawn.row == kScreenRows;
+    if (lowest_is_bottom_row_) line_end_owed_ = false;
   }
   if (undrawn.code_at != kNothing) {
     colour_event_.text = ground.bytes.substr(undrawn.code_at, kColourCodeSize);
@@ -660,7 +674,30 @@ void AnsiExporter::Abandon() {
   Flush();
 }
 
+// A line end on the bottom row right after text was drawn on it (most
+// lines of a long file) is not handed to the renderer at once.  There it
+// would report the top row (which the exporter counts itself), scroll
+// (cells, which the exporter never reads), put the cursor in column 1 (put
+// there here) and make the lowest row drawn on the one above, the only
+// thing the renderer would not have.  A text the renderer then draws on the
+// bottom row makes that row the lowest drawn on either way, and the line
+// end is no longer owed; whatever else comes first gets the renderer the
+// line end first.
+void AnsiExporter::OweLineEnd() {
+  ++lines_;
+  screen_.MoveCursor(kScreenRows, 1);
+  line_end_owed_ = true;
+}
+
+void AnsiExporter::PayOwedLineEnd() {
+  if (!line_end_owed_) return;
+  line_end_owed_ = false;
+  --lines_;  // the renderer reports the row itself
+  renderer_.OnEvent(line_end_event_);
+}
+
 void AnsiExporter::Finish() {
+  PayOwedLineEnd();
   renderer_.Finish();
   // The reader is left as it was found: an art reader in light grey on
   // black, a terminal in its own colours.

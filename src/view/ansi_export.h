@@ -126,6 +126,13 @@ class AnsiExporter : public DisplayEventSink {
   // with these events, made once.
   DisplayEvent text_event_;
   DisplayEvent colour_event_;
+  // A line end the renderer is owed (see OweLineEnd), and whether the
+  // lowest row it has drawn on is the bottom row, where its cursor is.
+  DisplayEvent line_end_event_;
+  bool line_end_owed_ = false;
+  bool lowest_is_bottom_row_ = false;
+  void OweLineEnd();
+  void PayOwedLineEnd();
   void DrawTaken(const GroundText& ground, Undrawn& undrawn);
   char* WriteTaken(std::string_view text, char* out) const;
 

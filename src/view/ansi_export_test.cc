@@ -427,6 +427,37 @@ TEST(AnsiExportFastPath, ShortTextsAtEveryGlyphPlace) {
   }
 }
 
+TEST(AnsiExportFastPath, LineEndsOnTheBottomRowAsTheirEvents) {
+  // A line end on the bottom row after a taken text reaches the renderer
+  // only when something needs it: what comes after it, and how the rows
+  // are counted at the end, must be as with the events.
+  const std::vector<std::string> nexts = {"",
+                                          "\r\n",
+                                          "\r",
+                                          "\n\r",
+                                          "\n",
+                                          "@X1E\r\n",
+                                          "@X1E",
+                                          "\x1b[5A",
+                                          "\x1b[J",
+                                          "@CLS@",
+                                          "\t",
+                                          "y",
+                                          "\x1b[1mq",
+                                          std::string(81, 'y'),
+                                          std::string(79, 'y') + "\r\n"};
+  std::string lines;
+  for (int line = 0; line < 27; ++line) lines += "@X1Eword @X07more\r\n";
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (const std::string& next : nexts) {
+      for (const std::string end : {"", "\x1b[9A", "z\r\n\x1b[20A"}) {
+        ExpectSameAtEveryCut(lines + next + end, form,
+                             ::testing::PrintToString(next + end));
+      }
+    }
+  }
+}
+
 TEST(AnsiExportFastPath, AStreamOfManyPieces) {
   // The take hands a piece on after 64 KiB of stream, wherever that
   // falls among its texts and colour changes.
