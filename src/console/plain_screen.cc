@@ -139,6 +139,7 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
 }
 
 char* WriteGlyphs(std::string_view bytes, char* out) {
+  const GlyphTable& table = Glyphs();
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::size_t one_by_one = bytes.size();
@@ -162,7 +163,7 @@ char* WriteGlyphs(std::string_view bytes, char* out) {
         *out++ = static_cast<char>(byte);
         continue;
       }
-      const std::uint32_t glyph = Glyphs().packed[byte];
+      const std::uint32_t glyph = table.packed[byte];
       std::memcpy(out, &glyph, sizeof glyph);
       out += GlyphSize(glyph);
     }
