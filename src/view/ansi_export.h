@@ -122,8 +122,8 @@ class AnsiExporter : public DisplayEventSink {
   };
   std::size_t TakeWithinRow(std::string_view bytes, std::size_t i,
                             TakePlace& place);
-  // Brings the renderer up to what is undrawn (TakeGroundText says how),
-  // with these events, made once.
+  // The events the renderer is handed for what a take leaves undrawn,
+  // made once.
   DisplayEvent text_event_;
   DisplayEvent colour_event_;
   // A line end the renderer is owed (see OweLineEnd), and whether the
@@ -133,6 +133,7 @@ class AnsiExporter : public DisplayEventSink {
   bool lowest_is_bottom_row_ = false;
   void OweLineEnd();
   void PayOwedLineEnd();
+  // Brings the renderer up to what is undrawn (TakeGroundText says how).
   void DrawTaken(const GroundText& ground, Undrawn& undrawn);
   char* WriteTaken(std::string_view text, char* out) const;
 
