@@ -440,14 +440,19 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
 }
 
 void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
-  if (undrawn.last != kNothing) {
+  if (undrawn.last != kNothing && line_end_owed_ &&
+      undrawn.row == kScreenRows) {
+    // The renderer's lowest row drawn on is still the bottom row, which
+    // the text makes it: only the cursor moves on, and the line end owed
+    // is no longer owed (see OweLineEnd).
+    screen_.MoveCursor(kScreenRows, undrawn.last_column + 1);
+    line_end_owed_ = false;
+    lowest_is_bottom_row_ = true;
+  } else if (undrawn.last != kNothing) {
     screen_.MoveCursor(undrawn.row, undrawn.last_column);
     text_event_.text = ground.bytes.substr(undrawn.last, 1);
     renderer_.OnEvent(text_event_);
-    // Drawn on the bottom row, the lowest row drawn on is that row, with
-    // a line end owed or without.
     lowest_is_bottom_row_ = undrawn.row == kScreenRows;
-    if (lowest_is_bottom_row_) line_end_owed_ = false;
   }
   if (undrawn.code_at != kNothing) {
     colour_event_.text = ground.bytes.substr(undrawn.code_at, kColourCodeSize);
@@ -679,10 +684,10 @@ void AnsiExporter::Abandon() {
 // would report the top row (which the exporter counts itself), scroll
 // (cells, which the exporter never reads), put the cursor in column 1 (put
 // there here) and make the lowest row drawn on the one above, the only
-// thing the renderer would not have.  A text the renderer then draws on the
-// bottom row makes that row the lowest drawn on either way, and the line
-// end is no longer owed; whatever else comes first gets the renderer the
-// line end first.
+// thing the renderer would not have.  A text then taken on the bottom row
+// makes that row the lowest drawn on either way: the line end is no longer
+// owed, and the renderer need not even draw the text (DrawTaken).
+// Whatever else comes first gets the renderer the line end first.
 void AnsiExporter::OweLineEnd() {
   ++lines_;
   screen_.MoveCursor(kScreenRows, 1);
