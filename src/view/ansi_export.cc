@@ -180,11 +180,12 @@ void AnsiExporter::ReportLoss(const DisplayEvent& event) const {
 }
 
 void AnsiExporter::OnEvent(const DisplayEvent& event) {
-  PayOwedLineEnd();
   const bool lowest_was_row = std::exchange(lowest_is_bottom_row_, false);
   if (event.kind == DisplayEventKind::kLineEnd) {
     // The event of every line, as below: it loses nothing, and always
-    // writes.
+    // writes.  The renderer's line end reads none of its graphics: the
+    // colours it is owed can wait.
+    PayOwed(Owed::kLineEnd);
     LineEnd(event.line_end);
     if (lowest_was_row && event.line_end != LineEndForm::kLoneCr &&
         screen_.CursorRow() == kScreenRows) {
@@ -196,6 +197,7 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
     if (made_ >= kPieceSize) Flush();
     return;
   }
+  PayOwed(Owed::kAll);
   ReportLoss(event);
   const std::size_t before = made_;
   bool rendered = false;
@@ -354,7 +356,7 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
       place.column += static_cast<int>(text.size());
     } else {
       DrawTaken(ground, undrawn);
-      PayOwedLineEnd();
+      PayOwed(Owed::kAll);
       lowest_is_bottom_row_ = false;
       column_ = 0;
       Text(text, screen_.Colours(), at_signs);
@@ -449,15 +451,20 @@ void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
     line_end_owed_ = false;
     lowest_is_bottom_row_ = true;
   } else if (undrawn.last != kNothing) {
+    PayOwed(Owed::kAll);
     screen_.MoveCursor(undrawn.row, undrawn.last_column);
     text_event_.text = ground.bytes.substr(undrawn.last, 1);
     renderer_.OnEvent(text_event_);
     lowest_is_bottom_row_ = undrawn.row == kScreenRows;
   }
   if (undrawn.code_at != kNothing) {
-    colour_event_.text = ground.bytes.substr(undrawn.code_at, kColourCodeSize);
-    colour_event_.colours = ColoursOfCode(colour_event_.text);
-    renderer_.OnEvent(colour_event_);
+    // The screen's colours at once; the renderer's graphics, which only
+    // the renderer's own events read, are owed: a later code's make them
+    // moot.
+    colour_event_.colours =
+        ColoursOfCode(ground.bytes.substr(undrawn.code_at, kColourCodeSize));
+    screen_.SetColours(colour_event_.colours);
+    colours_owed_ = true;
   }
   undrawn.last = kNothing;
   undrawn.code_at = kNothing;
@@ -694,15 +701,20 @@ void AnsiExporter::OweLineEnd() {
   line_end_owed_ = true;
 }
 
-void AnsiExporter::PayOwedLineEnd() {
-  if (!line_end_owed_) return;
-  line_end_owed_ = false;
-  --lines_;  // the renderer reports the row itself
-  renderer_.OnEvent(line_end_event_);
+void AnsiExporter::PayOwed(Owed what) {
+  if (colours_owed_ && what == Owed::kAll) {
+    colours_owed_ = false;
+    renderer_.OnEvent(colour_event_);
+  }
+  if (line_end_owed_) {
+    line_end_owed_ = false;
+    --lines_;  // the renderer reports the row itself
+    renderer_.OnEvent(line_end_event_);
+  }
 }
 
 void AnsiExporter::Finish() {
-  PayOwedLineEnd();
+  PayOwed(Owed::kAll);
   renderer_.Finish();
   // The reader is left as it was found: an art reader in light grey on
   // black, a terminal in its own colours.

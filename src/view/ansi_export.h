@@ -131,8 +131,13 @@ class AnsiExporter : public DisplayEventSink {
   DisplayEvent line_end_event_;
   bool line_end_owed_ = false;
   bool lowest_is_bottom_row_ = false;
+  // colour_event_ is owed (see DrawTaken).
+  bool colours_owed_ = false;
   void OweLineEnd();
-  void PayOwedLineEnd();
+  // The renderer gets what it is owed, before anything else: all of it,
+  // or the line end alone.
+  enum class Owed { kAll, kLineEnd };
+  void PayOwed(Owed what);
   // Brings the renderer up to what is undrawn (TakeGroundText says how).
   void DrawTaken(const GroundText& ground, Undrawn& undrawn);
   char* WriteTaken(std::string_view text, char* out) const;
