@@ -313,7 +313,8 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours,
 // that byte's column: they leave all four as the whole stretch would;
 // only the cells before are not drawn.  That is done before a text that
 // reaches the last column (it wraps as its event would, drawn by the
-// renderer itself) and at the take's end.
+// renderer itself) and at the take's end (DrawTaken, which spares the
+// renderer even those events where it can: see OweLineEnd).
 std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
   const std::string_view bytes = ground.bytes;
   const unsigned char code_start = ground.code_start;
