@@ -14,8 +14,11 @@
 namespace quillpod {
 namespace {
 
-// Handed on once this much is made, and after every block.
-constexpr std::size_t kPieceSize = 64 * 1024;
+// Handed on once this much is made, and after every block.  Half a pipe's
+// usual 64 KiB: while the reader drains one piece the next is made (a
+// piece as big as the pipe waits for it to be emptied; --utf8 took 1.7 to
+// 1.8 times iconv's time so, against 0.7 to 1.3 with this size).
+constexpr std::size_t kPieceSize = 32 * 1024;
 
 // Text further than this from its last "@" cannot end a code.
 constexpr int kCodeReach = static_cast<int>(kLongestCode);

@@ -459,7 +459,7 @@ TEST(AnsiExportFastPath, LineEndsOnTheBottomRowAsTheirEvents) {
 }
 
 TEST(AnsiExportFastPath, AStreamOfManyPieces) {
-  // The take hands a piece on after 64 KiB of stream, wherever that
+  // The take hands a piece on after 32 KiB of stream, wherever that
   // falls among its texts and colour changes.
   std::string file;
   const char* codes[] = {"@X1E", "@X07", "@X4F", "@X0A", "@X9B"};
