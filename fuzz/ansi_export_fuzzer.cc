@@ -26,6 +26,8 @@ using quillpod::BlinkShown;
 
 enum class Path { kFast, kEventsOnly };
 
+// The stream, and after it the rows the exporter counts (its SAUCE
+// record's lines), as "\n<rows>": the fast path must count them alike.
 std::string Export(std::string_view file, std::size_t cut, AnsiForm form,
                    Path path = Path::kFast) {
   std::string stream;
@@ -40,7 +42,12 @@ std::string Export(std::string_view file, std::size_t cut, AnsiForm form,
   if (!lexer.Ended()) lexer.Feed(file.substr(cut), sink);
   if (!lexer.Ended()) lexer.Finish(sink);
   exporter.Finish();
-  return stream;
+  return stream + "\n" + std::to_string(exporter.Lines());
+}
+
+// The stream alone, from what Export gives.
+std::string_view StreamOf(const std::string& exported) {
+  return std::string_view(exported).substr(0, exported.rfind('\n'));
 }
 
 struct Rendering {
@@ -101,11 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       Export(file, std::min(cut, file.size()), AnsiForm::kCp437Art);
   QUILLPOD_FUZZ_CHECK(art == Export(file, file.size(), AnsiForm::kCp437Art));
   // Bytes no terminal acts on, which art readers draw as glyphs; and TAB.
-  CheckSequences(art,
+  CheckSequences(StreamOf(art),
                  std::string_view("\x01\x02\x03\x04\x06\x09\x10\x11\x12\x13"
                                   "\x14\x15\x16\x17\x19\x1c\x1d\x1e\x1f"));
   const std::string utf8 = Export(file, file.size(), AnsiForm::kUtf8Terminal);
-  CheckSequences(utf8, "\t");
+  CheckSequences(StreamOf(utf8), "\t");
   // The fast path writes what the events alone write.
   QUILLPOD_FUZZ_CHECK(
       art == Export(file, file.size(), AnsiForm::kCp437Art, Path::kEventsOnly));
@@ -122,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       }
     }
   }
-  const Rendering back = Render(art);
+  const Rendering back = Render(StreamOf(art));
   QUILLPOD_FUZZ_CHECK(back.rows == expected.rows);
   QUILLPOD_FUZZ_CHECK(back.row == expected.row);
   QUILLPOD_FUZZ_CHECK(back.column == expected.column);

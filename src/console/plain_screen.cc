@@ -173,6 +173,39 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   out.append(text.data(), static_cast<std::size_t>(at - text.data()));
 }
 
+char* WriteGlyphs(std::string_view bytes, char* out) {
+  const GlyphTable& table = Glyphs();
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t one_by_one = bytes.size();
+    if constexpr (std::endian::native == std::endian::little) {
+      if (i + 8 <= bytes.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (OutsideAscii(word) == 0) {
+          std::memcpy(out, &word, sizeof word);
+          out += 8;
+          i += 8;
+          continue;
+        }
+        one_by_one = i + 8;
+      }
+    }
+    for (; i < one_by_one; ++i) {
+      // Printable ASCII as it stands: the table only for the rest.
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte - 0x20u < 0x5Fu) {
+        *out++ = static_cast<char>(byte);
+        continue;
+      }
+      const std::uint32_t glyph = table.packed[byte];
+      std::memcpy(out, &glyph, sizeof glyph);
+      out += GlyphSize(glyph);
+    }
+  }
+  return out;
+}
+
 void AppendGlyphs(std::string_view bytes, std::string& out) {
   // Printable ASCII first, its own UTF-8, as it stands: most texts are
   // all of it, and a few bytes appended cost less than making room.
@@ -192,35 +225,10 @@ void AppendGlyphs(std::string_view bytes, std::string& out) {
   out.append(bytes.data(), ascii);
   bytes.remove_prefix(ascii);
   if (bytes.empty()) return;
-  const GlyphTable& table = Glyphs();
   const std::size_t start = out.size();
-  // At most 3 bytes a glyph, and one spare for the last glyph's store.
-  out.resize(start + bytes.size() * 3 + 1);
-  char* at = out.data() + start;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t one_by_one = bytes.size();
-    if constexpr (std::endian::native == std::endian::little) {
-      if (i + 8 <= bytes.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if (OutsideAscii(word) == 0) {
-          std::memcpy(at, &word, sizeof word);
-          at += 8;
-          i += 8;
-          continue;
-        }
-        one_by_one = i + 8;
-      }
-    }
-    for (; i < one_by_one; ++i) {
-      const std::uint32_t glyph =
-          table.packed[static_cast<unsigned char>(bytes[i])];
-      std::memcpy(at, &glyph, sizeof glyph);
-      at += GlyphSize(glyph);
-    }
-  }
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  out.resize(start + GlyphsRoom(bytes.size()));
+  char* const end = WriteGlyphs(bytes, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string PlainScreenText(const ScreenModel& screen) {

@@ -1,6 +1,7 @@
 // A model screen as plain UTF-8 text, for a stdout that is no terminal.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,14 @@ void AppendPlainRow(const ScreenRow& row, std::string& out,
 // Code page 437 bytes as their UTF-8 glyphs, appended to out: runs of
 // printable ASCII eight bytes a store, the rest from a packed table.
 void AppendGlyphs(std::string_view bytes, std::string& out);
+
+// The room WriteGlyphs needs for size bytes: at most 3 bytes a glyph, and
+// one spare for the last glyph's store.
+constexpr std::size_t GlyphsRoom(std::size_t size) { return size * 3 + 1; }
+
+// As AppendGlyphs, into memory with GlyphsRoom(bytes.size()) bytes of room
+// at out: where the glyphs end (a byte after it may be overwritten).
+char* WriteGlyphs(std::string_view bytes, char* out);
 
 // The finished screen as plain UTF-8 text: rows 1 up to the last non-blank
 // one, trailing blanks trimmed, each row ended by "\n".

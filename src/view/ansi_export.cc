@@ -1,6 +1,8 @@
 #include "view/ansi_export.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "console/plain_screen.h"
@@ -12,8 +14,11 @@
 namespace quillpod {
 namespace {
 
-// Handed on once this much is made, and after every block.
-constexpr std::size_t kPieceSize = 64 * 1024;
+// Handed on once this much is made, and after every block.  Half a pipe's
+// usual 64 KiB: while the reader drains one piece the next is made (a
+// piece as big as the pipe waits for it to be emptied; --utf8 took 1.7 to
+// 1.8 times iconv's time so, against 0.7 to 1.3 with this size).
+constexpr std::size_t kPieceSize = 32 * 1024;
 
 // Text further than this from its last "@" cannot end a code.
 constexpr int kCodeReach = static_cast<int>(kLongestCode);
@@ -84,6 +89,38 @@ std::string Utf8Parameters(const std::optional<Attribute>& from,
   return keep.size() <= reset.size() ? keep : reset;
 }
 
+// The colours of a colour code's attribute byte (ColourCodeByte), as
+// ColoursOfCode gives them.
+constexpr Attribute ColoursOfCodeByte(int code) {
+  return Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
+                   static_cast<std::uint8_t>(code >> 4 & 7)};
+}
+
+// A taken text of eight bytes or less (the most common) in one load and
+// store, while the block holds eight bytes from its start: where it ends
+// at out (the store's spare bytes lie within the room asked for, and the
+// next bytes made overwrite them); nullptr when it is not so, or is UTF-8
+// with a glyph other than its own byte.
+inline char* StoreShortText(std::string_view block, std::size_t at,
+                            std::size_t size, AnsiForm form, char* out) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if (size > kWord || at + kWord > block.size()) return nullptr;
+  std::uint64_t word = 0;
+  std::memcpy(&word, block.data() + at, kWord);
+  if (form == AnsiForm::kUtf8Terminal) {
+    // Plain text holds no control byte: only bytes from 0x7F up have
+    // glyphs other than themselves, and the lowest of those found is
+    // exact (a carry only runs on from one).  The text's bytes come first
+    // in memory.
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const std::uint64_t in_text = ~std::uint64_t{0} >> (64 - 8 * size);
+    if ((((word + kOnes) | word) & kHighBits & in_text) != 0) return nullptr;
+  }
+  std::memcpy(out, &word, kWord);
+  return out + size;
+}
+
 }  // namespace
 
 char ArtByteFor(unsigned char control) {
@@ -117,9 +154,13 @@ AnsiExporter::AnsiExporter(AnsiForm form, BlinkShown blink,
       screen_(columns),
       hooks_{[this](const ScreenRow&) { ++lines_; }, {}, {}, {}},
       renderer_(screen_, hooks_, blink) {
+  // Room for a piece and what the last event or text adds to it.
+  buffer_.resize(2 * kPieceSize);
+  colour_event_.kind = DisplayEventKind::kColour;
+  line_end_event_.kind = DisplayEventKind::kLineEnd;
   // An art reader starts in light grey on black; a terminal's colours are
   // not known.
-  if (form_ == AnsiForm::kCp437Art) pen_ = Attribute{};
+  if (form_ == AnsiForm::kCp437Art) SetPen(Attribute{});
 }
 
 void AnsiExporter::ReportLoss(const DisplayEvent& event) const {
@@ -142,8 +183,26 @@ void AnsiExporter::ReportLoss(const DisplayEvent& event) const {
 }
 
 void AnsiExporter::OnEvent(const DisplayEvent& event) {
+  const bool lowest_was_row = std::exchange(lowest_is_bottom_row_, false);
+  if (event.kind == DisplayEventKind::kLineEnd) {
+    // The event of every line, as below: it loses nothing, and always
+    // writes.  The renderer's line end reads none of its graphics: the
+    // colours it is owed can wait.
+    PayOwed(Owed::kLineEnd);
+    LineEnd(event.line_end);
+    if (lowest_was_row && event.line_end != LineEndForm::kLoneCr &&
+        screen_.CursorRow() == kScreenRows) {
+      OweLineEnd();
+    } else {
+      renderer_.OnEvent(event);
+    }
+    column_ = 0;
+    if (made_ >= kPieceSize) Flush();
+    return;
+  }
+  PayOwed(Owed::kAll);
   ReportLoss(event);
-  const std::size_t before = piece_.size();
+  const std::size_t before = made_;
   bool rendered = false;
   switch (event.kind) {
     case DisplayEventKind::kText:
@@ -183,10 +242,10 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   // Whatever wrote nothing (a colour code, a pause, a cursor move that
   // goes nowhere, BEL, a dropped sequence) stood between texts in the
   // file: they must not join into a code in the stream.
-  if (!text && piece_.size() == before) dropped_since_text_ = true;
+  if (!text && made_ == before) dropped_since_text_ = true;
   if (!rendered) renderer_.OnEvent(event);
   column_ = 0;
-  if (piece_.size() >= kPieceSize) Flush();
+  if (made_ >= kPieceSize) Flush();
 }
 
 void AnsiExporter::Text(std::string_view bytes, Attribute colours,
@@ -195,7 +254,7 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours,
     Sync(colours);
     if (dropped_since_text_) Separate();
     dropped_since_text_ = false;
-    piece_.append(bytes);
+    Put(bytes);
     const std::size_t at =
         at_signs == AtSigns::kNone ? std::string_view::npos : bytes.rfind('@');
     if (at != std::string_view::npos) {
@@ -221,7 +280,7 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours,
             ? bytes.substr(0, static_cast<std::size_t>(columns - column + 1))
             : bytes;
     bytes.remove_prefix(stretch.size());
-    AppendGlyphs(stretch, piece_);
+    MadeTo(WriteGlyphs(stretch, Room(GlyphsRoom(stretch.size()))));
     const std::size_t at = at_signs == AtSigns::kNone ? std::string_view::npos
                                                       : stretch.rfind('@');
     const std::size_t since =
@@ -233,7 +292,7 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours,
                     : std::nullopt;
     if (reaches_end) {
       BlackBeforeLineEnd();
-      piece_ += "\r\n";
+      Put("\r\n");
       since_at_.reset();
       column_ = 1;
     } else {
@@ -242,63 +301,185 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours,
   }
 }
 
+// The take writes its texts and codes as their events would be written;
+// the renderer draws what was taken only as far as that matters to what
+// the exporter writes later.  The exporter reads no cell of its screen:
+// its row hook counts rows and looks at none, and it has no other hook
+// (so the renderer's pauses do nothing and nothing stops it).  What it
+// writes and counts follows from the screen's cursor and colours and the
+// renderer's graphics and lowest row drawn on alone.  Texts that end
+// before the last column and codes change those only so: each code sets
+// the colours and the graphics and moves nothing, each text moves the
+// cursor along its row to just after its last byte and makes that row
+// drawn on.  So of such a stretch the renderer gets only the events of
+// its last code and of its last text's last byte, with the cursor put on
+// that byte's column: they leave all four as the whole stretch would;
+// only the cells before are not drawn.  That is done before a text that
+// reaches the last column (it wraps as its event would, drawn by the
+// renderer itself) and at the take's end (DrawTaken, which spares the
+// renderer even those events where it can: see OweLineEnd).
 std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
   const std::string_view bytes = ground.bytes;
-  // What the renderer has not drawn yet, from drawn_to on, changes the
-  // screen only so: its codes set the colours, its texts move the cursor
-  // along the row, short of the last column.  It is drawn in one take
-  // before a text that reaches the last column, and at the end.
-  std::size_t drawn_to = 0;
-  const auto draw = [&](std::size_t to) {
-    if (to > drawn_to) {
-      renderer_.TakeGroundText({bytes.substr(drawn_to, to - drawn_to),
-                                ground.dialect, ground.code_start});
-    }
-    drawn_to = to;
-  };
+  const unsigned char code_start = ground.code_start;
+  const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
   // A run of plain text holds no "@" where "@" starts the dialect's codes.
-  const AtSigns at_signs =
-      ground.code_start == '@' ? AtSigns::kNone : AtSigns::kMaybe;
+  const AtSigns at_signs = code_start == '@' ? AtSigns::kNone : AtSigns::kMaybe;
+  const bool within_row = colour_codes && at_signs == AtSigns::kNone;
   const int columns = screen_.Columns();
-  Attribute colours = screen_.Colours();
-  int column = screen_.CursorColumn();
+  TakePlace place{screen_.Colours(), screen_.CursorColumn(), {}};
+  Undrawn& undrawn = place.undrawn;
+  undrawn.row = screen_.CursorRow();
   std::size_t i = 0;
   while (i < bytes.size()) {
+    if (within_row && !since_at_) {
+      i = TakeWithinRow(bytes, i, place);
+      if (i == bytes.size()) break;
+    }
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    std::size_t end = i;
-    if (IsPlainText(byte, ground.code_start)) {
-      // As its kText event: written where and in the colours the screen
-      // has before the renderer draws it.
-      end = PlainTextEnd(bytes, i + 1, ground.code_start);
-      const std::string_view text = bytes.substr(i, end - i);
-      if (column > columns ||
-          text.size() > static_cast<std::size_t>(columns - column)) {
-        draw(i);
-        column_ = 0;
-        Text(text, screen_.Colours(), at_signs);
-        draw(end);
-        colours = screen_.Colours();
-        column = screen_.CursorColumn();
-      } else {
-        column_ = column;
-        Text(text, colours, at_signs);
-        column += static_cast<int>(text.size());
-      }
-    } else if (ground.dialect == CodeDialect::kPelgar &&
-               StartsWithColourCode(bytes.substr(i, kColourCodeSize))) {
+    if (byte == code_start) {
       // As its kColour event: it writes nothing, and stands between texts.
-      end = i + kColourCodeSize;
-      colours = ColoursOfCode(bytes.substr(i, kColourCodeSize));
+      const int code = colour_codes ? ColourCodeByte(bytes.substr(i)) : -1;
+      if (code < 0) break;
+      undrawn.code_at = i;
+      place.colours = ColoursOfCodeByte(code);
       dropped_since_text_ = true;
+      i += kColourCodeSize;
+      continue;
+    }
+    if (byte < 0x20) break;
+    // As its kText event: written where and in the colours the screen
+    // has before the renderer draws it.
+    const std::size_t end = PlainTextEnd(bytes, i + 1, code_start);
+    const std::string_view text = bytes.substr(i, end - i);
+    if (place.column <= columns &&
+        text.size() <= static_cast<std::size_t>(columns - place.column)) {
+      undrawn.last = end - 1;
+      undrawn.last_column = place.column + static_cast<int>(end - 1 - i);
+      column_ = place.column;
+      Text(text, place.colours, at_signs);
+      place.column += static_cast<int>(text.size());
     } else {
-      break;
+      DrawTaken(ground, undrawn);
+      PayOwed(Owed::kAll);
+      lowest_is_bottom_row_ = false;
+      column_ = 0;
+      Text(text, screen_.Colours(), at_signs);
+      // Drawn whole, as its event would be: it wraps.
+      renderer_.TakeGroundText({text, ground.dialect, code_start});
+      place.colours = screen_.Colours();
+      undrawn.row = screen_.CursorRow();
+      place.column = screen_.CursorColumn();
     }
     i = end;
-    if (piece_.size() >= kPieceSize) Flush();
+    if (made_ >= kPieceSize) Flush();
   }
-  draw(i);
+  DrawTaken(ground, undrawn);
   column_ = 0;
   return i;
+}
+
+// TakeGroundText's common case, pelgar's codes and texts that end before
+// the last column, from bytes[i] on while nothing else comes: where it
+// stops.  Each text is written as Text writes it when no "@" is within a
+// code's reach (since_at_ unset, and the texts hold none): its colour
+// change, if any, and its glyphs.  The stream's end and the colours in
+// locals, which a store of the stream's bytes is not taken to change.
+std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
+                                        TakePlace& place) {
+  const AnsiForm form = form_;
+  const int columns = screen_.Columns();
+  Attribute colours = place.colours;
+  int column = place.column;
+  Undrawn undrawn = place.undrawn;
+  Attribute pen = colours;  // the colours of the last text written
+  char* out = buffer_.data() + made_;
+  // A piece is handed on from here; there is room for a text of a row and
+  // a colour change after it (the buffer is at least twice as big).
+  char* const full = buffer_.data() + kPieceSize;
+  std::uint64_t pen_key = pen_key_;
+  bool dropped = dropped_since_text_;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == '@') {
+      const int colour_code = ColourCodeByte(bytes.substr(i));
+      if (colour_code < 0) break;
+      undrawn.code_at = i;
+      colours = ColoursOfCodeByte(colour_code);
+      dropped = true;
+      i += kColourCodeSize;
+      continue;
+    }
+    if (byte < 0x20) break;
+    const std::size_t end = PlainTextEnd(bytes, i + 1, '@');
+    const std::size_t size = end - i;
+    if (column > columns || size > static_cast<std::size_t>(columns - column) ||
+        out >= full) {
+      break;
+    }
+    // Sync, with no branch on whether the colours change (as likely as
+    // not): the kept change to the same colours is empty.
+    const KeptSequence* kept = FindKept(ChangeKey(pen_key, colours));
+    if (kept == nullptr) {  // made from the pen
+      if (pen_key != pen_key_) SetPen(pen);
+      kept = &KeptChange(colours);
+    }
+    if (kept->size == KeptSequence::kTooLong) break;
+    std::memcpy(out, kept->bytes.data(), kept->bytes.size());
+    out += kept->size;
+    pen_key = PenKey(colours);
+    dropped = false;
+    pen = colours;
+    undrawn.last = end - 1;
+    undrawn.last_column = column + static_cast<int>(size - 1);
+    char* const stored = StoreShortText(bytes, i, size, form, out);
+    out = stored != nullptr ? stored : WriteTaken(bytes.substr(i, size), out);
+    column += static_cast<int>(size);
+    i = end;
+  }
+  MadeTo(out);
+  if (pen_key != pen_key_) SetPen(pen);
+  dropped_since_text_ = dropped;
+  place.colours = colours;
+  place.column = column;
+  place.undrawn = undrawn;
+  return i;
+}
+
+void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
+  if (undrawn.last != kNothing && line_end_owed_ &&
+      undrawn.row == kScreenRows) {
+    // The renderer's lowest row drawn on is still the bottom row, which
+    // the text makes it: only the cursor moves on, and the line end owed
+    // is no longer owed (see OweLineEnd).
+    screen_.MoveCursor(kScreenRows, undrawn.last_column + 1);
+    line_end_owed_ = false;
+    lowest_is_bottom_row_ = true;
+  } else if (undrawn.last != kNothing) {
+    PayOwed(Owed::kAll);
+    screen_.MoveCursor(undrawn.row, undrawn.last_column);
+    text_event_.text = ground.bytes.substr(undrawn.last, 1);
+    renderer_.OnEvent(text_event_);
+    lowest_is_bottom_row_ = undrawn.row == kScreenRows;
+  }
+  if (undrawn.code_at != kNothing) {
+    // The screen's colours at once; the renderer's graphics, which only
+    // the renderer's own events read, are owed: a later code's make them
+    // moot.
+    colour_event_.colours =
+        ColoursOfCode(ground.bytes.substr(undrawn.code_at, kColourCodeSize));
+    screen_.SetColours(colour_event_.colours);
+    colours_owed_ = true;
+  }
+  undrawn.last = kNothing;
+  undrawn.code_at = kNothing;
+}
+
+// The glyphs (kUtf8Terminal) or bytes (kCp437Art) of a taken text, at
+// out, with room for GlyphsRoom(text.size()) bytes.
+char* AnsiExporter::WriteTaken(std::string_view text, char* out) const {
+  return form_ == AnsiForm::kUtf8Terminal
+             ? WriteGlyphs(text, out)
+             : std::copy(text.begin(), text.end(), out);
 }
 
 // One character in UTF-8, where the viewer draws it.  After the last column the
@@ -309,7 +490,8 @@ void AnsiExporter::Glyph(unsigned char byte) {
   Sync(screen_.Colours());
   if (dropped_since_text_) Separate();
   dropped_since_text_ = false;
-  AppendUtf8(Cp437Glyph(byte), piece_);
+  const auto glyph = static_cast<char>(byte);
+  MadeTo(WriteGlyphs(std::string_view(&glyph, 1), Room(GlyphsRoom(1))));
   since_at_ = byte == '@' ? std::optional<int>(0)
               : since_at_ && *since_at_ < kCodeReach
                   ? std::optional<int>(*since_at_ + 1)
@@ -318,7 +500,7 @@ void AnsiExporter::Glyph(unsigned char byte) {
   column_ = column_ == 0 ? screen_.CursorColumn() : column_;
   if (column_ == screen_.Columns()) {
     BlackBeforeLineEnd();
-    piece_ += "\r\n";
+    Put("\r\n");
     since_at_.reset();
     column_ = 1;
   } else {
@@ -332,7 +514,7 @@ void AnsiExporter::Control(unsigned char byte) {
       return;
     case '\t':
       // Every reader moves on to its tab stop, and none draws a tab.
-      piece_ += '\t';
+      Put("\t");
       since_at_.reset();
       dropped_since_text_ = false;
       return;
@@ -350,10 +532,10 @@ void AnsiExporter::Control(unsigned char byte) {
 void AnsiExporter::LineEnd(LineEndForm form) {
   if (form == LineEndForm::kLoneCr) {
     // Back to column 1 of the row, which every reader takes a CR for.
-    piece_ += '\r';
+    Put("\r");
   } else {
     if (form_ == AnsiForm::kUtf8Terminal) BlackBeforeLineEnd();
-    piece_ += "\r\n";
+    Put("\r\n");
   }
   since_at_.reset();
   dropped_since_text_ = false;
@@ -416,45 +598,57 @@ void AnsiExporter::Csi(const DisplayEvent& event) {
   }
 }
 
-void AnsiExporter::Sync(Attribute wanted) {
-  if (pen_ == wanted) return;
-  // A file changes between a few colours over and over: each change's
-  // sequence is made once and kept.
-  const auto bits = [](const Attribute& colours) {
-    return std::uint64_t{colours.foreground} |
-           std::uint64_t{colours.blink} << 8 |
-           std::uint64_t{colours.background} << 16;
-  };
-  const std::uint64_t key = std::uint64_t{1} << 63 |
-                            std::uint64_t{pen_.has_value()} << 62 |
-                            (pen_ ? bits(*pen_) : 0) << 24 | bits(wanted);
-  KeptSequence& kept = kept_sequences_[(key * 0x9E3779B97F4A7C15) >> 56 &
-                                       (kept_sequences_.size() - 1)];
-  if (kept.key != key) {
-    const std::string sequence =
-        "\x1b[" +
-        (form_ == AnsiForm::kCp437Art ? ArtParameters(*pen_, wanted)
-                                      : Utf8Parameters(pen_, wanted, blink_)) +
-        "m";
-    if (sequence.size() > kept.bytes.size()) {  // none is so long
-      pen_ = wanted;
-      Sequence(std::string_view(sequence).substr(2));
-      return;
-    }
-    kept.key = key;
-    kept.size = static_cast<std::uint8_t>(sequence.size());
-    std::copy(sequence.begin(), sequence.end(), kept.bytes.begin());
+void AnsiExporter::ChangeColours(Attribute wanted) {
+  const KeptSequence& kept = KeptChange(wanted);
+  if (kept.size == KeptSequence::kTooLong) {
+    Sequence(std::string_view(ChangeSequence(wanted)).substr(2));
+  } else {
+    // As Sequence, in one store of all the bytes kept.
+    StoreKept(kept);
+    since_at_.reset();
+    dropped_since_text_ = false;
   }
-  pen_ = wanted;
-  // As Sequence, in one append.
-  piece_.append(kept.bytes.data(), kept.size);
-  since_at_.reset();
-  dropped_since_text_ = false;
+  SetPen(wanted);
+}
+
+std::string AnsiExporter::ChangeSequence(Attribute wanted) const {
+  return "\x1b[" +
+         (form_ == AnsiForm::kCp437Art ? ArtParameters(*pen_, wanted)
+                                       : Utf8Parameters(pen_, wanted, blink_)) +
+         "m";
+}
+
+// A file changes between a few colours over and over: each change's
+// sequence is made once and kept, by the colours before and after, in the
+// first free one of a few places its key hashes to (else the first).
+const AnsiExporter::KeptSequence& AnsiExporter::KeptElsewhere(
+    std::uint64_t key, std::size_t first, Attribute wanted) {
+  for (std::size_t probe = 0; probe < kKeptProbes; ++probe) {
+    KeptSequence& kept = kept_sequences_[(first + probe) & kKeptMask];
+    if (kept.key == key) return kept;
+    if (kept.key == 0) return Keep(kept, key, wanted);
+  }
+  return Keep(kept_sequences_[first], key, wanted);
+}
+
+const AnsiExporter::KeptSequence& AnsiExporter::Keep(KeptSequence& kept,
+                                                     std::uint64_t key,
+                                                     Attribute wanted) {
+  // From colours to the same ones nothing is written.
+  const std::string sequence =
+      pen_ == wanted ? std::string() : ChangeSequence(wanted);
+  kept.key = key;
+  kept.size = sequence.size() > kept.bytes.size()
+                  ? KeptSequence::kTooLong
+                  : static_cast<std::uint8_t>(sequence.size());
+  std::copy_n(sequence.begin(), std::min(sequence.size(), kept.bytes.size()),
+              kept.bytes.begin());
+  return kept;
 }
 
 void AnsiExporter::Sequence(std::string_view body) {
-  piece_ += "\x1b[";
-  piece_ += body;
+  Put("\x1b[");
+  Put(body);
   since_at_.reset();
   dropped_since_text_ = false;
 }
@@ -479,11 +673,15 @@ void AnsiExporter::Separate() {
 }
 
 void AnsiExporter::Flush() {
-  if (piece_.empty()) return;
+  if (made_ == 0) return;
   // The one buffer is kept: memory stays flat however long the stream.
-  write_(piece_);
-  bytes_ += piece_.size();
-  piece_.clear();
+  write_(std::string_view(buffer_.data(), made_));
+  bytes_ += made_;
+  made_ = 0;
+}
+
+void AnsiExporter::Grow(std::size_t most) {
+  buffer_.resize(2 * (made_ + most));
 }
 
 void AnsiExporter::Abandon() {
@@ -492,7 +690,35 @@ void AnsiExporter::Abandon() {
   Flush();
 }
 
+// A line end on the bottom row right after text was drawn on it (most
+// lines of a long file) is not handed to the renderer at once.  There it
+// would report the top row (which the exporter counts itself), scroll
+// (cells, which the exporter never reads), put the cursor in column 1 (put
+// there here) and make the lowest row drawn on the one above, the only
+// thing the renderer would not have.  A text then taken on the bottom row
+// makes that row the lowest drawn on either way: the line end is no longer
+// owed, and the renderer need not even draw the text (DrawTaken).
+// Whatever else comes first gets the renderer the line end first.
+void AnsiExporter::OweLineEnd() {
+  ++lines_;
+  screen_.MoveCursor(kScreenRows, 1);
+  line_end_owed_ = true;
+}
+
+void AnsiExporter::PayOwed(Owed what) {
+  if (colours_owed_ && what == Owed::kAll) {
+    colours_owed_ = false;
+    renderer_.OnEvent(colour_event_);
+  }
+  if (line_end_owed_) {
+    line_end_owed_ = false;
+    --lines_;  // the renderer reports the row itself
+    renderer_.OnEvent(line_end_event_);
+  }
+}
+
 void AnsiExporter::Finish() {
+  PayOwed(Owed::kAll);
   renderer_.Finish();
   // The reader is left as it was found: an art reader in light grey on
   // black, a terminal in its own colours.

@@ -17,7 +17,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,7 +66,7 @@ class AnsiExporter : public DisplayEventSink {
   // is made handed on.
   void Abandon();
   // Bytes of the stream so far, handed on or not.
-  std::uint64_t Bytes() const { return bytes_ + piece_.size(); }
+  std::uint64_t Bytes() const { return bytes_ + made_; }
   // The rows of the rendered display (as its plain text has them); whole
   // after Finish.
   std::uint64_t Lines() const { return lines_; }
@@ -79,16 +81,90 @@ class AnsiExporter : public DisplayEventSink {
   void Control(unsigned char byte);
   void Csi(const DisplayEvent& event);
   void LineEnd(LineEndForm form);
-  void Sync(Attribute wanted);
   void Sequence(std::string_view body);
   void BlackBeforeLineEnd();
   void Separate();
+  // The colours wanted for what is written next: a colour change if the
+  // reader's are other.
+  void Sync(Attribute wanted) {
+    if (pen_ != wanted) ChangeColours(wanted);
+  }
+  void ChangeColours(Attribute wanted);
+  // Colours as one number, for the kept sequences' keys.
+  static constexpr std::uint64_t ColourBits(const Attribute& colours) {
+    return std::uint64_t{colours.foreground} |
+           std::uint64_t{colours.blink} << 8 |
+           std::uint64_t{colours.background} << 16;
+  }
+  static constexpr std::uint64_t PenKey(const Attribute& pen) {
+    return std::uint64_t{1} << 38 | ColourBits(pen);
+  }
+  void SetPen(Attribute colours) {
+    pen_ = colours;
+    pen_key_ = PenKey(colours);
+  }
+  static constexpr std::size_t kNothing = ~std::size_t{0};
+  // What of a take the renderer has not drawn, on row: where its last
+  // text's last byte is, and on which column, and where its last code is
+  // (kNothing when there is none).
+  struct Undrawn {
+    int row = 1;
+    std::size_t last = kNothing;
+    int last_column = 1;
+    std::size_t code_at = kNothing;
+  };
+  // Where a take stands: the colours and column its codes and texts
+  // give, and what of it the renderer has not drawn.
+  struct TakePlace {
+    Attribute colours;
+    int column = 1;
+    Undrawn undrawn;
+  };
+  std::size_t TakeWithinRow(std::string_view bytes, std::size_t i,
+                            TakePlace& place);
+  // The events the renderer is handed for what a take leaves undrawn,
+  // made once.
+  DisplayEvent text_event_;
+  DisplayEvent colour_event_;
+  // A line end the renderer is owed (see OweLineEnd), and whether the
+  // lowest row it has drawn on is the bottom row, where its cursor is.
+  DisplayEvent line_end_event_;
+  bool line_end_owed_ = false;
+  bool lowest_is_bottom_row_ = false;
+  // colour_event_ is owed (see DrawTaken).
+  bool colours_owed_ = false;
+  void OweLineEnd();
+  // The renderer gets what it is owed, before anything else: all of it,
+  // or the line end alone.
+  enum class Owed { kAll, kLineEnd };
+  void PayOwed(Owed what);
+  // Brings the renderer up to what is undrawn (TakeGroundText says how).
+  void DrawTaken(const GroundText& ground, Undrawn& undrawn);
+  char* WriteTaken(std::string_view text, char* out) const;
 
   AnsiForm form_;
   BlinkShown blink_;
   std::function<void(std::string_view)> write_;
   LossSink loss_;
-  std::string piece_;
+  // The stream made and not handed on yet: the first made_ bytes of
+  // buffer_, which is kept larger, so that a text's glyphs or a kept
+  // sequence are stored in place after one look at the room left.
+  std::string buffer_;
+  std::size_t made_ = 0;
+  // Room for most more bytes, where the next one goes.
+  char* Room(std::size_t most) {
+    if (buffer_.size() - made_ < most) Grow(most);
+    return buffer_.data() + made_;
+  }
+  void Grow(std::size_t most);
+  // The stream made ends at end, within the room.
+  void MadeTo(const char* end) {
+    made_ = static_cast<std::size_t>(end - buffer_.data());
+  }
+  void Put(std::string_view bytes) {
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    made_ += bytes.size();
+  }
   std::uint64_t bytes_ = 0;
   std::uint64_t lines_ = 0;
   // The display as the viewer renders it: its colours and cursor say what
@@ -98,6 +174,8 @@ class AnsiExporter : public DisplayEventSink {
   DisplayRenderer renderer_;
   // The reader's colours, when known.
   std::optional<Attribute> pen_;
+  // ColourBits(*pen_), and bit 38 set, when there is a pen_; else 0.
+  std::uint64_t pen_key_ = 0;
   // Text bytes written since the last "@" of the text written last, when
   // nothing but text followed it; a code the file did not have must never
   // form across something dropped.
@@ -105,11 +183,48 @@ class AnsiExporter : public DisplayEventSink {
   bool dropped_since_text_ = false;
   // The colour changes made so far, by the colours before and after.
   struct KeptSequence {
-    std::uint64_t key = 0;  // 0: none kept
+    static constexpr std::uint8_t kTooLong = 0xFF;  // none is so long
+    std::uint64_t key = 0;                          // 0: none kept
     std::uint8_t size = 0;
     std::array<char, 22> bytes{};  // "ESC [", its parameters, "m"
   };
-  std::array<KeptSequence, 256> kept_sequences_{};
+  static constexpr std::size_t kKeptProbes = 4;
+  static constexpr std::size_t kKeptMask = 255;
+  std::array<KeptSequence, kKeptMask + 1> kept_sequences_{};
+  // The sequence from pen_ to wanted, kept (empty when they are the same).
+  const KeptSequence& KeptChange(Attribute wanted) {
+    const std::uint64_t key = ChangeKey(pen_key_, wanted);
+    const KeptSequence& kept = kept_sequences_[KeptIndex(key)];
+    return kept.key == key ? kept : KeptElsewhere(key, KeptIndex(key), wanted);
+  }
+  // The key of the change from the pen of pen_key to wanted.
+  static constexpr std::uint64_t ChangeKey(std::uint64_t pen_key,
+                                           const Attribute& wanted) {
+    return std::uint64_t{1} << 63 | pen_key << 24 | ColourBits(wanted);
+  }
+  static constexpr std::size_t KeptIndex(std::uint64_t key) {
+    return (key * 0x9E3779B97F4A7C15) >> 56 & kKeptMask;
+  }
+  // The change of key where it is kept, or nullptr.
+  const KeptSequence* FindKept(std::uint64_t key) const {
+    const std::size_t first = KeptIndex(key);
+    for (std::size_t probe = 0; probe < kKeptProbes; ++probe) {
+      const KeptSequence& kept = kept_sequences_[(first + probe) & kKeptMask];
+      if (kept.key == key) return &kept;
+    }
+    return nullptr;
+  }
+  const KeptSequence& KeptElsewhere(std::uint64_t key, std::size_t first,
+                                    Attribute wanted);
+  const KeptSequence& Keep(KeptSequence& kept, std::uint64_t key,
+                           Attribute wanted);
+  // Its bytes, in one store of all that are kept.
+  void StoreKept(const KeptSequence& kept) {
+    std::memcpy(Room(kept.bytes.size()), kept.bytes.data(), kept.bytes.size());
+    made_ += kept.size;
+  }
+  // The whole sequence from pen_ to wanted.
+  std::string ChangeSequence(Attribute wanted) const;
   // Where the next character of a text goes, before the renderer has
   // drawn the text; 0: where the screen's cursor is.
   int column_ = 0;

@@ -274,12 +274,24 @@ TEST(AnsiExportLosses, PausesAndPicturesAtTheirPlaces) {
 
 enum class Path { kFast, kEventsOnly };
 
-// The stream of file fed in two blocks, cut at cut.
-std::string ExportCut(std::string_view file, std::size_t cut, AnsiForm form,
-                      Path path) {
+// What an export gives: the stream, and the rows of its SAUCE record.
+struct Cut {
   std::string stream;
+  std::uint64_t lines = 0;
+  friend bool operator==(const Cut&, const Cut&) = default;
+};
+
+void PrintTo(const Cut& cut, std::ostream* os) {
+  *os << ::testing::PrintToString(cut.stream) << " in " << cut.lines
+      << " lines";
+}
+
+// The export of file fed in two blocks, cut at cut.
+Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form,
+              Path path) {
+  Cut out;
   AnsiExporter exporter(form, kIce,
-                        [&](std::string_view piece) { stream += piece; });
+                        [&](std::string_view piece) { out.stream += piece; });
   EventsOnly events(exporter);
   DisplayEventSink& sink =
       path == Path::kFast ? static_cast<DisplayEventSink&>(exporter) : events;
@@ -288,7 +300,18 @@ std::string ExportCut(std::string_view file, std::size_t cut, AnsiForm form,
   if (!lexer.Ended()) lexer.Feed(file.substr(cut), sink);
   if (!lexer.Ended()) lexer.Finish(sink);
   exporter.Finish();
-  return stream;
+  out.lines = exporter.Lines();
+  return out;
+}
+
+// The fast path's export of file at every cut is the events' export.
+void ExpectSameAtEveryCut(const std::string& file, AnsiForm form,
+                          const std::string& name) {
+  const Cut expected = ExportCut(file, file.size(), form, Path::kEventsOnly);
+  for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+    ASSERT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
+        << (form == kArt ? "art " : "utf8 ") << name << " cut " << cut;
+  }
 }
 
 TEST(AnsiExportFastPath, SameStreamAsEventsAtEveryEdge) {
@@ -306,14 +329,9 @@ TEST(AnsiExportFastPath, SameStreamAsEventsAtEveryEdge) {
         std::string file = "@X1F";
         for (int i = 0; i < 9; ++i) file += word + "@X4E" + word.substr(at);
         file += "\r\n" + word + word + "@" + word;
-        const std::string expected =
-            ExportCut(file, file.size(), form, Path::kEventsOnly);
-        for (std::size_t cut = 0; cut <= file.size(); ++cut) {
-          ASSERT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
-              << (form == kArt ? "art" : "utf8") << " breaker "
-              << ::testing::PrintToString(breaker) << " at " << at << " cut "
-              << cut;
-        }
+        ExpectSameAtEveryCut(file, form,
+                             "breaker " + ::testing::PrintToString(breaker) +
+                                 " at " + std::to_string(at));
       }
     }
   }
@@ -343,11 +361,124 @@ TEST(AnsiExportFastPath, ASeparatorWhileAnAtIsWithinACodesReach) {
       const std::string file = "@X1E@" + std::string(k, 'a') + "@X1EX1E";
       const bool separated = form == kArt ? k < reach : k <= reach;
       for (const Path path : {Path::kFast, Path::kEventsOnly}) {
-        const std::string stream = ExportCut(file, file.size(), form, path);
+        const std::string stream =
+            ExportCut(file, file.size(), form, path).stream;
         EXPECT_EQ(stream.find("mX1E") != std::string::npos, separated)
             << (form == kArt ? "art" : "utf8") << " k " << k << ": "
             << ::testing::PrintToString(stream);
       }
+    }
+  }
+}
+
+TEST(AnsiExportFastPath, WhatFollowsATakeFindsTheScreenAsItsEventsLeaveIt) {
+  // The take draws only the last text and code of a stretch: whatever
+  // reads the cursor, the colours, the graphics or the rows drawn on
+  // after it must find them as the events would have left them.
+  const std::vector<std::string> afters = {
+      "\x1b[A",   "\x1b[3B",      "\x1b[C",  "\x1b[99D", "\x1b[s\r\x1b[u",
+      "\x1b[H",   "\x1b[K",       "\x1b[1J", "\x1b[J",   "@CLS@",
+      "\x1b[1mq", "\x1b[27;45mq", "\t",      "\r",       "\r\n",
+      "\x1b[9A",  "\x1b[25;80H",  "@X",      "x",        ""};
+  // Before the take: nothing, reversed graphics, a saved place, the last
+  // rows of the screen (scrolling), a clear.
+  const std::vector<std::string> befores = {
+      "", "\x1b[7m", "\x1b[5;9H\x1b[s\x1b[H", std::string(30, '\n'),
+      "@X1Fa\r\n@CLS@"};
+  // Texts and codes that end before, at and after the last column.
+  const std::vector<std::string> takes = {
+      "@X1Eab@X4Fcd",
+      "ab@X1E",
+      "@X1Eab@X4F",
+      "@X1Eab@X4Fcd@X2E@X3B",
+      "@X1E@X2F",
+      "@X1E" + std::string(75, 'w') + "@X2Fxyz",
+      "@X1E" + std::string(76, 'w') + "@X2Fxyz",
+      "@X1E" + std::string(77, 'w') + "@X2Fxyz@X3E",
+      std::string(79, 'w') + "@X2F",
+      std::string(81, 'w') + "@X2Fa"};
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (const std::string& before : befores) {
+      for (const std::string& take : takes) {
+        for (const std::string& after : afters) {
+          ExpectSameAtEveryCut(before + take + after + "@X5Bz", form,
+                               ::testing::PrintToString(before + take + after));
+        }
+      }
+    }
+  }
+}
+
+TEST(AnsiExportFastPath, ShortTextsAtEveryGlyphPlace) {
+  // A text of up to eight bytes is written in one store when it is all
+  // its own glyphs: a byte that is not, at each place of the word, and
+  // the block's end anywhere after it.
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (std::size_t size = 1; size <= 9; ++size) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        for (const char glyph : {'\x7f', '\x82', '\xff'}) {
+          std::string word(size, 'k');
+          if (at < size) word[at] = glyph;
+          ExpectSameAtEveryCut("@X1E" + word + "@X07" + word + "@X07" + word,
+                               form, ::testing::PrintToString(word));
+        }
+      }
+    }
+  }
+}
+
+TEST(AnsiExportFastPath, LineEndsOnTheBottomRowAsTheirEvents) {
+  // A line end on the bottom row after a taken text reaches the renderer
+  // only when something needs it: what comes after it, and how the rows
+  // are counted at the end, must be as with the events.
+  const std::vector<std::string> nexts = {"",
+                                          "\r\n",
+                                          "\r",
+                                          "\n\r",
+                                          "\n",
+                                          "@X1E\r\n",
+                                          "@X1E",
+                                          "\x1b[5A",
+                                          "\x1b[J",
+                                          "@CLS@",
+                                          "\t",
+                                          "y",
+                                          "\x1b[1mq",
+                                          std::string(81, 'y'),
+                                          std::string(79, 'y') + "\r\n"};
+  std::string lines;
+  for (int line = 0; line < 27; ++line) lines += "@X1Eword @X07more\r\n";
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (const std::string& next : nexts) {
+      for (const std::string end : {"", "\x1b[9A", "z\r\n\x1b[20A"}) {
+        ExpectSameAtEveryCut(lines + next + end, form,
+                             ::testing::PrintToString(next + end));
+      }
+    }
+  }
+}
+
+TEST(AnsiExportFastPath, AStreamOfManyPieces) {
+  // The take hands a piece on after 32 KiB of stream, wherever that
+  // falls among its texts and colour changes.
+  std::string file;
+  const char* codes[] = {"@X1E", "@X07", "@X4F", "@X0A", "@X9B"};
+  for (int line = 0; line < 3000; ++line) {
+    for (int word = 0; word < 7; ++word) {
+      file += codes[(line + word * 3) % 5];
+      file += std::string(static_cast<std::size_t>(1 + (line + word) % 11),
+                          static_cast<char>('a' + word));
+      file += ' ';
+    }
+    file += "\r\n";
+  }
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    const Cut expected = ExportCut(file, file.size(), form, Path::kEventsOnly);
+    ASSERT_GT(expected.stream.size(), 3u * 64 * 1024);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{65536},
+                                  file.size() / 2 + 3, file.size()}) {
+      EXPECT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
+          << (form == kArt ? "art" : "utf8") << " cut " << cut;
     }
   }
 }
