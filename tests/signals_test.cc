@@ -332,7 +332,9 @@ class Tmux {
   std::string socket_;
 };
 
-// Waits for DONE, then until two captures (with -e: colours) agree.
+// Waits for DONE, then until the shell's "X" has reached the pane (tmux may
+// take it in after DONE exists, on a loaded machine well after) and two
+// captures (with -e: colours) agree.
 std::string FinalCapture(const Tmux& tmux, const Board& board) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!Exists(board / "DONE") &&
@@ -344,7 +346,9 @@ std::string FinalCapture(const Tmux& tmux, const Board& board) {
   for (std::string previous;; previous = capture) {
     std::this_thread::sleep_for(100ms);
     capture = tmux.Run({"capture-pane", "-p", "-e", "-N", "-t", "run"}).output;
-    if (capture == previous || std::chrono::steady_clock::now() > deadline) {
+    const bool settled =
+        capture == previous && capture.find('X') != std::string::npos;
+    if (settled || std::chrono::steady_clock::now() > deadline) {
       return capture;
     }
   }
