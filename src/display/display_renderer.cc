@@ -628,7 +628,9 @@ void DisplayRenderer::ReportReachedRows() {
 }
 
 void DisplayRenderer::ReportRow(int row) {
-  if (hooks_.row) hooks_.row(screen_.Row(row));
+  if (hooks_.row) {
+    hooks_.row(ReportedRow{screen_.Row(row), screen_.DrawnCellCount(row)});
+  }
 }
 
 bool RenderDisplayFile(std::string_view file, ScreenModel& screen,

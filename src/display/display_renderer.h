@@ -37,13 +37,24 @@ namespace quillpod {
 // and SGR sequences give (nothing else on the screen depends on them).
 enum class CellColours { kShown, kUnseen };
 
+// A row as the row hook gets it: its cells, and how many of them from its
+// start may be other than blanks (the rest are spaces in some colours), so
+// that plain text need not look at the blank end of every short line.  It
+// stands for its cells wherever a row is wanted.
+struct ReportedRow {
+  const ScreenRow& cells;
+  int drawn;
+
+  operator const ScreenRow&() const { return cells; }  // NOLINT: as a row
+};
+
 // Every hook may be left empty.
 struct DisplayHooks {
   // Each row of the document exactly once, top to bottom, when the
   // rendering has left it: as it scrolls off the top, when the screen is
   // cleared, and at the end of the file.  Together they are the whole
   // rendered document, however much of it scrolled by.
-  std::function<void(const ScreenRow& row)> row;
+  std::function<void(const ReportedRow& row)> row;
   // After each change of the screen.
   std::function<void(const ScreenModel& screen)> show;
   // Only for an interactive terminal: the screen, with a prompt on it, is

@@ -868,8 +868,16 @@ Rendering Render(std::string_view file, CodeDialect dialect, int columns,
   Rendering rendering{{}, 0, ScreenModel(columns)};
   DisplayHooks hooks;
   hooks.colours = colours;
-  hooks.row = [&](const ScreenRow& row) {
+  hooks.row = [&](const ReportedRow& row) {
     rendering.rows.push_back(CellsOf(row));
+    // Plain text reads a row only as far as its drawn cells: the rest
+    // must be spaces, on either path.
+    for (int i = row.drawn; i < columns; ++i) {
+      const Cell& cell = row.cells[static_cast<std::size_t>(i)];
+      EXPECT_EQ(cell.character, ' ')
+          << "row " << rendering.rows.size() << " column " << i + 1 << " past "
+          << row.drawn << " drawn cells";
+    }
   };
   hooks.wait_for_enter = [&](const ScreenModel&) {
     ++rendering.waits;
@@ -1049,7 +1057,8 @@ TEST(ViewRenderUnseenColours, SameCharactersAndCursor) {
     };
     ScreenModel screen(40);
     RenderDisplayFile(file, screen, hooks);
-    for (int row = 1; row <= kScreenRows; ++row) hooks.row(screen.Row(row));
+    for (int row = 1; row <= kScreenRows; ++row)
+      hooks.row(ReportedRow{screen.Row(row), screen.Columns()});
     return characters + std::to_string(screen.CursorRow()) + ":" +
            std::to_string(screen.CursorColumn());
   };

@@ -22,11 +22,13 @@ static_assert(std::is_trivially_copyable_v<Cell>);
 // eight cells a copy (a scroll blanks a whole row for every line), then
 // one by one.
 void FillCells(Cell* cells, std::size_t count, std::uint32_t word) {
-  std::array<std::uint32_t, 8> eight;
-  eight.fill(word);
   std::size_t i = 0;
-  for (; i + eight.size() <= count; i += eight.size()) {
-    std::memcpy(static_cast<void*>(cells + i), eight.data(), sizeof eight);
+  // Eight stores of the word, which the compiler makes two of a vector:
+  // no copy of the eight from the stack (and no stack guard for them).
+  for (; i + 8 <= count; i += 8) {
+    for (std::size_t k = 0; k < 8; ++k) {
+      std::memcpy(static_cast<void*>(cells + i + k), &word, sizeof word);
+    }
   }
   for (; i < count; ++i) {
     std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);

@@ -162,6 +162,15 @@ class ScreenModel {
   // The row's cells, without a copy: valid until the screen next changes
   // (after a scroll the same storage holds another row).
   const ScreenRow& Row(int row) const { return RowAt(row); }
+  // How many cells of the row, from column 1, may hold other than a space
+  // (in whatever colours): those drawn on since the row was last blanked,
+  // or all of them when it was blanked with another character.
+  int DrawnCellCount(int row) const {
+    const std::size_t index = RingIndex(row);
+    return std::bit_cast<Cell>(blanks_[index]).character == ' '
+               ? std::min(drawn_to_[index], columns_)
+               : columns_;
+  }
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
   int Columns() const { return columns_; }

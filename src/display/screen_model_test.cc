@@ -255,6 +255,61 @@ TEST(ScreenModelScroll, RowsKeepTheirOrderOverManyScrolls) {
   EXPECT_NE(drawn_in_place, screen);
 }
 
+// Past its drawn cells, every row of screen holds spaces (plain text
+// reads no further).
+void ExpectSpacesPastDrawnCells(const ScreenModel& screen) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const int drawn = screen.DrawnCellCount(row);
+    ASSERT_GE(drawn, 0);
+    ASSERT_LE(drawn, screen.Columns());
+    for (int column = drawn + 1; column <= screen.Columns(); ++column) {
+      ASSERT_EQ(screen.At(row, column).character, ' ')
+          << "row " << row << " column " << column << " drawn " << drawn;
+    }
+  }
+}
+
+// A row's drawn cells reach as far as anything drawn on it since it was
+// last blanked: a text to column 1, 79 or 80 (which wraps), a cursor moved
+// back into the row after them, an erase in colours, a clear; all of the
+// row when a scroll brought it in as cells other than spaces.
+TEST(ScreenModelDrawnCells, ReachTheLastCellDrawnSinceTheRowWasBlanked) {
+  ScreenModel screen;
+  EXPECT_EQ(screen.DrawnCellCount(1), 0);
+  screen.Write("a");
+  EXPECT_EQ(screen.DrawnCellCount(1), 1);
+  screen.Locate(FailureAddress::kNone, 2, 1);
+  screen.Write(std::string(79, 'b'));
+  EXPECT_EQ(screen.DrawnCellCount(2), 79);
+  screen.Locate(FailureAddress::kNone, 3, 1);
+  screen.Write(std::string(80, 'c'));
+  EXPECT_EQ(screen.DrawnCellCount(3), 80);
+  EXPECT_EQ(screen.DrawnCellCount(4), 0);
+  // Back into row 1, past its text and short of it.
+  screen.Locate(FailureAddress::kNone, 1, 40);
+  screen.Write("d");
+  screen.Locate(FailureAddress::kNone, 1, 10);
+  screen.Write("e");
+  EXPECT_EQ(screen.DrawnCellCount(1), 40);
+  // Blanks in colours are drawn cells too (the plain text trims them).
+  screen.SetColours(Attribute{14, false, 1});
+  screen.Erase(5, 1, 60);
+  screen.Locate(FailureAddress::kNone, 5, 1);
+  screen.Write("short");
+  EXPECT_EQ(screen.DrawnCellCount(5), 60);
+  ExpectSpacesPastDrawnCells(screen);
+  screen.ClearScreen();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    EXPECT_EQ(screen.DrawnCellCount(row), 0) << row;
+  }
+  screen.Locate(FailureAddress::kNone, kScreenRows, 1);
+  screen.NewLine(Cell{'x', Attribute{}});
+  EXPECT_EQ(screen.DrawnCellCount(kScreenRows), kScreenColumns);
+  screen.NewLine(Cell{' ', Attribute{1, false, 2}});
+  EXPECT_EQ(screen.DrawnCellCount(kScreenRows), 0);
+  ExpectSpacesPastDrawnCells(screen);
+}
+
 // A scroll blanks only the cells drawn on since the row was last blanked
 // with the same cell: whatever was drawn (texts, cells, erases, up to the
 // last column) and whatever blank came before, the row that scrolls in is
@@ -283,6 +338,7 @@ TEST(ScreenModelScroll, ScrolledInRowIsWhollyBlankAfterAnyDrawing) {
       } else {
         screen.Write(std::string(static_cast<std::size_t>(length), 'a'));
       }
+      ExpectSpacesPastDrawnCells(screen);
       // The same blank for 25 scrolls at a time: each row comes back to
       // row 25 to be blanked with the blank it had, but now and then not.
       const Cell blank = blanks[step / 25 % 3];

@@ -408,11 +408,11 @@ DocumentWriter::DocumentWriter(
   }
 }
 
-void DocumentWriter::Row(const ScreenRow& row) {
+void DocumentWriter::Row(const ReportedRow& row) {
   if (format_ == DocumentFormat::kHtml) {
-    HtmlRow(row);
+    HtmlRow(row.cells);
   } else {
-    AppendPlainRow(row, piece_, columns_);
+    AppendPlainRow(row.cells, piece_, std::min(columns_, row.drawn));
   }
   if (piece_.size() >= kPieceSize || html_end_ >= kPieceSize) Flush();
 }

@@ -32,7 +32,11 @@ class DocumentWriter {
                  const std::vector<std::pair<std::string, std::string>>& meta,
                  std::function<void(std::string_view)> write,
                  int columns = kScreenColumns);
-  void Row(const ScreenRow& row);
+  // A row as the renderer reports it: plain text reads only the cells
+  // that may be other than blanks, HTML all of them.
+  void Row(const ReportedRow& row);
+  // A row whose every cell may be drawn on.
+  void Row(const ScreenRow& row) { Row(ReportedRow{row, columns_}); }
   // Hands on what is made so far: output goes out as the input comes in.
   void Flush();
   // The end of the page, and the rest handed on.

@@ -25,7 +25,7 @@ void WriteDocument(std::string_view file, DocumentFormat format,
                    const std::function<void(std::string_view)>& write) {
   DocumentWriter writer(format, BlinkShown::kBlinking, title, {}, write);
   DisplayHooks hooks;
-  hooks.row = [&](const ScreenRow& row) { writer.Row(row); };
+  hooks.row = [&](const ReportedRow& row) { writer.Row(row); };
   ScreenModel screen;
   RenderDisplayFile(file, screen, hooks);
   writer.End();
@@ -88,6 +88,44 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"EveryScrolledRow", NumberedLines(40),
                   NumberedLines(40, "\n")}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Plain text reads each reported row only as far as its drawn cells: the
+// same text as from every cell of the row, on a screen 80 and 9 wide, for
+// rows drawn to column 1, 79 and 80, blanked in colours then drawn
+// shorter, gone back into after their text, and scrolled (on the take of
+// whole lines and event by event alike: the renderer's tests compare the
+// two paths' rows).
+TEST(ViewPlainDocument, DrawnCellsGiveTheTextOfTheWholeRow) {
+  const std::string file =
+      NumberedLines(30) + "x\r\n" + std::string(79, 'y') + "\r\n" +
+      std::string(80, 'z') + "\r\n" + std::string(81, 'w') +
+      "\r\n@X1Fblank\x1b[K\rin colours\r\n\xff\r\nlong line\x1b[30Cend" +
+      "\x1b[40Dback\r\n\x1b[20;70Hup\x1b[25;1H@CLS@after \x1b[1K\r\n" +
+      NumberedLines(30);
+  for (const int columns : {kScreenColumns, 9}) {
+    std::string drawn_cells;
+    std::string whole_rows;
+    DocumentWriter drawn(
+        DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", {},
+        [&](std::string_view piece) { drawn_cells += piece; }, columns);
+    DocumentWriter whole(
+        DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", {},
+        [&](std::string_view piece) { whole_rows += piece; }, columns);
+    DisplayHooks hooks;
+    hooks.colours = CellColours::kUnseen;
+    hooks.row = [&](const ReportedRow& row) {
+      EXPECT_LT(row.drawn, columns + 1);
+      drawn.Row(row);
+      whole.Row(row.cells);
+    };
+    ScreenModel screen(columns);
+    RenderDisplayFile(file, screen, hooks);
+    drawn.End();
+    whole.End();
+    EXPECT_EQ(drawn_cells, whole_rows) << columns;
+    EXPECT_NE(drawn_cells.find("\nx\nyyyyyyyy"), std::string::npos);
+  }
+}
 
 // --- HTML ----------------------------------------------------------------
 

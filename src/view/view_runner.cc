@@ -247,7 +247,7 @@ int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
   DisplayHooks hooks;
   // --final: only the rows the screen holds at the end.
   if (!command.final_screen) {
-    hooks.row = [&](const ScreenRow& row) { writer.Row(row); };
+    hooks.row = [&](const ReportedRow& row) { writer.Row(row); };
   }
   hooks.break_pending = BreakRequested;
   if (format == DocumentFormat::kPlainText)
