@@ -457,6 +457,28 @@ TEST(ViewHtmlRowCells, ColourChangeAtEveryCell) {
   });
 }
 
+// Runs of every length about the copies of 16 bytes a run's glyphs are
+// written in (glyphs of 1, 2, 3, 5 and 6 bytes: a run of 1 to 40 cells
+// takes 1 to 240 bytes), one after the other in colours that change, the
+// row's last cell apart so that most of the row is runs.
+TEST(ViewHtmlRowCells, RunsOfEveryLengthAboutTheCopyEdges) {
+  ExpectRowsAsCellByCell([](std::size_t columns) {
+    const std::vector<Attribute>& colours = RowColours();
+    std::vector<ScreenRow> rows;
+    for (const unsigned char byte : "a\x81\xCD&\""sv) {
+      for (std::size_t run = 1; run <= 40; ++run) {
+        ScreenRow row;
+        for (std::size_t i = 0; i < columns; ++i) {
+          row[i] = Cell{byte, colours[i / run % colours.size()]};
+        }
+        row[columns - 1].character = 'z';
+        rows.push_back(row);
+      }
+    }
+    return rows;
+  });
+}
+
 // The row's last cells alike, found eight at a time from its end: tails
 // of each length about those edges, in the colours of the run before them
 // or others, of glyphs of 1, 2, 3 and 5 bytes, after cells that differ
