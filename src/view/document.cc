@@ -30,7 +30,12 @@ std::string CssColour(int colour) {
 // more, so that a piece fits a pipe's usual 64 KiB buffer while the
 // reader still holds part of the one before.  A write that does not fit
 // waits for the reader half-way, and the two then take turns instead of
-// working at once (bench/RESULTS.md).
+// working at once (bench/RESULTS.md).  The HTML page goes in pieces of
+// exactly this size, eight whole pages of memory: a write that ends within
+// a page leaves it half full, the reader may take it before the next
+// write fills it, and the next write then needs a page more (with the
+// page's rows, a write cut at a row's end made the 30 MB bench file's
+// --html a quarter slower).
 constexpr std::size_t kPieceSize = 32 * 1024;
 
 void AppendHtmlGlyph(unsigned char byte, std::string& out) {
@@ -460,7 +465,17 @@ void DocumentWriter::Row(const ScreenRow& row) {
   } else {
     AppendPlainRow(row, piece_, columns_);
   }
-  if (piece_.size() >= kPieceSize || html_end_ >= kPieceSize) Flush();
+  if (html_end_ >= kPieceSize) WriteHtmlPiece();
+  if (piece_.size() >= kPieceSize) Flush();
+}
+
+// A piece of exactly kPieceSize bytes, the rest (less than a row) kept
+// for the next; a page start of more than two pieces goes whole.
+void DocumentWriter::WriteHtmlPiece() {
+  const std::size_t size = html_end_ >= 2 * kPieceSize ? html_end_ : kPieceSize;
+  write_(std::string_view(html_.data(), size));
+  std::memmove(html_.data(), html_.data() + size, html_end_ - size);
+  html_end_ -= size;
 }
 
 void DocumentWriter::Flush() {

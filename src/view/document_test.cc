@@ -574,5 +574,43 @@ TEST(ViewHtmlPage, PiecesWhateverTheTitleAndFlushes) {
   }
 }
 
+// The page's pieces between its first and its last are of exactly 32 KiB
+// (whole pages of memory for the pipe), whatever row a piece's end cuts,
+// after a page start shorter than a piece, of one to two pieces, or longer
+// (handed on whole); the rows in them are as written cell by cell.
+TEST(ViewHtmlPage, PiecesOfExactly32KiB) {
+  std::vector<ScreenRow> rows;
+  std::string expected;
+  for (int n = 0; n < 3000; ++n) {
+    ScreenRow row;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      row[i] = Cell{static_cast<unsigned char>(n * 7 + i / 3),
+                    RowColours()[(i / (n % 5 + 1)) % RowColours().size()]};
+    }
+    rows.push_back(row);
+    expected += ExpectedRow(row, BlinkShown::kBlinking);
+  }
+  for (const std::size_t title : {0, 8'000, 30'000}) {
+    std::vector<std::size_t> sizes;
+    std::string out;
+    DocumentWriter writer(DocumentFormat::kHtml, BlinkShown::kBlinking,
+                          std::string(title, '&'), {},
+                          [&](std::string_view piece) {
+                            sizes.push_back(piece.size());
+                            out += piece;
+                          });
+    for (const ScreenRow& row : rows) writer.Row(row);
+    writer.End();
+    ASSERT_GT(sizes.size(), 20u) << title;
+    if (title == 30'000) EXPECT_GT(sizes.front(), title * 5);
+    if (title != 30'000) EXPECT_EQ(sizes.front(), 32u * 1024) << title;
+    for (std::size_t n = 1; n + 1 < sizes.size(); ++n) {
+      EXPECT_EQ(sizes[n], 32u * 1024) << title << " piece " << n;
+    }
+    EXPECT_NE(out.find("<pre>\n" + expected + "</pre>\n"), std::string::npos)
+        << title;
+  }
+}
+
 }  // namespace
 }  // namespace quillpod
