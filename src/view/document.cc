@@ -30,7 +30,12 @@ std::string CssColour(int colour) {
 // more, so that a piece fits a pipe's usual 64 KiB buffer while the
 // reader still holds part of the one before.  A write that does not fit
 // waits for the reader half-way, and the two then take turns instead of
-// working at once (bench/RESULTS.md).
+// working at once (bench/RESULTS.md).  The HTML page goes in pieces of
+// exactly this size, eight whole pages of memory: a write that ends within
+// a page leaves it half full, the reader may take it before the next
+// write fills it, and the next write then needs a page more (with the
+// page's rows, a write cut at a row's end made the 30 MB bench file's
+// --html a quarter slower).
 constexpr std::size_t kPieceSize = 32 * 1024;
 
 void AppendHtmlGlyph(unsigned char byte, std::string& out) {
@@ -260,11 +265,62 @@ char* WriteAlikeCells(const HtmlGlyphTable& glyphs, unsigned char byte,
   return at;
 }
 
+// A row's cells before its tail, as pass one of HtmlRow leaves them: their
+// glyphs back to back, and where each run of one colours starts.  Left
+// uninitialised: made for every row, and only what pass one stores is read
+// (but for the bytes after the glyphs that a copy of 16 takes and the page
+// never keeps).
+struct RowRuns {
+  // A run's first cell and its first glyph's place in glyphs; one entry
+  // more holds the glyphs' end.
+  std::array<std::uint16_t, kMaxScreenColumns + 1> first_cell;
+  std::array<std::uint16_t, kMaxScreenColumns + 1> first_place;
+  std::size_t count;
+  // Room for a glyph of 6 bytes each stored 8 wide, and for a copy of 16
+  // from the last's place.
+  std::array<char, kMaxScreenColumns * 6 + 16> glyphs;
+};
+
+// Pass one: the glyphs of cells [0, to) and the runs' starts, with no
+// branch on a cell (a run's end is where a loop that branched on the
+// colours would guess wrong, some eight times a row): every cell's place
+// is stored as a run's start, and kept only when its colours change.
+void ReadRuns(const ScreenRow& row, std::size_t to, const HtmlGlyphTable& table,
+              RowRuns& runs) {
+  std::uint32_t previous = CellWord(row[0]) & kColourBits;
+  std::size_t count = 1;
+  std::size_t place = 0;
+  runs.first_cell[0] = 0;
+  runs.first_place[0] = 0;
+  for (std::size_t i = 0; i < to; ++i) {
+    const std::uint32_t colours = CellWord(row[i]) & kColourBits;
+    runs.first_cell[count] = static_cast<std::uint16_t>(i);
+    runs.first_place[count] = static_cast<std::uint16_t>(place);
+    count += colours != previous;
+    previous = colours;
+    const std::uint64_t glyph = table.packed[row[i].character];
+    std::memcpy(runs.glyphs.data() + place, &glyph, sizeof glyph);
+    place += HtmlGlyphTable::Size(glyph);
+  }
+  runs.first_place[count] = static_cast<std::uint16_t>(place);
+  runs.count = count;
+}
+
+// size bytes from from at at, 16 a copy: a run's glyphs are most often
+// fewer, so the loop's one test rarely guesses wrong.  Returns the end.
+char* CopyGlyphs(const char* from, std::size_t size, char* at) {
+  for (std::size_t done = 0; done < size; done += 16) {
+    std::memcpy(at + done, from + done, 16);
+  }
+  return at + size;
+}
+
 }  // namespace
 
 // A row as runs of spans whose classes name the colours ("f14 b0", and
 // "k" for blinking), ended by "\n", written straight at the page's end:
-// its room is there.
+// its room is there.  The cells before the row's tail of alike ones are
+// read in one pass, their runs written in a second.
 void DocumentWriter::HtmlRow(const ScreenRow& row) {
   const HtmlGlyphTable& glyphs = HtmlGlyphs();
   MakeHtmlRoom(HtmlRowRoom(columns_));
@@ -277,32 +333,27 @@ void DocumentWriter::HtmlRow(const ScreenRow& row) {
     html_end_ = static_cast<std::size_t>(at - html_.data());
     return;
   }
-  // The cells before the row's tail of alike ones go cell by cell.
   const std::size_t tail = AlikeTailStart(row, end);
+  RowRuns runs;
+  ReadRuns(row, tail, glyphs, runs);
   at = WriteSpanSwitch(row[0], SpanPlace::kRowStart, blink_, span_switches_,
                        span_start_sizes_, at);
-  std::uint32_t colour_word = CellWord(row[0]) & kColourBits;
-  std::size_t i = 0;
-  for (;;) {
-    // The cells while their colours stay, each compared as one word; each
-    // glyph stored 8 bytes wide, its spare bytes overwritten by what
-    // follows.
-    for (; i < tail && (CellWord(row[i]) & kColourBits) == colour_word; ++i) {
-      const std::uint64_t glyph = glyphs.packed[row[i].character];
-      std::memcpy(at, &glyph, sizeof glyph);
-      at += HtmlGlyphTable::Size(glyph);
+  for (std::size_t run = 0; run < runs.count; ++run) {
+    if (run > 0) {
+      at = WriteSpanSwitch(row[runs.first_cell[run]], SpanPlace::kAfterSpan,
+                           blink_, span_switches_, span_start_sizes_, at);
     }
-    // A span of new colours, or the tail in those of the run before it.
-    if ((CellWord(row[i]) & kColourBits) != colour_word) {
-      at = WriteSpanSwitch(row[i], SpanPlace::kAfterSpan, blink_,
-                           span_switches_, span_start_sizes_, at);
-      colour_word = CellWord(row[i]) & kColourBits;
-    }
-    if (i == tail) {
-      at = WriteAlikeCells(glyphs, row[i].character, end - tail, at);
-      break;
-    }
+    const std::size_t place = runs.first_place[run];
+    at = CopyGlyphs(runs.glyphs.data() + place,
+                    runs.first_place[run + 1] - place, at);
   }
+  // The tail, in the colours of the cell before it or a span of its own.
+  const Cell& before = row[tail == 0 ? 0 : tail - 1];
+  if ((CellWord(row[tail]) & kColourBits) != (CellWord(before) & kColourBits)) {
+    at = WriteSpanSwitch(row[tail], SpanPlace::kAfterSpan, blink_,
+                         span_switches_, span_start_sizes_, at);
+  }
+  at = WriteAlikeCells(glyphs, row[tail].character, end - tail, at);
   std::memcpy(at, kRowEnd.data(), kRowEnd.size());
   at += kRowEnd.size();
   html_end_ = static_cast<std::size_t>(at - html_.data());
@@ -414,7 +465,17 @@ void DocumentWriter::Row(const ReportedRow& row) {
   } else {
     AppendPlainRow(row.cells, piece_, std::min(columns_, row.drawn));
   }
-  if (piece_.size() >= kPieceSize || html_end_ >= kPieceSize) Flush();
+  if (html_end_ >= kPieceSize) WriteHtmlPiece();
+  if (piece_.size() >= kPieceSize) Flush();
+}
+
+// A piece of exactly kPieceSize bytes, the rest (less than a row) kept
+// for the next; a page start of more than two pieces goes whole.
+void DocumentWriter::WriteHtmlPiece() {
+  const std::size_t size = html_end_ >= 2 * kPieceSize ? html_end_ : kPieceSize;
+  write_(std::string_view(html_.data(), size));
+  std::memmove(html_.data(), html_.data() + size, html_end_ - size);
+  html_end_ -= size;
 }
 
 void DocumentWriter::Flush() {

@@ -48,6 +48,8 @@ class DocumentWriter {
   // Room for bytes more at the page's end, and html there.
   void MakeHtmlRoom(std::size_t bytes);
   void AppendHtml(std::string_view html);
+  // HTML: a piece handed on from a page at least a piece long.
+  void WriteHtmlPiece();
 
   DocumentFormat format_;
   BlinkShown blink_;

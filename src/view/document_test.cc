@@ -495,6 +495,28 @@ TEST(ViewHtmlRowCells, ColourChangeAtEveryCell) {
   });
 }
 
+// Runs of every length about the copies of 16 bytes a run's glyphs are
+// written in (glyphs of 1, 2, 3, 5 and 6 bytes: a run of 1 to 40 cells
+// takes 1 to 240 bytes), one after the other in colours that change, the
+// row's last cell apart so that most of the row is runs.
+TEST(ViewHtmlRowCells, RunsOfEveryLengthAboutTheCopyEdges) {
+  ExpectRowsAsCellByCell([](std::size_t columns) {
+    const std::vector<Attribute>& colours = RowColours();
+    std::vector<ScreenRow> rows;
+    for (const unsigned char byte : "a\x81\xCD&\""sv) {
+      for (std::size_t run = 1; run <= 40; ++run) {
+        ScreenRow row;
+        for (std::size_t i = 0; i < columns; ++i) {
+          row[i] = Cell{byte, colours[i / run % colours.size()]};
+        }
+        row[columns - 1].character = 'z';
+        rows.push_back(row);
+      }
+    }
+    return rows;
+  });
+}
+
 // The row's last cells alike, found eight at a time from its end: tails
 // of each length about those edges, in the colours of the run before them
 // or others, of glyphs of 1, 2, 3 and 5 bytes, after cells that differ
@@ -587,6 +609,44 @@ TEST(ViewHtmlPage, PiecesWhateverTheTitleAndFlushes) {
   for (const int flush_every : {1, 3, 1000}) {
     std::vector<std::size_t> flushed_sizes;
     EXPECT_TRUE(page(flush_every, flushed_sizes) == whole) << flush_every;
+  }
+}
+
+// The page's pieces between its first and its last are of exactly 32 KiB
+// (whole pages of memory for the pipe), whatever row a piece's end cuts,
+// after a page start shorter than a piece, of one to two pieces, or longer
+// (handed on whole); the rows in them are as written cell by cell.
+TEST(ViewHtmlPage, PiecesOfExactly32KiB) {
+  std::vector<ScreenRow> rows;
+  std::string expected;
+  for (int n = 0; n < 3000; ++n) {
+    ScreenRow row;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      row[i] = Cell{static_cast<unsigned char>(n * 7 + i / 3),
+                    RowColours()[(i / (n % 5 + 1)) % RowColours().size()]};
+    }
+    rows.push_back(row);
+    expected += ExpectedRow(row, BlinkShown::kBlinking);
+  }
+  for (const std::size_t title : {0, 8'000, 30'000}) {
+    std::vector<std::size_t> sizes;
+    std::string out;
+    DocumentWriter writer(DocumentFormat::kHtml, BlinkShown::kBlinking,
+                          std::string(title, '&'), {},
+                          [&](std::string_view piece) {
+                            sizes.push_back(piece.size());
+                            out += piece;
+                          });
+    for (const ScreenRow& row : rows) writer.Row(row);
+    writer.End();
+    ASSERT_GT(sizes.size(), 20u) << title;
+    if (title == 30'000) EXPECT_GT(sizes.front(), title * 5);
+    if (title != 30'000) EXPECT_EQ(sizes.front(), 32u * 1024) << title;
+    for (std::size_t n = 1; n + 1 < sizes.size(); ++n) {
+      EXPECT_EQ(sizes[n], 32u * 1024) << title << " piece " << n;
+    }
+    EXPECT_NE(out.find("<pre>\n" + expected + "</pre>\n"), std::string::npos)
+        << title;
   }
 }
 
