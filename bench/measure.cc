@@ -3,11 +3,11 @@
 //   measure RESULT COMMAND [ARG...]
 //   measure --drain RESULT COMMAND [ARG...]
 //
-// writes "SECONDS PEAK-RSS-KIB USER-SECONDS" to the file RESULT and exits with the
-// command's status.  The peak RSS that wait4 reports includes the image
-// the child was forked from, so the fork has to come from a small process
-// like this one rather than from the Python interpreter that drives the
-// bench (whose 20 MB would be every command's floor).
+// writes "SECONDS PEAK-RSS-KIB USER-SECONDS" to the file RESULT and exits with
+// the command's status.  The peak RSS that wait4 reports includes the image the
+// child was forked from, so the fork has to come from a small process like this
+// one rather than from the Python interpreter that drives the bench (whose 20
+// MB would be every command's floor).
 //
 // With --drain the command's stdout and stderr are a pipe that this
 // process empties itself, 1 MiB a read, and RESULT gets a fourth number:

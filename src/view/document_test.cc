@@ -640,8 +640,11 @@ TEST(ViewHtmlPage, PiecesOfExactly32KiB) {
     for (const ScreenRow& row : rows) writer.Row(row);
     writer.End();
     ASSERT_GT(sizes.size(), 20u) << title;
-    if (title == 30'000) EXPECT_GT(sizes.front(), title * 5);
-    if (title != 30'000) EXPECT_EQ(sizes.front(), 32u * 1024) << title;
+    if (title == 30'000) {
+      EXPECT_GT(sizes.front(), title * 5);
+    } else {
+      EXPECT_EQ(sizes.front(), 32u * 1024) << title;
+    }
     for (std::size_t n = 1; n + 1 < sizes.size(); ++n) {
       EXPECT_EQ(sizes[n], 32u * 1024) << title << " piece " << n;
     }
