@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/events_only.h"
@@ -236,6 +238,25 @@ std::vector<std::string> FindingsBy(std::string_view file, CodeDialect dialect,
   return found;
 }
 
+// The fast path's findings are the events' in every dialect, screen width
+// and block size given; thing names the case in a failure.
+void ExpectFastAsEvents(const std::string& file, std::string_view thing,
+                        std::initializer_list<CodeDialect> dialects,
+                        std::initializer_list<int> widths,
+                        std::initializer_list<std::size_t> blocks) {
+  for (const CodeDialect dialect : dialects) {
+    for (const int columns : widths) {
+      for (const std::size_t block : blocks) {
+        EXPECT_EQ(FindingsBy(file, dialect, columns, CheckPath::kFast, block),
+                  FindingsBy(file, dialect, columns, CheckPath::kEvents, block))
+            << "dialect " << static_cast<int>(dialect) << " columns " << columns
+            << " blocks of " << block << ": "
+            << ::testing::PrintToString(std::string(thing));
+      }
+    }
+  }
+}
+
 TEST(DisplayCheckerGroundText, SameFindingsAtEveryEdgeAndSplit) {
   const std::string things[] = {
       "@X1F", "@x1F", "@X1f",  "@X",  "@X1",  "@cls@", "@CLS@",      "@Pause@",
@@ -248,24 +269,15 @@ TEST(DisplayCheckerGroundText, SameFindingsAtEveryEdgeAndSplit) {
               "@X0Eword@X0B@mOrEoN" + thing + "@x0e" +
               std::string(60 + offset, 'w') + "\r\n";
     }
-    for (const CodeDialect dialect :
-         {CodeDialect::kPelgar, CodeDialect::kPipe, CodeDialect::kCtrlA}) {
-      for (const int columns : {80, 7, 1}) {
-        // Blocks of 1 to 17 bytes, and the whole file: a block edge at
-        // every offset of a word (a block's edge cuts a text event too, so
-        // both paths get the same blocks).
-        for (const std::size_t block :
-             {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-              static_cast<int>(file.size())}) {
-          EXPECT_EQ(
-              FindingsBy(file, dialect, columns, CheckPath::kFast, block),
-              FindingsBy(file, dialect, columns, CheckPath::kEvents, block))
-              << "dialect " << static_cast<int>(dialect) << " columns "
-              << columns << " blocks of " << block << ": "
-              << ::testing::PrintToString(thing);
-        }
-      }
-    }
+    // Blocks of 1 to 17 bytes, and the whole file: a block edge at every
+    // offset of a word (a block's edge cuts a text event too, so both
+    // paths get the same blocks).
+    ExpectFastAsEvents(
+        file, thing,
+        {CodeDialect::kPelgar, CodeDialect::kPipe, CodeDialect::kCtrlA},
+        {80, 7, 1},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+         file.size()});
   }
 }
 
@@ -313,22 +325,13 @@ TEST(DisplayCheckerGroundText, SamePlacesAfterLineEndsTaken) {
       for (const std::string& line : lines) file += line + "\r\n";
     }
     file += full;
-    for (const CodeDialect dialect :
-         {CodeDialect::kPelgar, CodeDialect::kWildcat, CodeDialect::kTelegard,
-          CodeDialect::kPipe, CodeDialect::kCtrlA, CodeDialect::kWwiv}) {
-      for (const int columns : {80, 79, 81, 40}) {
-        for (const std::size_t block :
-             {1, 2, 3, 5, 7, 8, 9, 11, 13, 16, 17, 64, 95, 96, 97, 4096,
-              static_cast<int>(file.size())}) {
-          EXPECT_EQ(
-              FindingsBy(file, dialect, columns, CheckPath::kFast, block),
-              FindingsBy(file, dialect, columns, CheckPath::kEvents, block))
-              << "dialect " << static_cast<int>(dialect) << " columns "
-              << columns << " blocks of " << block << ": "
-              << ::testing::PrintToString(thing);
-        }
-      }
-    }
+    ExpectFastAsEvents(
+        file, thing,
+        {CodeDialect::kPelgar, CodeDialect::kWildcat, CodeDialect::kTelegard,
+         CodeDialect::kPipe, CodeDialect::kCtrlA, CodeDialect::kWwiv},
+        {80, 79, 81, 40},
+        {1, 2, 3, 5, 7, 8, 9, 11, 13, 16, 17, 64, 95, 96, 97, 4096,
+         file.size()});
   }
 }
 
