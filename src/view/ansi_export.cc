@@ -183,23 +183,11 @@ void AnsiExporter::ReportLoss(const DisplayEvent& event) const {
 }
 
 void AnsiExporter::OnEvent(const DisplayEvent& event) {
-  const bool lowest_was_row = std::exchange(lowest_is_bottom_row_, false);
   if (event.kind == DisplayEventKind::kLineEnd) {
-    // The event of every line, as below: it loses nothing, and always
-    // writes.  The renderer's line end reads none of its graphics: the
-    // colours it is owed can wait.
-    PayOwed(Owed::kLineEnd);
-    LineEnd(event.line_end);
-    if (lowest_was_row && event.line_end != LineEndForm::kLoneCr &&
-        screen_.CursorRow() == kScreenRows) {
-      OweLineEnd();
-    } else {
-      renderer_.OnEvent(event);
-    }
-    column_ = 0;
-    if (made_ >= kPieceSize) Flush();
+    LineEndEvent(event);
     return;
   }
+  lowest_is_bottom_row_ = false;
   PayOwed(Owed::kAll);
   ReportLoss(event);
   const std::size_t before = made_;
@@ -246,6 +234,44 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   if (!rendered) renderer_.OnEvent(event);
   column_ = 0;
   if (made_ >= kPieceSize) Flush();
+}
+
+// The event of every line: it loses nothing, and always writes.  The
+// renderer's line end reads none of its graphics: the colours it is owed
+// can wait.
+void AnsiExporter::LineEndEvent(const DisplayEvent& event) {
+  const bool lowest_was_row = std::exchange(lowest_is_bottom_row_, false);
+  PayOwed(Owed::kLineEnd);
+  LineEnd(event.line_end);
+  if (lowest_was_row && event.line_end != LineEndForm::kLoneCr &&
+      screen_.CursorRow() == kScreenRows) {
+    OweLineEnd();
+  } else {
+    renderer_.OnEvent(event);
+  }
+  column_ = 0;
+  if (made_ >= kPieceSize) Flush();
+}
+
+// TakeGroundText's takes, and each CR LF pair between them as its kLineEnd
+// event (the exporter does at a line end nothing but what LineEndEvent
+// does, and its renderer has no hook that pauses or stops): the lines of a
+// newsletter one after another with no event from the lexer.
+GroundTaken AnsiExporter::TakeGroundLines(const GroundText& ground) {
+  const std::string_view bytes = ground.bytes;
+  GroundTaken taken;
+  taken.bytes = TakeGroundText(ground);
+  while (taken.bytes + 1 < bytes.size() && bytes[taken.bytes] == '\r' &&
+         bytes[taken.bytes + 1] == '\n') {
+    LineEndEvent(line_end_event_);  // kCrLf, as the lexer's event
+    taken.bytes += 2;
+    ++taken.line_ends;
+    taken.line_start = taken.bytes;
+    if (taken.bytes == bytes.size()) break;
+    taken.bytes += TakeGroundText(
+        {bytes.substr(taken.bytes), ground.dialect, ground.code_start});
+  }
+  return taken;
 }
 
 void AnsiExporter::Text(std::string_view bytes, Attribute colours,

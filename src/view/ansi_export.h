@@ -56,6 +56,8 @@ class AnsiExporter : public DisplayEventSink {
   // Runs of text and pelgar's "@Xbf" codes, written as their events would
   // be.
   std::size_t TakeGroundText(const GroundText& ground) override;
+  // As TakeGroundText, and the CR LF pairs between its takes.
+  GroundTaken TakeGroundLines(const GroundText& ground) override;
   bool TakesGroundText() const override { return true; }
   // Hands on what is made so far.
   void Flush();
@@ -81,6 +83,8 @@ class AnsiExporter : public DisplayEventSink {
   void Control(unsigned char byte);
   void Csi(const DisplayEvent& event);
   void LineEnd(LineEndForm form);
+  // What a kLineEnd event does.
+  void LineEndEvent(const DisplayEvent& event);
   void Sequence(std::string_view body);
   void BlackBeforeLineEnd();
   void Separate();

@@ -458,6 +458,39 @@ TEST(AnsiExportFastPath, LineEndsOnTheBottomRowAsTheirEvents) {
   }
 }
 
+TEST(AnsiExportFastPath, LineEndsTakenWithTheirLinesAsTheirEvents) {
+  // The take goes on across CR LF pairs: each must do what its event does
+  // (rows counted, the line end owed on the bottom row), whatever stands
+  // before it, after it, and wherever the block is cut (every cut, so a
+  // pair split between two blocks too).
+  const std::vector<std::string> befores = {"@X1E",
+                                            "a@X4F",
+                                            std::string(79, 'a'),
+                                            std::string(80, 'a'),
+                                            std::string(81, 'a'),
+                                            "",
+                                            "\r\n\r\n",
+                                            "\r",
+                                            "\n",
+                                            "\n\r",
+                                            "\x1b[2C",
+                                            "@X",
+                                            "b@"};
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (const std::string& before : befores) {
+      // On the top rows, and on row 25 where each line end scrolls.
+      for (const int lines_first : {0, 23, 24, 26}) {
+        std::string file;
+        for (int line = 0; line < lines_first; ++line) file += "@X07l\r\n";
+        file += "x" + before + "\r\n" + before + "\r\n\r\n@X1Ey" + before;
+        ExpectSameAtEveryCut(file, form,
+                             ::testing::PrintToString(before) + " after " +
+                                 std::to_string(lines_first) + " lines");
+      }
+    }
+  }
+}
+
 TEST(AnsiExportFastPath, AStreamOfManyPieces) {
   // The take hands a piece on after 32 KiB of stream, wherever that
   // falls among its texts and colour changes.
