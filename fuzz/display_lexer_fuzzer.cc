@@ -80,13 +80,7 @@ std::vector<std::string> Lex(std::string_view file,
                              const std::vector<std::size_t>& cuts) {
   quillpod::DisplayLexer lexer;
   Recorder recorder;
-  std::size_t at = 0;
-  for (std::size_t cut : cuts) {
-    if (cut < at || cut > file.size()) continue;
-    lexer.Feed(file.substr(at, cut - at), recorder);
-    at = cut;
-  }
-  lexer.Feed(file.substr(at), recorder);
+  quillpod::testing::FeedInCuts(lexer, file, cuts, recorder);
   if (!lexer.Ended()) lexer.Finish(recorder);
   return recorder.events;
 }
@@ -117,13 +111,7 @@ Rendered Render(std::string_view file, const std::vector<std::size_t>& cuts,
   quillpod::DisplayEventSink& sink =
       fast ? static_cast<quillpod::DisplayEventSink&>(renderer) : events;
   quillpod::DisplayLexer lexer;
-  std::size_t at = 0;
-  for (std::size_t cut : cuts) {
-    if (cut < at || cut > file.size()) continue;
-    lexer.Feed(file.substr(at, cut - at), sink);
-    at = cut;
-  }
-  lexer.Feed(file.substr(at), sink);
+  quillpod::testing::FeedInCuts(lexer, file, cuts, sink);
   rendered.line = lexer.Line();
   rendered.column = lexer.Column();
   if (!lexer.Ended()) lexer.Finish(sink);
@@ -194,13 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     quillpod::DisplayEventSink& sink =
         fast ? static_cast<quillpod::DisplayEventSink&>(checker) : events;
     quillpod::DisplayLexer lexer(dialect);
-    std::size_t from = 0;
-    for (std::size_t cut : at) {
-      if (cut < from || cut > file.size()) continue;
-      lexer.Feed(file.substr(from, cut - from), sink);
-      from = cut;
-    }
-    lexer.Feed(file.substr(from), sink);
+    quillpod::testing::FeedInCuts(lexer, file, at, sink);
     if (!lexer.Ended()) lexer.Finish(sink);
     // A record of the wrong size: a finding where the display ends.
     quillpod::SauceRecord sauce;

@@ -349,14 +349,7 @@ Written Write(std::string_view file, CodeDialect from, CodeDialect to,
   EventsOnly events(writer);
   DisplayEventSink& sink =
       path == Path::kTake ? static_cast<DisplayEventSink&>(writer) : events;
-  std::size_t at = 0;
-  for (std::size_t cut : cuts) {
-    cut = std::min(cut, file.size());
-    if (cut < at) continue;
-    lexer.Feed(file.substr(at, cut - at), sink);
-    at = cut;
-  }
-  lexer.Feed(file.substr(at), sink);
+  testing::FeedInCuts(lexer, file, cuts, sink);
   if (!lexer.Ended()) lexer.Finish(sink);
   writer.Finish();
   written.counted = writer.LossesCounted();

@@ -888,14 +888,7 @@ Rendering Render(std::string_view file, CodeDialect dialect, int columns,
   EventsOnly events(renderer);
   DisplayEventSink& sink =
       path == Path::kFast ? static_cast<DisplayEventSink&>(renderer) : events;
-  std::size_t at = 0;
-  for (std::size_t cut : cuts) {
-    cut = std::min(cut, file.size());
-    if (cut < at) continue;
-    lexer.Feed(file.substr(at, cut - at), sink);
-    at = cut;
-  }
-  lexer.Feed(file.substr(at), sink);
+  testing::FeedInCuts(lexer, file, cuts, sink);
   rendering.line = lexer.Line();
   rendering.column = lexer.Column();
   if (!lexer.Ended()) lexer.Finish(sink);

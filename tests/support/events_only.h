@@ -3,6 +3,10 @@
 // event path that a sink's fast path (TakeGroundText) must match.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 #include "display/display_lexer.h"
 
 namespace quillpod::testing {
@@ -15,5 +19,20 @@ class EventsOnly : public DisplayEventSink {
  private:
   DisplayEventSink& to_;
 };
+
+// Feeds file to lexer in the blocks that cuts (offsets, rising) make, and
+// the rest after the last; a cut behind the one before or past the end is
+// passed over.  The lexer is not finished, so its place can be read first.
+inline void FeedInCuts(DisplayLexer& lexer, std::string_view file,
+                       const std::vector<std::size_t>& cuts,
+                       DisplayEventSink& sink) {
+  std::size_t at = 0;
+  for (const std::size_t cut : cuts) {
+    if (cut < at || cut > file.size()) continue;
+    lexer.Feed(file.substr(at, cut - at), sink);
+    at = cut;
+  }
+  lexer.Feed(file.substr(at), sink);
+}
 
 }  // namespace quillpod::testing
