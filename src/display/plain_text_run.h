@@ -67,33 +67,12 @@ constexpr std::size_t PlainTextInWord(std::uint64_t word, unsigned char start) {
   return static_cast<std::size_t>(std::countr_zero(special)) / 8;
 }
 
-// Where the run of plain text that starts at block[from] ends: the first
-// byte at or after from that is not plain text, or block.size().  Eight
-// bytes at a time where the byte order allows (a word of text between two
-// colour codes is a few bytes, and a byte-by-byte loop mispredicts its end
-// every time).
-inline std::size_t PlainTextEnd(std::string_view block, std::size_t from,
-                                unsigned char start) {
-  std::size_t end = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end + 8 <= block.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, block.data() + end, sizeof word);
-      const std::uint64_t special =
-          (ControlsOf(word) | BytesEqualTo(word, start)) & kHighBits;
-      if (special != 0) return end + std::countr_zero(special) / 8;
-      end += 8;
-    }
-  }
-  while (end < block.size() &&
-         IsPlainText(static_cast<unsigned char>(block[end]), start)) {
-    ++end;
-  }
-  return end;
-}
-
-// As PlainTextEnd, stopping at the byte other too (the code start byte of
-// a dialect written, for the dialect writer's take).
+// Where the run of plain text that starts at block[from] ends, stopping at
+// the byte other too (the code start byte of a dialect written, for the
+// dialect writer's take): the first byte at or after from that is not plain
+// text or is other, or block.size().  Eight bytes at a time where the byte
+// order allows (a word of text between two colour codes is a few bytes,
+// and a byte-by-byte loop mispredicts its end every time).
 inline std::size_t PlainTextEnd(std::string_view block, std::size_t from,
                                 unsigned char start, unsigned char other) {
   std::size_t end = from;
@@ -115,6 +94,13 @@ inline std::size_t PlainTextEnd(std::string_view block, std::size_t from,
     ++end;
   }
   return end;
+}
+
+// As above, with no other byte: other is start itself, which the compiler
+// then tests once.
+inline std::size_t PlainTextEnd(std::string_view block, std::size_t from,
+                                unsigned char start) {
+  return PlainTextEnd(block, from, start, start);
 }
 
 }  // namespace quillpod
