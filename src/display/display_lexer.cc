@@ -312,7 +312,7 @@ inline void DisplayLexer::CsiDigit(unsigned char digit) {
   }
   if (csi_.too_many_parameters) return;
   int& value = csi_.parameters[static_cast<std::size_t>(csi_.count - 1)];
-  value = std::min(kMaxCsiValue, std::max(value, 0) * 10 + (digit - '0'));
+  value = CsiValueAfter(value, digit);
 }
 
 // ";" (or ":") ends a parameter, given or left out, and starts the next.

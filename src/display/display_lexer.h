@@ -6,6 +6,7 @@
 // however long the file and however hostile its bytes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -56,6 +57,10 @@ enum class SequenceEnd {
 inline constexpr int kMaxCsiParameters = 16;
 // Larger values mean nothing on an 80x25 screen; they stay at this.
 inline constexpr int kMaxCsiValue = 9999;
+// A parameter's value (left out: 0) with one more decimal digit, held.
+constexpr int CsiValueAfter(int value, unsigned char digit) {
+  return std::min(kMaxCsiValue, std::max(value, 0) * 10 + (digit - '0'));
+}
 
 struct CsiSequence {
   std::array<int, kMaxCsiParameters> parameters{};  // -1: left out

@@ -122,11 +122,7 @@ DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
       graphics_(GraphicsOf(screen.Colours())) {}
 
 void DisplayRenderer::OnEvent(const DisplayEvent& event) {
-  if (stopped_) return;
-  if (hooks_.break_pending && hooks_.break_pending()) {
-    stopped_ = true;
-    return;
-  }
+  if (stopped_ || BreakPending()) return;
   switch (event.kind) {
     case DisplayEventKind::kText:
       Text(event.text);
@@ -281,7 +277,7 @@ void DisplayRenderer::ForwardBy(std::string_view csi) {
   if (csi[2] >= '0' && csi[2] <= '9') {
     n = 0;
     for (std::size_t k = 2; csi[k] >= '0' && csi[k] <= '9'; ++k) {
-      n = std::min(kMaxCsiValue, n * 10 + (csi[k] - '0'));
+      n = CsiValueAfter(n, static_cast<unsigned char>(csi[k]));
     }
   }
   screen_.MoveCursor(screen_.CursorRow(),
@@ -297,7 +293,7 @@ void DisplayRenderer::Text(std::string_view bytes) {
   if (!more_ &&
       bytes.size() < static_cast<std::size_t>(screen_.Columns() -
                                               screen_.CursorColumn())) {
-    lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
+    DrawnInRow();
     screen_.Write(bytes);
     return;
   }
@@ -313,7 +309,7 @@ void DisplayRenderer::Text(std::string_view bytes) {
       // wrap, so nothing else about it differs from byte by byte.
       const std::size_t fits = std::min(
           bytes.size(), static_cast<std::size_t>(screen_.Columns() - column));
-      lowest_drawn_row_ = std::max(lowest_drawn_row_, screen_.CursorRow());
+      DrawnInRow();
       screen_.Write(bytes.substr(0, fits));
       bytes.remove_prefix(fits);
       continue;
