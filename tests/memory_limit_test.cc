@@ -87,6 +87,11 @@ TEST(MemoryLimitTest, RunningOutOfMemoryEndsInTheProgramsOwnWay) {
   constexpr int kFinishedInARow = 8;  // then memory is no longer short
   for (const Program& program : programs) {
     SCOPED_TRACE(program.name);
+    // What a run writes without a limit: a run that finishes under one
+    // (the viewer's output thread not started for want of room among
+    // them) writes the same.
+    const std::string whole =
+        RunLimited(board, program.binary, program.args, 1024 * 1024).output;
     // Coarse steps up to the first limit the program starts under, then
     // fine ones from a little below it.
     long start = 1024;
@@ -102,6 +107,9 @@ TEST(MemoryLimitTest, RunningOutOfMemoryEndsInTheProgramsOwnWay) {
       const ProcessResult run =
           RunLimited(board, program.binary, program.args, kb);
       const bool finished = run.exit_code == 0;
+      if (finished) {
+        EXPECT_TRUE(run.output == whole) << "under " << kb << " KB";
+      }
       finished_in_a_row = finished ? finished_in_a_row + 1 : 0;
       if (finished || LoaderFailed(run)) continue;
       EXPECT_TRUE(program.ran_out(board, run))

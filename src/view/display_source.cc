@@ -141,6 +141,9 @@ StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
       head_at += static_cast<std::size_t>(n);
     } else {
       // A regular file never waits; a pipe's read must return on a break.
+      if (!source.regular && source.before_waiting != nullptr) {
+        source.before_waiting();
+      }
       n = host::ReadFile(source.fd, block.data(), want);
     }
     if (n == -EINTR) continue;  // a break: stop() says so above

@@ -29,6 +29,9 @@ struct DisplaySource {
   std::size_t most_per_read = SIZE_MAX;
   // A file in UTF-8: its text converted to code page 437 on the way.
   Utf8Display* utf8 = nullptr;
+  // Called before each read that may wait (of a pipe, a FIFO, a
+  // terminal): what was made so far goes out first.
+  void (*before_waiting)() = nullptr;
 };
 
 struct OpenedSource {

@@ -16,6 +16,7 @@
 
 #include "console/console_device.h"
 #include "display/display_renderer.h"
+#include "host/background_output.h"
 #include "host/break_signals.h"
 #include "host/clock.h"
 #include "host/full_write.h"
@@ -39,9 +40,18 @@ struct OutputFailure {
   int error;
 };
 
+// The documents, exports and conversions on stdout, written by a thread of
+// their own (RunView's, for its run).
+host::BackgroundOutput* g_output = nullptr;
+
 // For messages and the terminal: a stdout or stderr that cannot be written
-// changes nothing.
-void WriteBestEffort(int fd, std::string_view bytes) { WriteAll(fd, bytes); }
+// changes nothing.  What is queued for stdout goes first, so that the two
+// come out in the order they were made (a message after the output it
+// follows, on a terminal or in one file).
+void WriteBestEffort(int fd, std::string_view bytes) {
+  if (g_output != nullptr) g_output->Drain();
+  WriteAll(fd, bytes);
+}
 
 void Complain(std::string_view message) {
   WriteBestEffort(2, "quillpod-view: " + std::string(message) + "\n");
@@ -49,7 +59,15 @@ void Complain(std::string_view message) {
 
 // For a document or a stream: every byte must arrive.
 void WriteOutput(std::string_view piece) {
-  if (const int error = WriteAll(1, piece)) throw OutputFailure{error};
+  const int error = g_output != nullptr ? g_output->Write(piece)
+                                        : WriteAll(STDOUT_FILENO, piece);
+  if (error != 0) throw OutputFailure{error};
+}
+
+// The output written to its last byte, before the run says how it ended.
+void DrainOutput() {
+  if (g_output == nullptr) return;
+  if (const int error = g_output->Drain()) throw OutputFailure{error};
 }
 
 // --ice: blinking cells as bright backgrounds.
@@ -94,15 +112,19 @@ int RunMode(DisplaySource& source, const ViewMode& mode) {
         [&] { return mode.stopped() || BreakRequested(); }, mode.after_block);
     if (stream.end == StreamEnd::kStopped || mode.stopped()) {
       mode.cut_short();
+      DrainOutput();
       return kViewBroken;
     }
     if (stream.end == StreamEnd::kReadError) {
       mode.cut_short();
+      DrainOutput();
       Complain("cannot read " + mode.read_subject + ": " +
                std::strerror(stream.error));
       return mode.read_failed;
     }
-    return mode.finish(stream, lexer);
+    const int status = mode.finish(stream, lexer);
+    DrainOutput();
+    return status;
   } catch (const OutputFailure& failure) {
     Complain(std::string("cannot write standard output: ") +
              std::strerror(failure.error));
@@ -425,6 +447,7 @@ int ConvertFile(DisplaySource& source, const ViewCommand& command,
     const StreamResult stream =
         ConvertDisplay(source, Conversion{dialect, *command.to}, WriteOutput,
                        losses, BreakRequested);
+    DrainOutput();
     if (stream.end == StreamEnd::kStopped) return kViewBroken;
     if (stream.end == StreamEnd::kReadError) {
       Complain(std::string("cannot read the file: ") +
@@ -513,6 +536,24 @@ int PrepareArt(const ViewCommand& command, NewSauce& sauce) {
   return kViewFinished;
 }
 
+// The file opened and run as the command asks, then closed.
+int RunOpened(const ViewCommand& command, NewSauce& sauce) {
+  OpenedSource opened = OpenDisplaySource(command.file);
+  if (opened.error) {
+    if (BreakRequested()) return kViewBroken;
+    Complain("cannot read " + ShownName(command.file) + ": " +
+             std::strerror(*opened.error));
+    return command.action == ViewCommand::Action::kCheck ? kCheckTrouble
+                                                         : kViewFailed;
+  }
+  opened.source.before_waiting = [] {
+    if (g_output != nullptr) g_output->Push();
+  };
+  const int status = RunConverted(opened.source, command, sauce);
+  CloseDisplaySource(opened.source);
+  return status;
+}
+
 }  // namespace
 
 int RunView(const ViewCommand& command) {
@@ -528,16 +569,10 @@ int RunView(const ViewCommand& command) {
       return status;
     }
   }
-  OpenedSource opened = OpenDisplaySource(command.file);
-  if (opened.error) {
-    if (BreakRequested()) return kViewBroken;
-    Complain("cannot read " + ShownName(command.file) + ": " +
-             std::strerror(*opened.error));
-    return command.action == ViewCommand::Action::kCheck ? kCheckTrouble
-                                                         : kViewFailed;
-  }
-  const int status = RunConverted(opened.source, command, sauce);
-  CloseDisplaySource(opened.source);
+  host::BackgroundOutput output(STDOUT_FILENO);
+  g_output = &output;
+  const int status = RunOpened(command, sauce);
+  g_output = nullptr;
   return status;
 }
 
