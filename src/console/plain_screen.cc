@@ -173,6 +173,52 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   out.append(text.data(), static_cast<std::size_t>(at - text.data()));
 }
 
+void CellCharacters(const Cell* cells, std::size_t count, char* characters) {
+  static_assert(offsetof(Cell, character) == 0);
+  std::size_t i = 0;
+#ifdef QUILLPOD_CELL_VECTORS
+  // Eight at a time where a cell's character is its word's low byte.
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= count; i += 8) {
+      FourCells low;
+      FourCells high;
+      std::memcpy(&low, cells + i, sizeof low);
+      std::memcpy(&high, cells + i + 4, sizeof high);
+      const auto halves =
+          __builtin_shufflevector(reinterpret_cast<EightHalves>(low & 0xFF),
+                                  reinterpret_cast<EightHalves>(high & 0xFF), 0,
+                                  2, 4, 6, 8, 10, 12, 14);
+      const EightBytes bytes = __builtin_convertvector(halves, EightBytes);
+      std::memcpy(characters + i, &bytes, sizeof bytes);
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    characters[i] = static_cast<char>(cells[i].character);
+  }
+}
+
+char* WritePlainLine(std::string_view characters, char* out) {
+  const GlyphTable& table = Glyphs();
+  std::size_t end = characters.size();
+  // Trailing spaces eight at a time (most of a short line's row), then
+  // one by one for the other blank glyphs.
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
+  while (end >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, characters.data() + end - 8, sizeof word);
+    if (word != kEightSpaces) break;
+    end -= 8;
+  }
+  while (end > 0 &&
+         table.blank[static_cast<unsigned char>(characters[end - 1])]) {
+    --end;
+  }
+  out = WriteGlyphs(characters.substr(0, end), out);
+  *out++ = '\n';
+  return out;
+}
+
 char* WriteGlyphs(std::string_view bytes, char* out) {
   const GlyphTable& table = Glyphs();
   std::size_t i = 0;

@@ -14,6 +14,15 @@ namespace quillpod {
 void AppendPlainRow(const ScreenRow& row, std::string& out,
                     int columns = kScreenColumns);
 
+// The characters of count cells, one code page 437 byte each, at
+// characters.
+void CellCharacters(const Cell* cells, std::size_t count, char* characters);
+
+// A row given by its characters alone, as AppendPlainRow makes it: its
+// glyphs up to the last that is not blank, then "\n", at out, which has
+// GlyphsRoom(characters.size()) + 1 bytes of room; where the text ends.
+char* WritePlainLine(std::string_view characters, char* out);
+
 // Code page 437 bytes as their UTF-8 glyphs, appended to out: runs of
 // printable ASCII eight bytes a store, the rest from a packed table.
 void AppendGlyphs(std::string_view bytes, std::string& out);

@@ -127,6 +127,44 @@ TEST(AppendPlainRow, TrimsBlanksOfAnyColourUpToTheLastCharacter) {
   }
 }
 
+// A row handed on as its characters alone (CellCharacters, eight cells at
+// a time) makes the text its cells make: every byte value at every place
+// of the first 18, after text and among blanks (0x00, 0x20, 0xFF) of
+// every colour, in rows cut at every width about eight cells' edges.
+TEST(WritePlainLine, TheRowsCharactersMakeTheTextOfItsCells) {
+  std::vector<ScreenRow> rows;
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t at = 0; at < 18; ++at) {
+      for (const bool among_blanks : {false, true}) {
+        ScreenRow row;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+          const unsigned char blanks[] = {' ', 0x00, 0xFF};
+          row[i].character = among_blanks
+                                 ? blanks[i % 3]
+                                 : static_cast<unsigned char>('a' + i % 26);
+          row[i].colours.foreground = static_cast<std::uint8_t>(i % 16);
+          row[i].colours.background = static_cast<std::uint8_t>(i % 8);
+        }
+        row[at].character = static_cast<unsigned char>(byte);
+        rows.push_back(row);
+      }
+    }
+  }
+  for (const ScreenRow& row : rows) {
+    for (const int columns : {255, 80, 24, 17, 16, 15, 9, 8, 7, 1, 0}) {
+      std::string expected;
+      AppendPlainRow(row, expected, columns);
+      const auto count = static_cast<std::size_t>(columns);
+      std::string characters(count, '?');
+      CellCharacters(row.data(), count, characters.data());
+      std::string out(GlyphsRoom(count) + 1, '#');
+      out.resize(static_cast<std::size_t>(
+          WritePlainLine(characters, out.data()) - out.data()));
+      ASSERT_EQ(out, expected) << columns << " columns";
+    }
+  }
+}
+
 TEST(PlainScreenText, BlankScreenIsNoText) {
   EXPECT_EQ(PlainScreenText(ScreenModel()), "");
 }

@@ -44,6 +44,7 @@ struct OutputQueue {
   std::condition_variable work;  // a piece queued, or the end
   std::condition_variable room;  // a piece written
   std::array<std::string, kSlots> slots;
+  std::array<OutputEncoder, kSlots> encoders{};  // none: written as it is
   std::size_t first = 0;
   std::size_t queued = 0;
   // Bytes written so far, counted as each write returns: the progress a
@@ -62,13 +63,20 @@ constexpr std::chrono::milliseconds kBreakCheck{100};
 // for and nothing is left.  After a failure the pieces are dropped.
 void WriteQueued(std::shared_ptr<OutputQueue> shared) {
   OutputQueue& queue = *shared;
+  std::string encoded;
   std::unique_lock lock(queue.mutex);
   for (;;) {
     queue.work.wait(lock, [&] { return queue.queued > 0 || queue.closing; });
     if (queue.queued == 0) return;
     std::string_view piece = queue.slots[queue.first];
+    const OutputEncoder encoder = queue.encoders[queue.first];
     const bool failed = queue.error != 0;
     lock.unlock();
+    if (encoder != nullptr && !failed) {
+      encoded.clear();
+      encoder(piece, encoded);
+      piece = encoded;
+    }
     int error = 0;
     while (!failed && error == 0 && !piece.empty()) {
       const std::size_t part = std::min(piece.size(), kWritten);
@@ -137,9 +145,16 @@ bool BackgroundOutput::Started() {
 }
 
 int BackgroundOutput::Write(std::string_view bytes) {
+  return Write(bytes, nullptr);
+}
+
+int BackgroundOutput::Write(std::string_view bytes, OutputEncoder encoder) {
   if (!Started()) {
-    if (queue_->error == 0) queue_->error = WriteAll(fd_, bytes);
-    return queue_->error;
+    if (queue_->error != 0) return queue_->error;
+    if (encoder == nullptr) return queue_->error = WriteAll(fd_, bytes);
+    std::string encoded;
+    encoder(bytes, encoded);
+    return queue_->error = WriteAll(fd_, encoded);
   }
   OutputQueue& queue = *queue_;
   std::unique_lock lock(queue.mutex);
@@ -152,6 +167,7 @@ int BackgroundOutput::Write(std::string_view bytes) {
   lock.unlock();
   slot.assign(bytes);
   lock.lock();
+  queue.encoders[(queue.first + queue.queued) % kSlots] = encoder;
   ++queue.queued;
   if (queue.queued >= kWakeAt) queue.work.notify_one();
   return 0;

@@ -5,12 +5,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 
 namespace quillpod::host {
 
 struct OutputQueue;
+
+// Makes a piece into the bytes written (appended to bytes): work that can
+// be done on the output's thread as well as on the program's.
+using OutputEncoder = void (*)(std::string_view piece, std::string& bytes);
 
 class BackgroundOutput {
  public:
@@ -28,6 +33,9 @@ class BackgroundOutput {
   // is written).  Waits while the queue is full, as a write to a full pipe
   // waits.
   int Write(std::string_view bytes);
+  // As Write, for a piece that encoder makes into the bytes written, on
+  // the thread.
+  int Write(std::string_view piece, OutputEncoder encoder);
   // What is queued goes out now, not once more has gathered: before the
   // program waits for its input.
   void Push();

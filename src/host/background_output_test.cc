@@ -180,9 +180,9 @@ TEST(BackgroundOutput, ABreakEndsAWaitOnAPipeNobodyReads) {
   }  // the destructor does not wait for the thread still blocked
   host::StopRetryingWhen(nullptr);
   g_break = false;
-  // The reader's end closed: the thread left behind fails and stops.
+  // The reader's end closed: the thread left behind fails and stops.  The
+  // write end stays open: nothing tells when that thread let go of it.
   ::close(ends[0]);
-  ::close(ends[1]);
   sigaction(SIGPIPE, &before, nullptr);
 }
 

@@ -38,6 +38,13 @@ std::string CssColour(int colour) {
 // --html a quarter slower).
 constexpr std::size_t kPieceSize = 32 * 1024;
 
+// PlainRows::kAsCharacters: each row a record of kRowRecord, its count of
+// cells (one byte: a row is at most 255 wide) and their characters; each
+// text (the SAUCE fields at the top) a record of kTextRecord, its size in
+// four bytes and the text.
+constexpr char kRowRecord = 'R';
+constexpr char kTextRecord = 'T';
+
 void AppendHtmlGlyph(unsigned char byte, std::string& out) {
   const char32_t glyph = Cp437Glyph(byte);
   switch (glyph) {
@@ -437,9 +444,10 @@ std::string_view HtmlPageEnd() {
 DocumentWriter::DocumentWriter(
     DocumentFormat format, BlinkShown blink, std::string_view title,
     const std::vector<std::pair<std::string, std::string>>& meta,
-    std::function<void(std::string_view)> write, int columns)
+    std::function<void(std::string_view)> write, int columns, PlainRows rows)
     : format_(format),
       blink_(blink),
+      rows_(rows),
       columns_(columns),
       write_(std::move(write)) {
   if (format_ == DocumentFormat::kHtml) {
@@ -453,8 +461,7 @@ DocumentWriter::DocumentWriter(
     }
   } else {
     for (const auto& [name, content] : meta) {
-      piece_ += Cp437ToScreenUtf8(name + ": " + content);
-      piece_ += '\n';
+      AppendPlainText(Cp437ToScreenUtf8(name + ": " + content) + '\n');
     }
   }
 }
@@ -462,11 +469,51 @@ DocumentWriter::DocumentWriter(
 void DocumentWriter::Row(const ReportedRow& row) {
   if (format_ == DocumentFormat::kHtml) {
     HtmlRow(row.cells);
-  } else {
+  } else if (rows_ == PlainRows::kAsText) {
     AppendPlainRow(row.cells, piece_, std::min(columns_, row.drawn));
+  } else {
+    const auto count = static_cast<std::size_t>(std::min(columns_, row.drawn));
+    std::array<char, 2 + kMaxScreenColumns> record;
+    record[0] = kRowRecord;
+    record[1] = static_cast<char>(count);
+    CellCharacters(row.cells.data(), count, record.data() + 2);
+    piece_.append(record.data(), 2 + count);
   }
   if (html_end_ >= kPieceSize) WriteHtmlPiece();
   if (piece_.size() >= kPieceSize) Flush();
+}
+
+void DocumentWriter::AppendPlainText(std::string_view text) {
+  if (rows_ == PlainRows::kAsCharacters) {
+    const auto size = static_cast<std::uint32_t>(text.size());
+    char start[1 + sizeof size] = {kTextRecord};
+    std::memcpy(start + 1, &size, sizeof size);
+    piece_.append(start, sizeof start);
+  }
+  piece_ += text;
+}
+
+void PlainTextOfRows(std::string_view piece, std::string& text) {
+  // Room for the most a piece can make (three bytes a glyph, a line end
+  // a row), made once, the text written straight into it.
+  const std::size_t start = text.size();
+  text.resize(start + GlyphsRoom(piece.size()) + 1);
+  char* out = text.data() + start;
+  std::size_t at = 0;
+  while (at < piece.size()) {
+    if (piece[at] == kTextRecord) {
+      std::uint32_t size = 0;
+      std::memcpy(&size, piece.data() + at + 1, sizeof size);
+      std::memcpy(out, piece.data() + at + 1 + sizeof size, size);
+      out += size;
+      at += 1 + sizeof size + size;
+      continue;
+    }
+    const auto count = static_cast<unsigned char>(piece[at + 1]);
+    out = WritePlainLine(piece.substr(at + 2, count), out);
+    at += 2 + std::size_t{count};
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
 }
 
 // A piece of exactly kPieceSize bytes, the rest (less than a row) kept

@@ -18,6 +18,15 @@ namespace quillpod {
 
 enum class DocumentFormat { kPlainText, kHtml };
 
+// How plain text's rows are handed on: as their text, or as their cells'
+// characters, which PlainTextOfRows makes into the same text (on the
+// output's thread, beside the rendering: host/background_output.h).
+enum class PlainRows { kAsText, kAsCharacters };
+
+// Of a piece that a DocumentWriter with PlainRows::kAsCharacters handed on: the
+// text that PlainRows::kAsText would have handed on, appended to text.
+void PlainTextOfRows(std::string_view piece, std::string& text);
+
 // The rows of a rendering made into a document and handed to write in
 // pieces of bounded size, so that a huge file never needs its whole
 // document in memory.
@@ -31,7 +40,8 @@ class DocumentWriter {
                  std::string_view title,
                  const std::vector<std::pair<std::string, std::string>>& meta,
                  std::function<void(std::string_view)> write,
-                 int columns = kScreenColumns);
+                 int columns = kScreenColumns,
+                 PlainRows rows = PlainRows::kAsText);
   // A row as the renderer reports it: plain text reads only the cells
   // that may be other than blanks, HTML all of them.
   void Row(const ReportedRow& row);
@@ -51,8 +61,12 @@ class DocumentWriter {
   // HTML: a piece handed on from a page at least a piece long.
   void WriteHtmlPiece();
 
+  // Plain text: a text as PlainRows has it.
+  void AppendPlainText(std::string_view text);
+
   DocumentFormat format_;
   BlinkShown blink_;
+  PlainRows rows_;
   int columns_;
   std::function<void(std::string_view)> write_;
   // Plain text: what is made so far.

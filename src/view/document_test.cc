@@ -22,8 +22,10 @@ using namespace std::string_view_literals;
 // Renders file whole, as the viewer does, and hands the document to write.
 void WriteDocument(std::string_view file, DocumentFormat format,
                    std::string_view title,
-                   const std::function<void(std::string_view)>& write) {
-  DocumentWriter writer(format, BlinkShown::kBlinking, title, {}, write);
+                   const std::function<void(std::string_view)>& write,
+                   PlainRows rows = PlainRows::kAsText) {
+  DocumentWriter writer(format, BlinkShown::kBlinking, title, {}, write,
+                        kScreenColumns, rows);
   DisplayHooks hooks;
   hooks.row = [&](const ReportedRow& row) { writer.Row(row); };
   ScreenModel screen;
@@ -42,8 +44,17 @@ std::string Document(std::string_view file, DocumentFormat format,
 std::string Html(std::string_view file) {
   return Document(file, DocumentFormat::kHtml);
 }
+// The plain text, the same whether the rows are handed on as text or as
+// characters.
 std::string Plain(std::string_view file) {
-  return Document(file, DocumentFormat::kPlainText);
+  const std::string text = Document(file, DocumentFormat::kPlainText);
+  std::string from_characters;
+  WriteDocument(
+      file, DocumentFormat::kPlainText, "T.BBS",
+      [&](std::string_view piece) { PlainTextOfRows(piece, from_characters); },
+      PlainRows::kAsCharacters);
+  EXPECT_EQ(from_characters, text);
+  return text;
 }
 
 std::string NumberedLines(int count, std::string_view line_end = "\r\n") {
@@ -124,6 +135,52 @@ TEST(ViewPlainDocument, DrawnCellsGiveTheTextOfTheWholeRow) {
     whole.End();
     EXPECT_EQ(drawn_cells, whole_rows) << columns;
     EXPECT_NE(drawn_cells.find("\nx\nyyyyyyyy"), std::string::npos);
+  }
+}
+
+// Rows handed on as their characters (for the output's thread) make the
+// text that rows handed on as text make, piece by piece: each piece holds
+// whole records, so the thread makes it into text alone.  With the SAUCE
+// fields at the top, rows of every width up to 255 and of each blank at
+// their ends, and enough of them for many pieces.
+TEST(ViewPlainDocument, RowsAsCharactersMakeTheSameText) {
+  const std::vector<std::pair<std::string, std::string>> meta = {
+      {"title", "Caf\x82 \xCD\xCD"}, {"author", ""}};
+  for (const int columns : {kScreenColumns, 255, 9}) {
+    std::string as_text;
+    std::string as_characters;
+    std::size_t pieces = 0;
+    DocumentWriter text(
+        DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", meta,
+        [&](std::string_view piece) { as_text += piece; }, columns,
+        PlainRows::kAsText);
+    DocumentWriter characters(
+        DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", meta,
+        [&](std::string_view piece) {
+          ++pieces;
+          PlainTextOfRows(piece, as_characters);
+        },
+        columns, PlainRows::kAsCharacters);
+    for (int n = 0; n < 3000; ++n) {
+      ScreenRow row;
+      const int drawn = n % (columns + 1);
+      for (int i = 0; i < drawn; ++i) {
+        const unsigned char ends[] = {' ', 0x00, 0xFF, 'x', 0xB0};
+        row[static_cast<std::size_t>(i)].character =
+            i + 3 > drawn ? ends[(n + i) % 5]
+                          : static_cast<unsigned char>(n * 7 + i);
+      }
+      text.Row(ReportedRow{row, drawn});
+      characters.Row(ReportedRow{row, drawn});
+      if (n % 700 == 0) {
+        text.Flush();
+        characters.Flush();
+      }
+    }
+    text.End();
+    characters.End();
+    EXPECT_GT(pieces, 4u) << columns;
+    ASSERT_EQ(as_characters, as_text) << columns;
   }
 }
 

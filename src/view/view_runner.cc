@@ -64,6 +64,20 @@ void WriteOutput(std::string_view piece) {
   if (error != 0) throw OutputFailure{error};
 }
 
+// For a plain document whose rows come as cells: made into text on the
+// output's thread.
+void WriteRowsOutput(std::string_view piece) {
+  if (g_output != nullptr) {
+    if (const int error = g_output->Write(piece, PlainTextOfRows)) {
+      throw OutputFailure{error};
+    }
+    return;
+  }
+  std::string text;
+  PlainTextOfRows(piece, text);
+  WriteOutput(text);
+}
+
 // The output written to its last byte, before the run says how it ended.
 void DrainOutput() {
   if (g_output == nullptr) return;
@@ -263,8 +277,12 @@ int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
     const std::string summary = SauceSummary(*source.sauce);
     if (!summary.empty()) title = summary;
   }
-  DocumentWriter writer(format, BlinkOf(command), title, meta, WriteOutput,
-                        read_as.columns);
+  // Plain text's rows are made into text on the output's thread.
+  const bool as_cells = format == DocumentFormat::kPlainText;
+  DocumentWriter writer(
+      format, BlinkOf(command), title, meta,
+      as_cells ? WriteRowsOutput : WriteOutput, read_as.columns,
+      as_cells ? PlainRows::kAsCharacters : PlainRows::kAsText);
   ScreenModel screen(read_as.columns);
   DisplayHooks hooks;
   // --final: only the rows the screen holds at the end.
