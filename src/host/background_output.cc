@@ -19,9 +19,9 @@
 
 namespace quillpod::host {
 
-// Sixteen pieces queued (half a megabyte of the viewer's 32 KiB pieces):
-// the program seldom waits for room, and the memory stays flat.
-constexpr std::size_t kSlots = 16;
+// Eight pieces queued (a quarter of a megabyte of the viewer's 32 KiB
+// pieces): the program seldom waits for room, and the memory stays flat.
+constexpr std::size_t kSlots = 8;
 // Each write at most 8 KiB: a pipe's reader then takes one part while the
 // next is written, where a write that fills the pipe's 64 KiB waits for
 // the reader to empty it all (a large output went through a pipe slower
