@@ -77,29 +77,38 @@ using FourCells = std::uint32_t __attribute__((vector_size(16)));
 using EightHalves = std::uint16_t __attribute__((vector_size(16)));
 using EightBytes = unsigned char __attribute__((vector_size(8)));
 using TwoLongs = std::uint64_t __attribute__((vector_size(16)));
+using SixteenHalves = std::uint16_t __attribute__((vector_size(32)));
+using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 #endif
 
-// The characters of the eight cells at cells, one byte each in order, when
-// every one of them is printable ASCII (0x20-0x7E, its own UTF-8 glyph);
-// else 0.  Little-endian only: a cell's character is its word's low byte.
-std::uint64_t AsciiOfEightCells(const Cell* cells) {
+// The characters of the eight cells at cells, one byte each in order (a
+// cell's character is its word's low byte on a little-endian host).
+std::uint64_t CharactersOfEightCells(const Cell* cells) {
   static_assert(offsetof(Cell, character) == 0);
   std::uint64_t characters = 0;
 #ifdef QUILLPOD_CELL_VECTORS
-  FourCells low;
-  FourCells high;
-  std::memcpy(&low, cells, sizeof low);
-  std::memcpy(&high, cells + 4, sizeof high);
-  const auto halves = __builtin_shufflevector(
-      reinterpret_cast<EightHalves>(low & 0xFF),
-      reinterpret_cast<EightHalves>(high & 0xFF), 0, 2, 4, 6, 8, 10, 12, 14);
-  const EightBytes bytes = __builtin_convertvector(halves, EightBytes);
+  // Each half word cut to its low byte twice: a cell's (character,
+  // foreground) half, then its (character, blink) pair, which the compiler
+  // makes two packs.
+  SixteenHalves halves;
+  std::memcpy(&halves, cells, sizeof halves);
+  const auto pairs = __builtin_convertvector(halves, SixteenBytes);
+  const EightBytes bytes =
+      __builtin_convertvector(reinterpret_cast<EightHalves>(pairs), EightBytes);
   std::memcpy(&characters, &bytes, sizeof characters);
 #else
   std::array<unsigned char, 8> bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = cells[i].character;
   std::memcpy(&characters, bytes.data(), sizeof characters);
 #endif
+  return characters;
+}
+
+// The characters of the eight cells at cells when every one of them is
+// printable ASCII (0x20-0x7E, its own UTF-8 glyph); else 0.  Little-endian
+// only.
+std::uint64_t AsciiOfEightCells(const Cell* cells) {
+  const std::uint64_t characters = CharactersOfEightCells(cells);
   return OutsideAscii(characters) == 0 ? characters : 0;
 }
 
@@ -173,26 +182,17 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   out.append(text.data(), static_cast<std::size_t>(at - text.data()));
 }
 
-void CellCharacters(const Cell* cells, std::size_t count, char* characters) {
-  static_assert(offsetof(Cell, character) == 0);
+void CellCharacters(const ScreenRow& row, std::size_t count, char* characters) {
+  const Cell* cells = row.data();
   std::size_t i = 0;
-#ifdef QUILLPOD_CELL_VECTORS
-  // Eight at a time where a cell's character is its word's low byte.
+  // Eight at a time, up to the eight that hold the last (within the row):
+  // no cell by cell rest.
   if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= count; i += 8) {
-      FourCells low;
-      FourCells high;
-      std::memcpy(&low, cells + i, sizeof low);
-      std::memcpy(&high, cells + i + 4, sizeof high);
-      const auto halves =
-          __builtin_shufflevector(reinterpret_cast<EightHalves>(low & 0xFF),
-                                  reinterpret_cast<EightHalves>(high & 0xFF), 0,
-                                  2, 4, 6, 8, 10, 12, 14);
-      const EightBytes bytes = __builtin_convertvector(halves, EightBytes);
-      std::memcpy(characters + i, &bytes, sizeof bytes);
+    for (; i < count && i + 8 <= row.size(); i += 8) {
+      const std::uint64_t eight = CharactersOfEightCells(cells + i);
+      std::memcpy(characters + i, &eight, sizeof eight);
     }
   }
-#endif
   for (; i < count; ++i) {
     characters[i] = static_cast<char>(cells[i].character);
   }

@@ -14,9 +14,11 @@ namespace quillpod {
 void AppendPlainRow(const ScreenRow& row, std::string& out,
                     int columns = kScreenColumns);
 
-// The characters of count cells, one code page 437 byte each, at
-// characters.
-void CellCharacters(const Cell* cells, std::size_t count, char* characters);
+// The characters of the row's first count cells, one code page 437 byte
+// each, at characters, which has room for count + 7: eight at a time, the
+// last eight maybe past count (what stands there after count is of no
+// meaning).
+void CellCharacters(const ScreenRow& row, std::size_t count, char* characters);
 
 // A row given by its characters alone, as AppendPlainRow makes it: its
 // glyphs up to the last that is not blank, then "\n", at out, which has

@@ -155,8 +155,9 @@ TEST(WritePlainLine, TheRowsCharactersMakeTheTextOfItsCells) {
       std::string expected;
       AppendPlainRow(row, expected, columns);
       const auto count = static_cast<std::size_t>(columns);
-      std::string characters(count, '?');
-      CellCharacters(row.data(), count, characters.data());
+      std::string characters(count + 7, '?');
+      CellCharacters(row, count, characters.data());
+      characters.resize(count);
       std::string out(GlyphsRoom(count) + 1, '#');
       out.resize(static_cast<std::size_t>(
           WritePlainLine(characters, out.data()) - out.data()));

@@ -473,10 +473,10 @@ void DocumentWriter::Row(const ReportedRow& row) {
     AppendPlainRow(row.cells, piece_, std::min(columns_, row.drawn));
   } else {
     const auto count = static_cast<std::size_t>(std::min(columns_, row.drawn));
-    std::array<char, 2 + kMaxScreenColumns> record;
+    std::array<char, 2 + kMaxScreenColumns + 7> record;
     record[0] = kRowRecord;
     record[1] = static_cast<char>(count);
-    CellCharacters(row.cells.data(), count, record.data() + 2);
+    CellCharacters(row.cells, count, record.data() + 2);
     piece_.append(record.data(), 2 + count);
   }
   if (html_end_ >= kPieceSize) WriteHtmlPiece();
