@@ -79,6 +79,8 @@ using EightBytes = unsigned char __attribute__((vector_size(8)));
 using TwoLongs = std::uint64_t __attribute__((vector_size(16)));
 using SixteenHalves = std::uint16_t __attribute__((vector_size(32)));
 using SixteenBytes = unsigned char __attribute__((vector_size(16)));
+using ThirtyTwoHalves = std::uint16_t __attribute__((vector_size(64)));
+using ThirtyTwoBytes = unsigned char __attribute__((vector_size(32)));
 #endif
 
 // The characters of the eight cells at cells, one byte each in order (a
@@ -185,9 +187,19 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
 void CellCharacters(const ScreenRow& row, std::size_t count, char* characters) {
   const Cell* cells = row.data();
   std::size_t i = 0;
-  // Eight at a time, up to the eight that hold the last (within the row):
-  // no cell by cell rest.
+  // Sixteen, then eight at a time, up to the cells that hold the last
+  // (within the row): no cell by cell rest.
   if constexpr (std::endian::native == std::endian::little) {
+#ifdef QUILLPOD_CELL_VECTORS
+    for (; i < count && i + 16 <= row.size(); i += 16) {
+      ThirtyTwoHalves halves;
+      std::memcpy(&halves, cells + i, sizeof halves);
+      const auto pairs = __builtin_convertvector(halves, ThirtyTwoBytes);
+      const SixteenBytes bytes = __builtin_convertvector(
+          reinterpret_cast<SixteenHalves>(pairs), SixteenBytes);
+      std::memcpy(characters + i, &bytes, sizeof bytes);
+    }
+#endif
     for (; i < count && i + 8 <= row.size(); i += 8) {
       const std::uint64_t eight = CharactersOfEightCells(cells + i);
       std::memcpy(characters + i, &eight, sizeof eight);

@@ -15,8 +15,8 @@ void AppendPlainRow(const ScreenRow& row, std::string& out,
                     int columns = kScreenColumns);
 
 // The characters of the row's first count cells, one code page 437 byte
-// each, at characters, which has room for count + 7: eight at a time, the
-// last eight maybe past count (what stands there after count is of no
+// each, at characters, which has room for count + 15: many at a time, the
+// last of them maybe past count (what stands there after count is of no
 // meaning).
 void CellCharacters(const ScreenRow& row, std::size_t count, char* characters);
 

@@ -155,7 +155,7 @@ TEST(WritePlainLine, TheRowsCharactersMakeTheTextOfItsCells) {
       std::string expected;
       AppendPlainRow(row, expected, columns);
       const auto count = static_cast<std::size_t>(columns);
-      std::string characters(count + 7, '?');
+      std::string characters(count + 15, '?');
       CellCharacters(row, count, characters.data());
       characters.resize(count);
       std::string out(GlyphsRoom(count) + 1, '#');

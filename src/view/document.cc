@@ -473,7 +473,7 @@ void DocumentWriter::Row(const ReportedRow& row) {
     AppendPlainRow(row.cells, piece_, std::min(columns_, row.drawn));
   } else {
     const auto count = static_cast<std::size_t>(std::min(columns_, row.drawn));
-    std::array<char, 2 + kMaxScreenColumns + 7> record;
+    std::array<char, 2 + kMaxScreenColumns + 15> record;
     record[0] = kRowRecord;
     record[1] = static_cast<char>(count);
     CellCharacters(row.cells, count, record.data() + 2);
