@@ -472,25 +472,37 @@ void DocumentWriter::Row(const ReportedRow& row) {
   } else if (rows_ == PlainRows::kAsText) {
     AppendPlainRow(row.cells, piece_, std::min(columns_, row.drawn));
   } else {
+    // Written straight into the records' room: CellCharacters may write
+    // 15 bytes past the row's.
     const auto count = static_cast<std::size_t>(std::min(columns_, row.drawn));
-    std::array<char, 2 + kMaxScreenColumns + 15> record;
-    record[0] = kRowRecord;
-    record[1] = static_cast<char>(count);
-    CellCharacters(row.cells, count, record.data() + 2);
-    piece_.append(record.data(), 2 + count);
+    char* const at = RecordsRoom(2 + kMaxScreenColumns + 15);
+    at[0] = kRowRecord;
+    at[1] = static_cast<char>(count);
+    CellCharacters(row.cells, count, at + 2);
+    records_end_ += 2 + count;
   }
   if (html_end_ >= kPieceSize) WriteHtmlPiece();
-  if (piece_.size() >= kPieceSize) Flush();
+  if (piece_.size() >= kPieceSize || records_end_ >= kPieceSize) Flush();
+}
+
+char* DocumentWriter::RecordsRoom(std::size_t bytes) {
+  if (records_.size() < records_end_ + bytes) {
+    records_.resize(std::max(records_end_ + bytes, kPieceSize + bytes));
+  }
+  return records_.data() + records_end_;
 }
 
 void DocumentWriter::AppendPlainText(std::string_view text) {
-  if (rows_ == PlainRows::kAsCharacters) {
-    const auto size = static_cast<std::uint32_t>(text.size());
-    char start[1 + sizeof size] = {kTextRecord};
-    std::memcpy(start + 1, &size, sizeof size);
-    piece_.append(start, sizeof start);
+  if (rows_ == PlainRows::kAsText) {
+    piece_ += text;
+    return;
   }
-  piece_ += text;
+  const auto size = static_cast<std::uint32_t>(text.size());
+  char* const at = RecordsRoom(1 + sizeof size + text.size());
+  at[0] = kTextRecord;
+  std::memcpy(at + 1, &size, sizeof size);
+  std::memcpy(at + 1 + sizeof size, text.data(), text.size());
+  records_end_ += 1 + sizeof size + text.size();
 }
 
 void PlainTextOfRows(std::string_view piece, std::string& text) {
@@ -529,6 +541,10 @@ void DocumentWriter::Flush() {
   if (html_end_ > 0) {
     write_(std::string_view(html_.data(), html_end_));
     html_end_ = 0;
+  }
+  if (records_end_ > 0) {
+    write_(std::string_view(records_.data(), records_end_));
+    records_end_ = 0;
   }
   if (piece_.empty()) return;
   write_(piece_);

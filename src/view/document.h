@@ -63,6 +63,8 @@ class DocumentWriter {
 
   // Plain text: a text as PlainRows has it.
   void AppendPlainText(std::string_view text);
+  // PlainRows::kAsCharacters: room for bytes more at the records' end.
+  char* RecordsRoom(std::size_t bytes);
 
   DocumentFormat format_;
   BlinkShown blink_;
@@ -71,6 +73,10 @@ class DocumentWriter {
   std::function<void(std::string_view)> write_;
   // Plain text: what is made so far.
   std::string piece_;
+  // PlainRows::kAsCharacters: the records made so far are records_'s
+  // first records_end_ bytes; its room is made once.
+  std::string records_;
+  std::size_t records_end_ = 0;
   // HTML: the page made so far is html_'s first html_end_ bytes; its room
   // is made once, as a string grown row by row would zero it each time.
   std::string html_;

@@ -144,8 +144,11 @@ TEST(ViewPlainDocument, DrawnCellsGiveTheTextOfTheWholeRow) {
 // fields at the top, rows of every width up to 255 and of each blank at
 // their ends, and enough of them for many pieces.
 TEST(ViewPlainDocument, RowsAsCharactersMakeTheSameText) {
+  // A field longer than a piece, too.
   const std::vector<std::pair<std::string, std::string>> meta = {
-      {"title", "Caf\x82 \xCD\xCD"}, {"author", ""}};
+      {"title", "Caf\x82 \xCD\xCD"},
+      {"author", ""},
+      {"comment", std::string(40000, '\xB1')}};
   for (const int columns : {kScreenColumns, 255, 9}) {
     std::string as_text;
     std::string as_characters;
