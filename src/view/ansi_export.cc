@@ -96,29 +96,34 @@ constexpr Attribute ColoursOfCodeByte(int code) {
                    static_cast<std::uint8_t>(code >> 4 & 7)};
 }
 
-// A taken text of eight bytes or less (the most common) in one load and
-// store, while the block holds eight bytes from its start: where it ends
-// at out (the store's spare bytes lie within the room asked for, and the
-// next bytes made overwrite them); nullptr when it is not so, or is UTF-8
-// with a glyph other than its own byte.
-inline char* StoreShortText(std::string_view block, std::size_t at,
-                            std::size_t size, AnsiForm form, char* out) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  if (size > kWord || at + kWord > block.size()) return nullptr;
-  std::uint64_t word = 0;
-  std::memcpy(&word, block.data() + at, kWord);
-  if (form == AnsiForm::kUtf8Terminal) {
-    // Plain text holds no control byte: only bytes from 0x7F up have
-    // glyphs other than themselves, and the lowest of those found is
-    // exact (a carry only runs on from one).  The text's bytes come first
-    // in memory.
-    if constexpr (std::endian::native != std::endian::little) return nullptr;
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    const std::uint64_t in_text = ~std::uint64_t{0} >> (64 - 8 * size);
-    if ((((word + kOnes) | word) & kHighBits & in_text) != 0) return nullptr;
+// The attribute byte of the colour code that the eight bytes of word
+// (LowFirstWord) start with, or -1 when they start with none.
+constexpr int ColourCodeInWord(std::uint64_t word) {
+  constexpr std::uint64_t kStart = '@' | std::uint64_t{'X'} << 8;
+  if ((word & 0xFFFF) != kStart) return -1;
+  const int background = HexDigitValue(static_cast<unsigned char>(word >> 16));
+  const int foreground = HexDigitValue(static_cast<unsigned char>(word >> 24));
+  return (background | foreground) < 0 ? -1 : background << 4 | foreground;
+}
+
+// Whether the text that word (LowFirstWord) starts with, up to the lowest
+// byte marked in special, is each byte its own UTF-8 glyph.  Plain text
+// holds no control byte: only bytes from 0x7F up have glyphs other than
+// themselves, and the lowest of those found is exact (a carry only runs on
+// from one).
+constexpr bool IsAsciiText(std::uint64_t word, std::uint64_t special) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t in_text = (special & (~special + 1)) - 1;
+  return (((word + kOnes) | word) & kHighBits & in_text) == 0;
+}
+
+// The eight bytes of word (LowFirstWord) at out, the first lowest.
+inline void StoreLowFirstWord(std::uint64_t word, char* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &word, sizeof word);
+  } else {
+    for (int k = 0; k < 8; ++k) out[k] = static_cast<char>(word >> (8 * k));
   }
-  std::memcpy(out, &word, kWord);
-  return out + size;
 }
 
 }  // namespace
@@ -408,66 +413,92 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
 // the last column, from bytes[i] on while nothing else comes: where it
 // stops.  Each text is written as Text writes it when no "@" is within a
 // code's reach (since_at_ unset, and the texts hold none): its colour
-// change, if any, and its glyphs.  The stream's end and the colours in
-// locals, which a store of the stream's bytes is not taken to change.
+// change, if any, and its glyphs.  One look at the eight bytes from i
+// says which comes: a code (the first byte is "@"), a text and where it
+// ends if within them, or neither.  The stream's end and the colours (as
+// ColourBits) in locals, which a store of the stream's bytes is not taken
+// to change.
 std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
                                         TakePlace& place) {
+  static constexpr auto kColourBitsOfCode = [] {
+    std::array<std::uint64_t, 256> bits{};
+    for (int code = 0; code < 256; ++code) {
+      bits[static_cast<std::size_t>(code)] =
+          ColourBits(ColoursOfCodeByte(code));
+    }
+    return bits;
+  }();
   const AnsiForm form = form_;
-  const int columns = screen_.Columns();
-  Attribute colours = place.colours;
-  int column = place.column;
-  Undrawn undrawn = place.undrawn;
-  Attribute pen = colours;  // the colours of the last text written
+  // The room left in the row: a longer text reaches its last column.
+  std::ptrdiff_t room = screen_.Columns() - place.column;
+  std::uint64_t colours = ColourBits(place.colours);
+  std::uint64_t pen = colours;  // the colours of the last text written
+  std::uint64_t pen_key = pen_key_;
+  std::size_t code_at = place.undrawn.code_at;
+  std::size_t last_end = 0;  // where the last text taken ends; 0: none
   char* out = buffer_.data() + made_;
   // A piece is handed on from here; there is room for a text of a row and
   // a colour change after it (the buffer is at least twice as big).
   char* const full = buffer_.data() + kPieceSize;
-  std::uint64_t pen_key = pen_key_;
   bool dropped = dropped_since_text_;
   while (i < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == '@') {
-      const int colour_code = ColourCodeByte(bytes.substr(i));
-      if (colour_code < 0) break;
-      undrawn.code_at = i;
-      colours = ColoursOfCodeByte(colour_code);
+    const std::uint64_t word =
+        i + 8 <= bytes.size()
+            ? LowFirstWord(
+                  reinterpret_cast<const unsigned char*>(bytes.data()) + i)
+            : EightBytesAt(bytes, i);
+    const std::uint64_t special =
+        (ControlsOf(word) | BytesEqualTo(word, '@')) & kHighBits;
+    const auto plain = static_cast<std::size_t>(std::countr_zero(special) / 8);
+    if (plain == 0) {
+      const int code = ColourCodeInWord(word);
+      if (code < 0) break;
+      code_at = i;
+      colours = kColourBitsOfCode[static_cast<std::size_t>(code)];
       dropped = true;
       i += kColourCodeSize;
       continue;
     }
-    if (byte < 0x20) break;
-    const std::size_t end = PlainTextEnd(bytes, i + 1, '@');
+    const std::size_t end =
+        plain < 8 ? i + plain : PlainTextEnd(bytes, i + 8, '@');
     const std::size_t size = end - i;
-    if (column > columns || size > static_cast<std::size_t>(columns - column) ||
-        out >= full) {
-      break;
-    }
+    if (static_cast<std::ptrdiff_t>(size) > room || out >= full) break;
     // Sync, with no branch on whether the colours change (as likely as
     // not): the kept change to the same colours is empty.
-    const KeptSequence* kept = FindKept(ChangeKey(pen_key, colours));
+    const KeptSequence* kept = FindKept(ChangeKeyOfBits(pen_key, colours));
     if (kept == nullptr) {  // made from the pen
-      if (pen_key != pen_key_) SetPen(pen);
-      kept = &KeptChange(colours);
+      if (pen_key != pen_key_) SetPen(ColoursOfBits(pen));
+      kept = &KeptChange(ColoursOfBits(colours));
     }
     if (kept->size == KeptSequence::kTooLong) break;
     std::memcpy(out, kept->bytes.data(), kept->bytes.size());
     out += kept->size;
-    pen_key = PenKey(colours);
-    dropped = false;
+    pen_key = PenKeyOfBits(colours);
     pen = colours;
-    undrawn.last = end - 1;
-    undrawn.last_column = column + static_cast<int>(size - 1);
-    char* const stored = StoreShortText(bytes, i, size, form, out);
-    out = stored != nullptr ? stored : WriteTaken(bytes.substr(i, size), out);
-    column += static_cast<int>(size);
+    dropped = false;
+    last_end = end;
+    if (plain < 8 &&
+        (form == AnsiForm::kCp437Art || IsAsciiText(word, special))) {
+      // Its bytes as they stand, in one store (the next bytes made
+      // overwrite the spare ones).
+      StoreLowFirstWord(word, out);
+      out += size;
+    } else {
+      out = WriteTaken(bytes.substr(i, size), out);
+    }
+    room -= static_cast<std::ptrdiff_t>(size);
     i = end;
   }
   MadeTo(out);
-  if (pen_key != pen_key_) SetPen(pen);
+  if (pen_key != pen_key_) SetPen(ColoursOfBits(pen));
   dropped_since_text_ = dropped;
-  place.colours = colours;
-  place.column = column;
-  place.undrawn = undrawn;
+  place.colours = ColoursOfBits(colours);
+  place.column = screen_.Columns() - static_cast<int>(room);
+  place.undrawn.code_at = code_at;
+  if (last_end != 0) {
+    place.undrawn.last = last_end - 1;
+    place.undrawn.last_column = place.column - 1;
+  }
   return i;
 }
 

@@ -100,8 +100,16 @@ class AnsiExporter : public DisplayEventSink {
            std::uint64_t{colours.blink} << 8 |
            std::uint64_t{colours.background} << 16;
   }
+  static constexpr Attribute ColoursOfBits(std::uint64_t bits) {
+    return Attribute{static_cast<std::uint8_t>(bits & 0xFF),
+                     (bits >> 8 & 1) != 0,
+                     static_cast<std::uint8_t>(bits >> 16 & 0xFF)};
+  }
   static constexpr std::uint64_t PenKey(const Attribute& pen) {
-    return std::uint64_t{1} << 38 | ColourBits(pen);
+    return PenKeyOfBits(ColourBits(pen));
+  }
+  static constexpr std::uint64_t PenKeyOfBits(std::uint64_t bits) {
+    return std::uint64_t{1} << 38 | bits;
   }
   void SetPen(Attribute colours) {
     pen_ = colours;
@@ -204,7 +212,11 @@ class AnsiExporter : public DisplayEventSink {
   // The key of the change from the pen of pen_key to wanted.
   static constexpr std::uint64_t ChangeKey(std::uint64_t pen_key,
                                            const Attribute& wanted) {
-    return std::uint64_t{1} << 63 | pen_key << 24 | ColourBits(wanted);
+    return ChangeKeyOfBits(pen_key, ColourBits(wanted));
+  }
+  static constexpr std::uint64_t ChangeKeyOfBits(std::uint64_t pen_key,
+                                                 std::uint64_t wanted_bits) {
+    return std::uint64_t{1} << 63 | pen_key << 24 | wanted_bits;
   }
   static constexpr std::size_t KeptIndex(std::uint64_t key) {
     return (key * 0x9E3779B97F4A7C15) >> 56 & kKeptMask;
