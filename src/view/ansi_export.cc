@@ -20,6 +20,9 @@ namespace {
 // 1.8 times iconv's time so, against 0.7 to 1.3 with this size).
 constexpr std::size_t kPieceSize = 32 * 1024;
 
+// CR LF as the first two bytes of a word (LowFirstWord).
+constexpr std::uint64_t kCrLfWord = '\r' | std::uint64_t{'\n'} << 8;
+
 // Text further than this from its last "@" cannot end a code.
 constexpr int kCodeReach = static_cast<int>(kLongestCode);
 
@@ -94,6 +97,14 @@ std::string Utf8Parameters(const std::optional<Attribute>& from,
 constexpr Attribute ColoursOfCodeByte(int code) {
   return Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
                    static_cast<std::uint8_t>(code >> 4 & 7)};
+}
+
+// The eight bytes of block from at on (LowFirstWord), zeros after its end.
+inline std::uint64_t WordAt(std::string_view block, std::size_t at) {
+  return at + 8 <= block.size()
+             ? LowFirstWord(
+                   reinterpret_cast<const unsigned char*>(block.data()) + at)
+             : EightBytesAt(block, at);
 }
 
 // The attribute byte of the colour code that the eight bytes of word
@@ -264,8 +275,7 @@ void AnsiExporter::LineEndEvent(const DisplayEvent& event) {
 // newsletter one after another with no event from the lexer.
 GroundTaken AnsiExporter::TakeGroundLines(const GroundText& ground) {
   const std::string_view bytes = ground.bytes;
-  GroundTaken taken;
-  taken.bytes = TakeGroundText(ground);
+  GroundTaken taken = TakeGround(ground, LineEnds::kTaken);
   while (taken.bytes + 1 < bytes.size() && bytes[taken.bytes] == '\r' &&
          bytes[taken.bytes + 1] == '\n') {
     LineEndEvent(line_end_event_);  // kCrLf, as the lexer's event
@@ -273,8 +283,14 @@ GroundTaken AnsiExporter::TakeGroundLines(const GroundText& ground) {
     ++taken.line_ends;
     taken.line_start = taken.bytes;
     if (taken.bytes == bytes.size()) break;
-    taken.bytes += TakeGroundText(
-        {bytes.substr(taken.bytes), ground.dialect, ground.code_start});
+    const GroundTaken more = TakeGround(
+        {bytes.substr(taken.bytes), ground.dialect, ground.code_start},
+        LineEnds::kTaken);
+    if (more.line_ends != 0) {
+      taken.line_ends += more.line_ends;
+      taken.line_start = taken.bytes + more.line_start;
+    }
+    taken.bytes += more.bytes;
   }
   return taken;
 }
@@ -350,6 +366,11 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours,
 // renderer itself) and at the take's end (DrawTaken, which spares the
 // renderer even those events where it can: see OweLineEnd).
 std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
+  return TakeGround(ground, LineEnds::kLeft).bytes;
+}
+
+GroundTaken AnsiExporter::TakeGround(const GroundText& ground,
+                                     LineEnds line_ends) {
   const std::string_view bytes = ground.bytes;
   const unsigned char code_start = ground.code_start;
   const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
@@ -357,7 +378,7 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
   const AtSigns at_signs = code_start == '@' ? AtSigns::kNone : AtSigns::kMaybe;
   const bool within_row = colour_codes && at_signs == AtSigns::kNone;
   const int columns = screen_.Columns();
-  TakePlace place{screen_.Colours(), screen_.CursorColumn(), {}};
+  TakePlace place{screen_.Colours(), screen_.CursorColumn(), {}, line_ends};
   Undrawn& undrawn = place.undrawn;
   undrawn.row = screen_.CursorRow();
   std::size_t i = 0;
@@ -406,8 +427,16 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
   }
   DrawTaken(ground, undrawn);
   column_ = 0;
-  return i;
+  return GroundTaken{i, place.lines_taken, place.line_start};
 }
+
+const std::array<std::uint64_t, 256> AnsiExporter::kColourBitsOfCode = [] {
+  std::array<std::uint64_t, 256> bits{};
+  for (int code = 0; code < 256; ++code) {
+    bits[static_cast<std::size_t>(code)] = ColourBits(ColoursOfCodeByte(code));
+  }
+  return bits;
+}();
 
 // TakeGroundText's common case, pelgar's codes and texts that end before
 // the last column, from bytes[i] on while nothing else comes: where it
@@ -417,46 +446,50 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
 // says which comes: a code (the first byte is "@"), a text and where it
 // ends if within them, or neither.  The stream's end and the colours (as
 // ColourBits) in locals, which a store of the stream's bytes is not taken
-// to change.
+// to change.  With LineEnds::kTaken, a CR LF after a text on the bottom
+// row while the renderer is owed a line end is taken too (TakeLineEnd).
 std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
                                         TakePlace& place) {
-  static constexpr auto kColourBitsOfCode = [] {
-    std::array<std::uint64_t, 256> bits{};
-    for (int code = 0; code < 256; ++code) {
-      bits[static_cast<std::size_t>(code)] =
-          ColourBits(ColoursOfCodeByte(code));
-    }
-    return bits;
-  }();
-  const AnsiForm form = form_;
   // The room left in the row: a longer text reaches its last column.
   std::ptrdiff_t room = screen_.Columns() - place.column;
-  std::uint64_t colours = ColourBits(place.colours);
-  std::uint64_t pen = colours;  // the colours of the last text written
-  std::uint64_t pen_key = pen_key_;
+  TakenPen pen{ColourBits(place.colours), pen_key_};
+  std::uint64_t colours = pen.colours;
   std::size_t code_at = place.undrawn.code_at;
-  std::size_t last_end = 0;  // where the last text taken ends; 0: none
+  std::size_t last_end = 0;   // where the last text taken ends; 0: none
+  std::size_t row_start = 0;  // where the row's texts taken here start
+  std::int64_t lines_taken = 0;
+  const bool takes_lines = place.line_ends == LineEnds::kTaken &&
+                           line_end_owed_ && place.undrawn.row == kScreenRows;
   char* out = buffer_.data() + made_;
-  // A piece is handed on from here; there is room for a text of a row and
-  // a colour change after it (the buffer is at least twice as big).
+  // A piece is handed on from here, with room for a row's text and more.
   char* const full = buffer_.data() + kPieceSize;
   bool dropped = dropped_since_text_;
   while (i < bytes.size()) {
-    const std::uint64_t word =
-        i + 8 <= bytes.size()
-            ? LowFirstWord(
-                  reinterpret_cast<const unsigned char*>(bytes.data()) + i)
-            : EightBytesAt(bytes, i);
+    const std::uint64_t word = WordAt(bytes, i);
     const std::uint64_t special =
         (ControlsOf(word) | BytesEqualTo(word, '@')) & kHighBits;
     const auto plain = static_cast<std::size_t>(std::countr_zero(special) / 8);
     if (plain == 0) {
       const int code = ColourCodeInWord(word);
-      if (code < 0) break;
-      code_at = i;
-      colours = kColourBitsOfCode[static_cast<std::size_t>(code)];
-      dropped = true;
-      i += kColourCodeSize;
+      if (code >= 0) {
+        code_at = i;
+        colours = kColourBitsOfCode[static_cast<std::size_t>(code)];
+        dropped = true;
+        i += kColourCodeSize;
+        continue;
+      }
+      if (!takes_lines || last_end <= row_start || out >= full ||
+          (word & 0xFFFF) != kCrLfWord) {
+        break;
+      }
+      char* const after = TakeLineEnd(pen, out);
+      if (after == nullptr) break;
+      out = after;
+      dropped = false;
+      ++lines_taken;
+      i += 2;
+      row_start = i;
+      room = screen_.Columns() - 1;
       continue;
     }
     const std::size_t end =
@@ -465,20 +498,15 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
     if (static_cast<std::ptrdiff_t>(size) > room || out >= full) break;
     // Sync, with no branch on whether the colours change (as likely as
     // not): the kept change to the same colours is empty.
-    const KeptSequence* kept = FindKept(ChangeKeyOfBits(pen_key, colours));
-    if (kept == nullptr) {  // made from the pen
-      if (pen_key != pen_key_) SetPen(ColoursOfBits(pen));
-      kept = &KeptChange(ColoursOfBits(colours));
-    }
-    if (kept->size == KeptSequence::kTooLong) break;
+    const KeptSequence* kept = KeptFrom(pen.key, pen.colours, colours);
+    if (kept == nullptr) break;
     std::memcpy(out, kept->bytes.data(), kept->bytes.size());
     out += kept->size;
-    pen_key = PenKeyOfBits(colours);
-    pen = colours;
+    pen = TakenPen{colours, PenKeyOfBits(colours)};
     dropped = false;
     last_end = end;
     if (plain < 8 &&
-        (form == AnsiForm::kCp437Art || IsAsciiText(word, special))) {
+        (form_ == AnsiForm::kCp437Art || IsAsciiText(word, special))) {
       // Its bytes as they stand, in one store (the next bytes made
       // overwrite the spare ones).
       StoreLowFirstWord(word, out);
@@ -490,16 +518,47 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
     i = end;
   }
   MadeTo(out);
-  if (pen_key != pen_key_) SetPen(ColoursOfBits(pen));
+  if (pen.key != pen_key_) SetPen(ColoursOfBits(pen.colours));
   dropped_since_text_ = dropped;
   place.colours = ColoursOfBits(colours);
   place.column = screen_.Columns() - static_cast<int>(room);
   place.undrawn.code_at = code_at;
-  if (last_end != 0) {
-    place.undrawn.last = last_end - 1;
-    place.undrawn.last_column = place.column - 1;
-  }
+  if (lines_taken != 0) LineEndsTaken(lines_taken, row_start, place);
+  if (last_end > row_start) place.undrawn.last = last_end - 1;
+  if (last_end > row_start) place.undrawn.last_column = place.column - 1;
   return i;
+}
+
+// A CR LF pair taken after a text on the bottom row while the renderer is
+// owed a line end: as DrawTaken then LineEndEvent would do it.  DrawTaken
+// would find the line end owed and only move the cursor; LineEndEvent
+// would write the line end (LineEnd: the colours on black first, in
+// kUtf8Terminal) and owe it to the renderer again.  Its bytes at out: where
+// they end, or nullptr when the change to black is too long to keep.
+char* AnsiExporter::TakeLineEnd(TakenPen& pen, char* out) {
+  if (form_ == AnsiForm::kUtf8Terminal) {
+    const std::uint64_t black = OnBlack(pen.colours, blink_);
+    const KeptSequence* kept = KeptFrom(pen.key, pen.colours, black);
+    if (kept == nullptr) return nullptr;
+    std::memcpy(out, kept->bytes.data(), kept->bytes.size());
+    out += kept->size;
+    pen = TakenPen{black, PenKeyOfBits(black)};
+  }
+  std::memcpy(out, "\r\n", 2);
+  return out + 2;
+}
+
+// The line ends TakeWithinRow took (lines, the last before start): each
+// is owed to the renderer, as OweLineEnd leaves it, and the rows are
+// counted; what was taken on the rows before is drawn by none.
+void AnsiExporter::LineEndsTaken(std::int64_t lines, std::size_t start,
+                                 TakePlace& place) {
+  lines_ += static_cast<std::uint64_t>(lines);
+  screen_.MoveCursor(kScreenRows, 1);
+  lowest_is_bottom_row_ = false;
+  place.lines_taken += lines;
+  place.line_start = start;
+  place.undrawn.last = kNothing;
 }
 
 void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
@@ -714,10 +773,7 @@ void AnsiExporter::Sequence(std::string_view body) {
 // colour; the viewer's is blank on black.
 void AnsiExporter::BlackBeforeLineEnd() {
   if (!pen_) return;
-  Attribute black = *pen_;
-  black.background = 0;
-  if (blink_ == BlinkShown::kBrightBackground) black.blink = false;
-  Sync(black);
+  Sync(ColoursOfBits(OnBlack(ColourBits(*pen_), blink_)));
 }
 
 // Sets again the colour the reader has: a sequence that changes nothing,

@@ -105,6 +105,13 @@ class AnsiExporter : public DisplayEventSink {
                      (bits >> 8 & 1) != 0,
                      static_cast<std::uint8_t>(bits >> 16 & 0xFF)};
   }
+  // The colours a line end's new row is filled with in kUtf8Terminal:
+  // those of bits on black (ColourBits).
+  static constexpr std::uint64_t OnBlack(std::uint64_t bits, BlinkShown blink) {
+    constexpr std::uint64_t kBlinkBit = std::uint64_t{1} << 8;
+    const std::uint64_t black = bits & ~(std::uint64_t{0xFF} << 16);
+    return blink == BlinkShown::kBrightBackground ? black & ~kBlinkBit : black;
+  }
   static constexpr std::uint64_t PenKey(const Attribute& pen) {
     return PenKeyOfBits(ColourBits(pen));
   }
@@ -127,13 +134,33 @@ class AnsiExporter : public DisplayEventSink {
   };
   // Where a take stands: the colours and column its codes and texts
   // give, and what of it the renderer has not drawn.
+  // Whether a take may take the CR LF pairs it meets (TakeGroundLines).
+  enum class LineEnds { kLeft, kTaken };
   struct TakePlace {
     Attribute colours;
     int column = 1;
     Undrawn undrawn;
+    LineEnds line_ends = LineEnds::kLeft;
+    // The CR LF pairs taken, and where the line after the last starts.
+    std::int64_t lines_taken = 0;
+    std::size_t line_start = 0;
   };
+  // TakeGroundText, and with LineEnds::kTaken the CR LF pairs its common
+  // case meets, counted.
+  GroundTaken TakeGround(const GroundText& ground, LineEnds line_ends);
   std::size_t TakeWithinRow(std::string_view bytes, std::size_t i,
                             TakePlace& place);
+  // The colours of each colour code's attribute byte, as ColourBits.
+  static const std::array<std::uint64_t, 256> kColourBitsOfCode;
+  // The colours of the last text a take wrote (ColourBits), and their
+  // PenKeyOfBits (or pen_key_ before it wrote one).
+  struct TakenPen {
+    std::uint64_t colours = 0;
+    std::uint64_t key = 0;
+  };
+  char* TakeLineEnd(TakenPen& pen, char* out);
+  void LineEndsTaken(std::int64_t lines, std::size_t start, TakePlace& place);
+
   // The events the renderer is handed for what a take leaves undrawn,
   // made once.
   DisplayEvent text_event_;
@@ -229,6 +256,17 @@ class AnsiExporter : public DisplayEventSink {
       if (kept.key == key) return &kept;
     }
     return nullptr;
+  }
+  // The change from the pen of pen_key (pen its colours as ColourBits) to
+  // wanted (ColourBits), kept; nullptr when it is too long to keep.
+  const KeptSequence* KeptFrom(std::uint64_t pen_key, std::uint64_t pen,
+                               std::uint64_t wanted) {
+    const KeptSequence* kept = FindKept(ChangeKeyOfBits(pen_key, wanted));
+    if (kept == nullptr) {  // made from the pen
+      if (pen_key != pen_key_) SetPen(ColoursOfBits(pen));
+      kept = &KeptChange(ColoursOfBits(wanted));
+    }
+    return kept->size == KeptSequence::kTooLong ? nullptr : kept;
   }
   const KeptSequence& KeptElsewhere(std::uint64_t key, std::size_t first,
                                     Attribute wanted);

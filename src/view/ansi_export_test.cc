@@ -287,10 +287,10 @@ void PrintTo(const Cut& cut, std::ostream* os) {
 }
 
 // The export of file fed in two blocks, cut at cut.
-Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form,
-              Path path) {
+Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form, Path path,
+              BlinkShown blink = kIce) {
   Cut out;
-  AnsiExporter exporter(form, kIce,
+  AnsiExporter exporter(form, blink,
                         [&](std::string_view piece) { out.stream += piece; });
   EventsOnly events(exporter);
   DisplayEventSink& sink =
@@ -306,10 +306,11 @@ Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form,
 
 // The fast path's export of file at every cut is the events' export.
 void ExpectSameAtEveryCut(const std::string& file, AnsiForm form,
-                          const std::string& name) {
-  const Cut expected = ExportCut(file, file.size(), form, Path::kEventsOnly);
+                          const std::string& name, BlinkShown blink = kIce) {
+  const Cut expected =
+      ExportCut(file, file.size(), form, Path::kEventsOnly, blink);
   for (std::size_t cut = 0; cut <= file.size(); ++cut) {
-    ASSERT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
+    ASSERT_EQ(ExportCut(file, cut, form, Path::kFast, blink), expected)
         << (form == kArt ? "art " : "utf8 ") << name << " cut " << cut;
   }
 }
@@ -486,6 +487,40 @@ TEST(AnsiExportFastPath, LineEndsTakenWithTheirLinesAsTheirEvents) {
         ExpectSameAtEveryCut(file, form,
                              ::testing::PrintToString(before) + " after " +
                                  std::to_string(lines_first) + " lines");
+      }
+    }
+  }
+}
+
+TEST(AnsiExportFastPath, LineEndsOnTheBottomRowTakenAtEveryPlace) {
+  // On the bottom row the take goes on across a CR LF after a text while
+  // the renderer is owed a line end: the pair at each place of an
+  // eight-byte word (and, by the cuts, of the block), after a code, after
+  // rows of 79 and 80 columns, with no text or a long one between, in
+  // colours whose row on black takes a change (blinking, and blink shown
+  // as bright backgrounds).
+  const std::vector<std::string> tails = {"",
+                                          "@X07",
+                                          "@X9E",
+                                          "@X9Ec",
+                                          "@X1E\r\n",
+                                          "\r",
+                                          std::string(12, 'c'),
+                                          std::string(74, 'c'),
+                                          std::string(75, 'c')};
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (const BlinkShown blink : {kBlink, kIce}) {
+      for (std::size_t k = 0; k <= 9; ++k) {
+        for (const std::string& tail : tails) {
+          std::string file = "\x1b[25H@X2Fa\r\n";
+          for (int line = 0; line < 3; ++line) {
+            file += "@X1E" + std::string(k, 'a') + "@X4Fb" + tail + "\r\n";
+          }
+          ExpectSameAtEveryCut(
+              file + "@X5Bz", form,
+              std::to_string(k) + " then " + ::testing::PrintToString(tail),
+              blink);
+        }
       }
     }
   }
