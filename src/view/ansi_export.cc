@@ -117,15 +117,58 @@ constexpr int ColourCodeInWord(std::uint64_t word) {
   return (background | foreground) < 0 ? -1 : background << 4 | foreground;
 }
 
-// Whether the text that word (LowFirstWord) starts with, up to the lowest
-// byte marked in special, is each byte its own UTF-8 glyph.  Plain text
+// The high bit of each byte of word (LowFirstWord) that ends a text of
+// pelgar's: exact at the lowest one (see ControlsOf).
+constexpr std::uint64_t TextStopsIn(std::uint64_t word) {
+  return (ControlsOf(word) | BytesEqualTo(word, '@')) & kHighBits;
+}
+
+// The high bit of each byte of word (LowFirstWord) that is not its own
+// UTF-8 glyph, of those below the lowest byte marked in stops.  Plain text
 // holds no control byte: only bytes from 0x7F up have glyphs other than
 // themselves, and the lowest of those found is exact (a carry only runs on
 // from one).
-constexpr bool IsAsciiText(std::uint64_t word, std::uint64_t special) {
+constexpr std::uint64_t OtherGlyphsIn(std::uint64_t word, std::uint64_t stops) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
-  const std::uint64_t in_text = (special & (~special + 1)) - 1;
-  return (((word + kOnes) | word) & kHighBits & in_text) == 0;
+  const std::uint64_t in_text = (stops & (~stops + 1)) - 1;
+  return ((word + kOnes) | word) & kHighBits & in_text;
+}
+
+// A run of plain text in block from at on, whose first eight bytes (or
+// those up to the block's end, zeros after) are word, with its
+// TextStopsIn stops: where it ends, the eight bytes after the first eight
+// (zeros when it ends within the first), and whether its bytes up to the
+// 16th are written as they stand in form (in kUtf8Terminal: each is its
+// own glyph).
+struct TextRun {
+  std::size_t end = 0;
+  std::uint64_t next = 0;
+  bool as_they_stand = true;
+};
+template <AnsiForm kForm>
+TextRun TextRunAt(std::string_view block, std::size_t at, std::uint64_t word,
+                  std::uint64_t stops) {
+  constexpr bool kGlyphs = kForm == AnsiForm::kUtf8Terminal;
+  const auto plain = static_cast<std::size_t>(std::countr_zero(stops) / 8);
+  std::uint64_t others = kGlyphs ? OtherGlyphsIn(word, stops) : 0;
+  if (plain < 8) return TextRun{at + plain, 0, others == 0};
+  const std::uint64_t next = WordAt(block, at + 8);
+  const std::uint64_t next_stops = TextStopsIn(next);
+  const auto more = static_cast<std::size_t>(std::countr_zero(next_stops) / 8);
+  if (kGlyphs) others |= OtherGlyphsIn(next, next_stops);
+  return TextRun{more < 8 ? at + 8 + more : PlainTextEnd(block, at + 16, '@'),
+                 next, others == 0};
+}
+
+// The glyphs (kUtf8Terminal) or bytes (kCp437Art) of a taken text, at
+// out, with room for GlyphsRoom(text.size()) bytes.
+template <AnsiForm kForm>
+char* WriteTaken(std::string_view text, char* out) {
+  if constexpr (kForm == AnsiForm::kUtf8Terminal) {
+    return WriteGlyphs(text, out);
+  } else {
+    return std::copy(text.begin(), text.end(), out);
+  }
 }
 
 // The eight bytes of word (LowFirstWord) at out, the first lowest.
@@ -438,6 +481,26 @@ const std::array<std::uint64_t, 256> AnsiExporter::kColourBitsOfCode = [] {
   return bits;
 }();
 
+// A CR LF pair taken after a text on the bottom row while the renderer is
+// owed a line end: as DrawTaken then LineEndEvent would do it.  DrawTaken
+// would find the line end owed and only move the cursor; LineEndEvent
+// would write the line end (LineEnd: the colours on black first, in
+// kUtf8Terminal) and owe it to the renderer again.  Its bytes at out: where
+// they end, or nullptr when the change to black is too long to keep.
+template <AnsiForm kForm>
+char* AnsiExporter::TakeLineEnd(TakenPen& pen, char* out) {
+  if constexpr (kForm == AnsiForm::kUtf8Terminal) {
+    const std::uint64_t black = OnBlack(pen.colours, blink_);
+    const KeptSequence* kept = KeptFrom(pen.key, pen.colours, black);
+    if (kept == nullptr) return nullptr;
+    std::memcpy(out, kept->bytes.data(), kept->bytes.size());
+    out += kept->size;
+    pen = TakenPen{black, PenKeyOfBits(black)};
+  }
+  std::memcpy(out, "\r\n", 2);
+  return out + 2;
+}
+
 // TakeGroundText's common case, pelgar's codes and texts that end before
 // the last column, from bytes[i] on while nothing else comes: where it
 // stops.  Each text is written as Text writes it when no "@" is within a
@@ -450,6 +513,14 @@ const std::array<std::uint64_t, 256> AnsiExporter::kColourBitsOfCode = [] {
 // row while the renderer is owed a line end is taken too (TakeLineEnd).
 std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
                                         TakePlace& place) {
+  return form_ == AnsiForm::kUtf8Terminal
+             ? TakeWithinRowIn<AnsiForm::kUtf8Terminal>(bytes, i, place)
+             : TakeWithinRowIn<AnsiForm::kCp437Art>(bytes, i, place);
+}
+
+template <AnsiForm kForm>
+std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
+                                          TakePlace& place) {
   // The room left in the row: a longer text reaches its last column.
   std::ptrdiff_t room = screen_.Columns() - place.column;
   TakenPen pen{ColourBits(place.colours), pen_key_};
@@ -466,23 +537,21 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
   bool dropped = dropped_since_text_;
   while (i < bytes.size()) {
     const std::uint64_t word = WordAt(bytes, i);
-    const std::uint64_t special =
-        (ControlsOf(word) | BytesEqualTo(word, '@')) & kHighBits;
+    if (const int code = ColourCodeInWord(word); code >= 0) {
+      code_at = i;
+      colours = kColourBitsOfCode[static_cast<std::size_t>(code)];
+      dropped = true;
+      i += kColourCodeSize;
+      continue;
+    }
+    const std::uint64_t special = TextStopsIn(word);
     const auto plain = static_cast<std::size_t>(std::countr_zero(special) / 8);
     if (plain == 0) {
-      const int code = ColourCodeInWord(word);
-      if (code >= 0) {
-        code_at = i;
-        colours = kColourBitsOfCode[static_cast<std::size_t>(code)];
-        dropped = true;
-        i += kColourCodeSize;
-        continue;
-      }
       if (!takes_lines || last_end <= row_start || out >= full ||
           (word & 0xFFFF) != kCrLfWord) {
         break;
       }
-      char* const after = TakeLineEnd(pen, out);
+      char* const after = TakeLineEnd<kForm>(pen, out);
       if (after == nullptr) break;
       out = after;
       dropped = false;
@@ -492,8 +561,8 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
       room = screen_.Columns() - 1;
       continue;
     }
-    const std::size_t end =
-        plain < 8 ? i + plain : PlainTextEnd(bytes, i + 8, '@');
+    const TextRun text = TextRunAt<kForm>(bytes, i, word, special);
+    const std::size_t end = text.end;
     const std::size_t size = end - i;
     if (static_cast<std::ptrdiff_t>(size) > room || out >= full) break;
     // Sync, with no branch on whether the colours change (as likely as
@@ -505,14 +574,14 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
     pen = TakenPen{colours, PenKeyOfBits(colours)};
     dropped = false;
     last_end = end;
-    if (plain < 8 &&
-        (form_ == AnsiForm::kCp437Art || IsAsciiText(word, special))) {
-      // Its bytes as they stand, in one store (the next bytes made
+    if (size < 16 && text.as_they_stand) {
+      // Its bytes as they stand, in two stores (the next bytes made
       // overwrite the spare ones).
       StoreLowFirstWord(word, out);
+      StoreLowFirstWord(text.next, out + 8);
       out += size;
     } else {
-      out = WriteTaken(bytes.substr(i, size), out);
+      out = WriteTaken<kForm>(bytes.substr(i, size), out);
     }
     room -= static_cast<std::ptrdiff_t>(size);
     i = end;
@@ -527,25 +596,6 @@ std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
   if (last_end > row_start) place.undrawn.last = last_end - 1;
   if (last_end > row_start) place.undrawn.last_column = place.column - 1;
   return i;
-}
-
-// A CR LF pair taken after a text on the bottom row while the renderer is
-// owed a line end: as DrawTaken then LineEndEvent would do it.  DrawTaken
-// would find the line end owed and only move the cursor; LineEndEvent
-// would write the line end (LineEnd: the colours on black first, in
-// kUtf8Terminal) and owe it to the renderer again.  Its bytes at out: where
-// they end, or nullptr when the change to black is too long to keep.
-char* AnsiExporter::TakeLineEnd(TakenPen& pen, char* out) {
-  if (form_ == AnsiForm::kUtf8Terminal) {
-    const std::uint64_t black = OnBlack(pen.colours, blink_);
-    const KeptSequence* kept = KeptFrom(pen.key, pen.colours, black);
-    if (kept == nullptr) return nullptr;
-    std::memcpy(out, kept->bytes.data(), kept->bytes.size());
-    out += kept->size;
-    pen = TakenPen{black, PenKeyOfBits(black)};
-  }
-  std::memcpy(out, "\r\n", 2);
-  return out + 2;
 }
 
 // The line ends TakeWithinRow took (lines, the last before start): each
@@ -588,14 +638,6 @@ void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
   }
   undrawn.last = kNothing;
   undrawn.code_at = kNothing;
-}
-
-// The glyphs (kUtf8Terminal) or bytes (kCp437Art) of a taken text, at
-// out, with room for GlyphsRoom(text.size()) bytes.
-char* AnsiExporter::WriteTaken(std::string_view text, char* out) const {
-  return form_ == AnsiForm::kUtf8Terminal
-             ? WriteGlyphs(text, out)
-             : std::copy(text.begin(), text.end(), out);
 }
 
 // One character in UTF-8, where the viewer draws it.  After the last column the

@@ -150,6 +150,10 @@ class AnsiExporter : public DisplayEventSink {
   GroundTaken TakeGround(const GroundText& ground, LineEnds line_ends);
   std::size_t TakeWithinRow(std::string_view bytes, std::size_t i,
                             TakePlace& place);
+  // TakeWithinRow in the form of the stream.
+  template <AnsiForm kForm>
+  std::size_t TakeWithinRowIn(std::string_view bytes, std::size_t i,
+                              TakePlace& place);
   // The colours of each colour code's attribute byte, as ColourBits.
   static const std::array<std::uint64_t, 256> kColourBitsOfCode;
   // The colours of the last text a take wrote (ColourBits), and their
@@ -158,6 +162,7 @@ class AnsiExporter : public DisplayEventSink {
     std::uint64_t colours = 0;
     std::uint64_t key = 0;
   };
+  template <AnsiForm kForm>
   char* TakeLineEnd(TakenPen& pen, char* out);
   void LineEndsTaken(std::int64_t lines, std::size_t start, TakePlace& place);
 
@@ -179,7 +184,6 @@ class AnsiExporter : public DisplayEventSink {
   void PayOwed(Owed what);
   // Brings the renderer up to what is undrawn (TakeGroundText says how).
   void DrawTaken(const GroundText& ground, Undrawn& undrawn);
-  char* WriteTaken(std::string_view text, char* out) const;
 
   AnsiForm form_;
   BlinkShown blink_;

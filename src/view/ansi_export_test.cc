@@ -411,11 +411,11 @@ TEST(AnsiExportFastPath, WhatFollowsATakeFindsTheScreenAsItsEventsLeaveIt) {
 }
 
 TEST(AnsiExportFastPath, ShortTextsAtEveryGlyphPlace) {
-  // A text of up to eight bytes is written in one store when it is all
-  // its own glyphs: a byte that is not, at each place of the word, and
-  // the block's end anywhere after it.
+  // A text of up to 15 bytes is written in two stores of eight when it is
+  // all its own glyphs: a byte that is not, at each place of either word,
+  // and the block's end anywhere after it.
   for (const AnsiForm form : {kArt, kUtf8}) {
-    for (std::size_t size = 1; size <= 9; ++size) {
+    for (std::size_t size = 1; size <= 17; ++size) {
       for (std::size_t at = 0; at <= size; ++at) {
         for (const char glyph : {'\x7f', '\x82', '\xff'}) {
           std::string word(size, 'k');
