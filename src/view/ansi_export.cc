@@ -26,70 +26,103 @@ constexpr std::uint64_t kCrLfWord = '\r' | std::uint64_t{'\n'} << 8;
 // Text further than this from its last "@" cannot end a code.
 constexpr int kCodeReach = static_cast<int>(kLongestCode);
 
-void AddParameter(std::string& params, std::string_view parameter) {
-  if (!params.empty()) params += ';';
-  params += parameter;
+// One parameter of a colour change: a colour's kind and digit, or a mode.
+struct Parameter {
+  std::array<char, 3> text{};
+  std::size_t size = 0;
+  std::string_view View() const { return {text.data(), size}; }
+  friend bool operator==(const Parameter&, const Parameter&) = default;
+};
+
+constexpr Parameter kBold{{'1'}, 1};
+constexpr Parameter kBlinking{{'5'}, 1};
+constexpr Parameter kNotBlinking{{'2', '5'}, 2};
+constexpr Parameter kReset{{'0'}, 1};
+
+constexpr Parameter Colour(char kind, int dos) {
+  return {{kind, AnsiColourDigit(dos)}, 2};
 }
 
-std::string Colour(char kind, int dos) {
-  return std::string{kind, AnsiColourDigit(dos)};
-}
+// A colour change's parameters, made in place: a change has at most five,
+// of three bytes at most.  (Made for every change of a file of many
+// colours, where few changes come twice.)
+class Parameters {
+ public:
+  Parameters() = default;
+  explicit Parameters(const Parameter& first) { Add(first); }
+  void Add(const Parameter& parameter) {
+    if (size_ != 0) bytes_[size_++] = ';';
+    std::memcpy(bytes_.data() + size_, parameter.text.data(), parameter.size);
+    size_ += parameter.size;
+  }
+  std::string_view View() const { return {bytes_.data(), size_}; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::array<char, 24> bytes_{};
+  std::size_t size_ = 0;
+};
 
 // Art readers and DOS terminals know only 0, 1, 5 and the colours: bold and
 // blink go off with a reset alone.
-std::string ArtParameters(const Attribute& from, const Attribute& to) {
+Parameters ArtParameters(const Attribute& from, const Attribute& to) {
   const bool from_bold = from.foreground >= 8;
   const bool to_bold = to.foreground >= 8;
-  std::string reset = "0";
-  if (to_bold) AddParameter(reset, "1");
-  if (to.blink) AddParameter(reset, "5");
-  if ((to.foreground & 7) != 7) AddParameter(reset, Colour('3', to.foreground));
-  if (to.background != 0) AddParameter(reset, Colour('4', to.background));
+  Parameters reset(kReset);
+  if (to_bold) reset.Add(kBold);
+  if (to.blink) reset.Add(kBlinking);
+  if ((to.foreground & 7) != 7) reset.Add(Colour('3', to.foreground));
+  if (to.background != 0) reset.Add(Colour('4', to.background));
   if ((from_bold && !to_bold) || (from.blink && !to.blink)) return reset;
-  std::string keep;
-  if (to_bold && !from_bold) AddParameter(keep, "1");
-  if (to.blink && !from.blink) AddParameter(keep, "5");
+  Parameters keep;
+  if (to_bold && !from_bold) keep.Add(kBold);
+  if (to.blink && !from.blink) keep.Add(kBlinking);
   if ((to.foreground & 7) != (from.foreground & 7)) {
-    AddParameter(keep, Colour('3', to.foreground));
+    keep.Add(Colour('3', to.foreground));
   }
-  if (to.background != from.background) {
-    AddParameter(keep, Colour('4', to.background));
-  }
+  if (to.background != from.background) keep.Add(Colour('4', to.background));
   return keep.size() <= reset.size() ? keep : reset;
 }
 
-std::string Utf8Foreground(const Attribute& pen) {
+constexpr Parameter Utf8Foreground(const Attribute& pen) {
   return Colour(pen.foreground >= 8 ? '9' : '3', pen.foreground);
 }
 
-std::string Utf8Background(const Attribute& pen, BlinkShown blink) {
+constexpr Parameter Utf8Background(const Attribute& pen, BlinkShown blink) {
   if (pen.blink && blink == BlinkShown::kBrightBackground) {
-    return "10" + std::string(1, AnsiColourDigit(pen.background));
+    return {{'1', '0', AnsiColourDigit(pen.background)}, 3};
   }
   return Colour('4', pen.background);
 }
 
 // A modern terminal's default colours belong to its theme: after a reset
 // both colours are set again, so black and light grey stay what they are.
-std::string Utf8Parameters(const std::optional<Attribute>& from,
-                           const Attribute& to, BlinkShown blink) {
+Parameters Utf8Parameters(const std::optional<Attribute>& from,
+                          const Attribute& to, BlinkShown blink) {
   const bool shows_blink = blink == BlinkShown::kBlinking;
-  std::string reset = "0";
-  if (to.blink && shows_blink) AddParameter(reset, "5");
-  AddParameter(reset, Utf8Foreground(to));
-  AddParameter(reset, Utf8Background(to, blink));
+  Parameters reset(kReset);
+  if (to.blink && shows_blink) reset.Add(kBlinking);
+  reset.Add(Utf8Foreground(to));
+  reset.Add(Utf8Background(to, blink));
   if (!from) return reset;
-  std::string keep;
+  Parameters keep;
   if (shows_blink && from->blink != to.blink) {
-    AddParameter(keep, to.blink ? "5" : "25");
+    keep.Add(to.blink ? kBlinking : kNotBlinking);
   }
   if (Utf8Foreground(*from) != Utf8Foreground(to)) {
-    AddParameter(keep, Utf8Foreground(to));
+    keep.Add(Utf8Foreground(to));
   }
   if (Utf8Background(*from, blink) != Utf8Background(to, blink)) {
-    AddParameter(keep, Utf8Background(to, blink));
+    keep.Add(Utf8Background(to, blink));
   }
   return keep.size() <= reset.size() ? keep : reset;
+}
+
+// The parameters of the change from pen to wanted in form.
+Parameters ChangeParameters(AnsiForm form, const std::optional<Attribute>& pen,
+                            const Attribute& wanted, BlinkShown blink) {
+  return form == AnsiForm::kCp437Art ? ArtParameters(*pen, wanted)
+                                     : Utf8Parameters(pen, wanted, blink);
 }
 
 // The colours of a colour code's attribute byte (ColourCodeByte), as
@@ -771,8 +804,7 @@ void AnsiExporter::ChangeColours(Attribute wanted) {
 
 std::string AnsiExporter::ChangeSequence(Attribute wanted) const {
   return "\x1b[" +
-         (form_ == AnsiForm::kCp437Art ? ArtParameters(*pen_, wanted)
-                                       : Utf8Parameters(pen_, wanted, blink_)) +
+         std::string(ChangeParameters(form_, pen_, wanted, blink_).View()) +
          "m";
 }
 
@@ -792,15 +824,22 @@ const AnsiExporter::KeptSequence& AnsiExporter::KeptElsewhere(
 const AnsiExporter::KeptSequence& AnsiExporter::Keep(KeptSequence& kept,
                                                      std::uint64_t key,
                                                      Attribute wanted) {
-  // From colours to the same ones nothing is written.
-  const std::string sequence =
-      pen_ == wanted ? std::string() : ChangeSequence(wanted);
   kept.key = key;
-  kept.size = sequence.size() > kept.bytes.size()
-                  ? KeptSequence::kTooLong
-                  : static_cast<std::uint8_t>(sequence.size());
-  std::copy_n(sequence.begin(), std::min(sequence.size(), kept.bytes.size()),
-              kept.bytes.begin());
+  kept.size = 0;
+  // From colours to the same ones nothing is written.
+  if (pen_ == wanted) return kept;
+  const Parameters parameters = ChangeParameters(form_, pen_, wanted, blink_);
+  const std::size_t size = parameters.size() + 3;  // "ESC [", "m"
+  if (size > kept.bytes.size()) {
+    kept.size = KeptSequence::kTooLong;
+    return kept;
+  }
+  kept.bytes[0] = '\x1b';
+  kept.bytes[1] = '[';
+  std::memcpy(kept.bytes.data() + 2, parameters.View().data(),
+              parameters.size());
+  kept.bytes[size - 1] = 'm';
+  kept.size = static_cast<std::uint8_t>(size);
   return kept;
 }
 
@@ -822,9 +861,10 @@ void AnsiExporter::BlackBeforeLineEnd() {
 // between text that would otherwise read as a display code.
 void AnsiExporter::Separate() {
   if (!since_at_ || !pen_) return;
-  Sequence((form_ == AnsiForm::kCp437Art ? Colour('3', pen_->foreground)
-                                         : Utf8Foreground(*pen_)) +
-           "m");
+  const Parameter colour = form_ == AnsiForm::kCp437Art
+                               ? Colour('3', pen_->foreground)
+                               : Utf8Foreground(*pen_);
+  Sequence(std::string(colour.View()) + "m");
 }
 
 void AnsiExporter::Flush() {
