@@ -52,7 +52,10 @@ class Parameters {
   explicit Parameters(const Parameter& first) { Add(first); }
   void Add(const Parameter& parameter) {
     if (size_ != 0) bytes_[size_++] = ';';
-    std::memcpy(bytes_.data() + size_, parameter.text.data(), parameter.size);
+    // All three bytes, in one store: the next parameter overwrites those
+    // past its size.
+    std::memcpy(bytes_.data() + size_, parameter.text.data(),
+                parameter.text.size());
     size_ += parameter.size;
   }
   std::string_view View() const { return {bytes_.data(), size_}; }

@@ -232,7 +232,9 @@ class AnsiExporter : public DisplayEventSink {
     std::array<char, 22> bytes{};  // "ESC [", its parameters, "m"
   };
   static constexpr std::size_t kKeptProbes = 4;
-  static constexpr std::size_t kKeptMask = 255;
+  // 1,024 kept: a file of many colours (ANSI art) comes back to some.
+  static constexpr int kKeptBits = 10;
+  static constexpr std::size_t kKeptMask = (std::size_t{1} << kKeptBits) - 1;
   std::array<KeptSequence, kKeptMask + 1> kept_sequences_{};
   // The sequence from pen_ to wanted, kept (empty when they are the same).
   const KeptSequence& KeptChange(Attribute wanted) {
@@ -250,7 +252,7 @@ class AnsiExporter : public DisplayEventSink {
     return std::uint64_t{1} << 63 | pen_key << 24 | wanted_bits;
   }
   static constexpr std::size_t KeptIndex(std::uint64_t key) {
-    return (key * 0x9E3779B97F4A7C15) >> 56 & kKeptMask;
+    return (key * 0x9E3779B97F4A7C15) >> (64 - kKeptBits);
   }
   // The change of key where it is kept, or nullptr.
   const KeptSequence* FindKept(std::uint64_t key) const {
