@@ -255,6 +255,24 @@ TEST(AnsiRoundTrip, ReadBackItIsTheSameDisplay) {
       "ANSI sequences and codes that must not form");
 }
 
+TEST(AnsiRoundTrip, ManyColourChangesKeptOrMadeAgain) {
+  // Each colour change's sequence is kept, by the colours before and
+  // after, among a thousand or so: a file of far more changes (each
+  // attribute after each, in an order that jumps about) fills them and
+  // makes them again, and each must still set the colours wanted.
+  std::string file;
+  const char* hex = "0123456789ABCDEF";
+  std::uint32_t state = 1;
+  for (int change = 0; change < 40000; ++change) {
+    state = state * 1103515245 + 12345;
+    const unsigned attribute = state >> 16 & 0xFF;
+    file += std::string("@X") + hex[attribute >> 4] + hex[attribute & 15] +
+            static_cast<char>('a' + change % 26);
+    if (change % 60 == 59) file += "\r\n";
+  }
+  ExpectSameDisplay(file, "forty thousand changes");
+}
+
 // What the stream cannot hold as the viewer shows it is reported where it
 // stands: the pauses in both forms, a control byte's picture in art.
 TEST(AnsiExportLosses, PausesAndPicturesAtTheirPlaces) {
