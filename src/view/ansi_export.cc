@@ -834,6 +834,8 @@ const AnsiExporter::KeptSequence& AnsiExporter::Keep(KeptSequence& kept,
   const Parameters parameters = ChangeParameters(form_, pen_, wanted, blink_);
   const std::size_t size = parameters.size() + 3;  // "ESC [", "m"
   if (size > kept.bytes.size()) {
+    // Not kept (so a kept change found is never too long): made each time.
+    kept.key = 0;
     kept.size = KeptSequence::kTooLong;
     return kept;
   }

@@ -268,10 +268,10 @@ class AnsiExporter : public DisplayEventSink {
   const KeptSequence* KeptFrom(std::uint64_t pen_key, std::uint64_t pen,
                                std::uint64_t wanted) {
     const KeptSequence* kept = FindKept(ChangeKeyOfBits(pen_key, wanted));
-    if (kept == nullptr) {  // made from the pen
-      if (pen_key != pen_key_) SetPen(ColoursOfBits(pen));
-      kept = &KeptChange(ColoursOfBits(wanted));
-    }
+    if (kept != nullptr) return kept;  // never too long (see Keep)
+    // Made from the pen.
+    if (pen_key != pen_key_) SetPen(ColoursOfBits(pen));
+    kept = &KeptChange(ColoursOfBits(wanted));
     return kept->size == KeptSequence::kTooLong ? nullptr : kept;
   }
   const KeptSequence& KeptElsewhere(std::uint64_t key, std::size_t first,
