@@ -568,8 +568,10 @@ std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
   const bool takes_lines = place.line_ends == LineEnds::kTaken &&
                            line_end_owed_ && place.undrawn.row == kScreenRows;
   char* out = buffer_.data() + made_;
-  // A piece is handed on from here, with room for a row's text and more.
+  // A piece is handed on from here; past it is room for a row (of 255
+  // texts and changes of 38 bytes at most): only a line end looks.
   char* const full = buffer_.data() + kPieceSize;
+  if (out >= full) return i;
   bool dropped = dropped_since_text_;
   while (i < bytes.size()) {
     const std::uint64_t word = WordAt(bytes, i);
@@ -600,7 +602,7 @@ std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
     const TextRun text = TextRunAt<kForm>(bytes, i, word, special);
     const std::size_t end = text.end;
     const std::size_t size = end - i;
-    if (static_cast<std::ptrdiff_t>(size) > room || out >= full) break;
+    if (static_cast<std::ptrdiff_t>(size) > room) break;
     // Sync, with no branch on whether the colours change (as likely as
     // not): the kept change to the same colours is empty.
     const KeptSequence* kept = KeptFrom(pen.key, pen.colours, colours);

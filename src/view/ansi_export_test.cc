@@ -306,10 +306,11 @@ void PrintTo(const Cut& cut, std::ostream* os) {
 
 // The export of file fed in two blocks, cut at cut.
 Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form, Path path,
-              BlinkShown blink = kIce) {
+              BlinkShown blink = kIce, int columns = kScreenColumns) {
   Cut out;
-  AnsiExporter exporter(form, blink,
-                        [&](std::string_view piece) { out.stream += piece; });
+  AnsiExporter exporter(
+      form, blink, [&](std::string_view piece) { out.stream += piece; },
+      columns);
   EventsOnly events(exporter);
   DisplayEventSink& sink =
       path == Path::kFast ? static_cast<DisplayEventSink&>(exporter) : events;
@@ -564,6 +565,32 @@ TEST(AnsiExportFastPath, AStreamOfManyPieces) {
     for (const std::size_t cut : {std::size_t{0}, std::size_t{65536},
                                   file.size() / 2 + 3, file.size()}) {
       EXPECT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
+          << (form == kArt ? "art" : "utf8") << " cut " << cut;
+    }
+  }
+}
+
+TEST(AnsiExportFastPath, PiecesOfTheWidestRowsOfChanges) {
+  // The take looks whether a piece is full only at a line end: rows of
+  // 255 columns, each a one-byte text in a colour of its own, on the
+  // bottom row (their line ends taken) and above, must come out whole.
+  std::string file;
+  const char* codes[] = {"@X1E", "@X9F", "@X4A", "@XC3"};
+  for (int line = 0; line < 60; ++line) {
+    for (int column = 0; column < 254; ++column) {
+      file += codes[(line + column) % 4];
+      file += static_cast<char>(column % 2 == 0 ? 'a' + line % 26 : '\xdb');
+    }
+    file += "\r\n";
+  }
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    const Cut expected = ExportCut(file, file.size(), form, Path::kEventsOnly,
+                                   kBlink, kMaxScreenColumns);
+    ASSERT_GT(expected.stream.size(), 4u * 32 * 1024);
+    for (const std::size_t cut : {std::size_t{0}, file.size() / 3 + 1}) {
+      EXPECT_EQ(
+          ExportCut(file, cut, form, Path::kFast, kBlink, kMaxScreenColumns),
+          expected)
           << (form == kArt ? "art" : "utf8") << " cut " << cut;
     }
   }
