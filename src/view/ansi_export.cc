@@ -282,6 +282,10 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
     LineEndEvent(event);
     return;
   }
+  if (event.kind == DisplayEventKind::kCsi && event.csi->final_byte == 'm') {
+    GraphicsEvent(event);
+    return;
+  }
   lowest_is_bottom_row_ = false;
   PayOwed(Owed::kAll);
   ReportLoss(event);
@@ -327,6 +331,19 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   // file: they must not join into a code in the stream.
   if (!text && made_ == before) dropped_since_text_ = true;
   if (!rendered) renderer_.OnEvent(event);
+  column_ = 0;
+  if (made_ >= kPieceSize) Flush();
+}
+
+// A kCsi event that sets the graphics (art's colours, most of its events),
+// as OnEvent and Csi do it: it loses nothing and writes nothing (the
+// colours are written before the text they colour), and stands between
+// texts.
+void AnsiExporter::GraphicsEvent(const DisplayEvent& event) {
+  lowest_is_bottom_row_ = false;
+  PayOwed(Owed::kAll);
+  renderer_.OnEvent(event);
+  dropped_since_text_ = true;
   column_ = 0;
   if (made_ >= kPieceSize) Flush();
 }

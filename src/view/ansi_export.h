@@ -85,6 +85,7 @@ class AnsiExporter : public DisplayEventSink {
   void LineEnd(LineEndForm form);
   // What a kLineEnd event does.
   void LineEndEvent(const DisplayEvent& event);
+  void GraphicsEvent(const DisplayEvent& event);
   void Sequence(std::string_view body);
   void BlackBeforeLineEnd();
   void Separate();

@@ -111,6 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "@\x1b]0;title\x07"
                    "CLS@",
                    kArt, kBlink, "@\x1b[37mCLS@"},
+        StreamCase{"NoCodeAcrossColoursThatChangeNothing", "@X\x1b[m1E", kArt,
+                   kBlink, "@X\x1b[37m1E"},
+        StreamCase{"NoCodeAcrossColoursThatChangeNothingInUtf8", "@X\x1b[m1E",
+                   kUtf8, kBlink, "\x1b[0;37;40m@X\x1b[37m1E\x1b[0m"},
         StreamCase{"NoCodeAcrossACursorMoveThatGoesNowhere", "@X\x1b[A1C", kArt,
                    kBlink, "@X\x1b[37m1C"},
         StreamCase{"NoCodeAcrossABell", "@PAU\x07SE@", kArt, kBlink,
