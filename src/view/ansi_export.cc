@@ -538,8 +538,9 @@ const std::array<std::uint64_t, 256> AnsiExporter::kColourBitsOfCode = [] {
 // owed a line end: as DrawTaken then LineEndEvent would do it.  DrawTaken
 // would find the line end owed and only move the cursor; LineEndEvent
 // would write the line end (LineEnd: the colours on black first, in
-// kUtf8Terminal) and owe it to the renderer again.  Its bytes at out: where
-// they end, or nullptr when the change to black is too long to keep.
+// kUtf8Terminal), count the row and owe the line end again.  Its bytes at
+// out: where they end, or nullptr (nothing counted) when the change to
+// black is too long to keep.
 template <AnsiForm kForm>
 char* AnsiExporter::TakeLineEnd(TakenPen& pen, char* out) {
   if constexpr (kForm == AnsiForm::kUtf8Terminal) {
@@ -551,6 +552,7 @@ char* AnsiExporter::TakeLineEnd(TakenPen& pen, char* out) {
     pen = TakenPen{black, PenKeyOfBits(black)};
   }
   std::memcpy(out, "\r\n", 2);
+  ++lines_;
   return out + 2;
 }
 
@@ -581,7 +583,6 @@ std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
   std::size_t code_at = place.undrawn.code_at;
   std::size_t last_end = 0;   // where the last text taken ends; 0: none
   std::size_t row_start = 0;  // where the row's texts taken here start
-  std::int64_t lines_taken = 0;
   const bool takes_lines = place.line_ends == LineEnds::kTaken &&
                            line_end_owed_ && place.undrawn.row == kScreenRows;
   char* out = buffer_.data() + made_;
@@ -589,13 +590,11 @@ std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
   // texts and changes of 38 bytes at most): only a line end looks.
   char* const full = buffer_.data() + kPieceSize;
   if (out >= full) return i;
-  bool dropped = dropped_since_text_;
   while (i < bytes.size()) {
     const std::uint64_t word = WordAt(bytes, i);
     if (const int code = ColourCodeInWord(word); code >= 0) {
       code_at = i;
       colours = kColourBitsOfCode[static_cast<std::size_t>(code)];
-      dropped = true;
       i += kColourCodeSize;
       continue;
     }
@@ -609,8 +608,7 @@ std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
       char* const after = TakeLineEnd<kForm>(pen, out);
       if (after == nullptr) break;
       out = after;
-      dropped = false;
-      ++lines_taken;
+      ++place.lines_taken;
       i += 2;
       row_start = i;
       room = screen_.Columns() - 1;
@@ -627,7 +625,6 @@ std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
     std::memcpy(out, kept->bytes.data(), kept->bytes.size());
     out += kept->size;
     pen = TakenPen{colours, PenKeyOfBits(colours)};
-    dropped = false;
     last_end = end;
     if (size < 16 && text.as_they_stand) {
       // Its bytes as they stand, in two stores (the next bytes made
@@ -643,25 +640,27 @@ std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
   }
   MadeTo(out);
   if (pen.key != pen_key_) SetPen(ColoursOfBits(pen.colours));
-  dropped_since_text_ = dropped;
+  // A code taken after all that was written stands between texts.
+  if (code_at != place.undrawn.code_at) {
+    dropped_since_text_ = code_at >= std::max(last_end, row_start);
+  } else if (last_end != 0 || row_start != 0) {
+    dropped_since_text_ = false;
+  }
   place.colours = ColoursOfBits(colours);
   place.column = screen_.Columns() - static_cast<int>(room);
   place.undrawn.code_at = code_at;
-  if (lines_taken != 0) LineEndsTaken(lines_taken, row_start, place);
+  if (row_start != 0) LineEndsTaken(row_start, place);
   if (last_end > row_start) place.undrawn.last = last_end - 1;
   if (last_end > row_start) place.undrawn.last_column = place.column - 1;
   return i;
 }
 
-// The line ends TakeWithinRow took (lines, the last before start): each
-// is owed to the renderer, as OweLineEnd leaves it, and the rows are
-// counted; what was taken on the rows before is drawn by none.
-void AnsiExporter::LineEndsTaken(std::int64_t lines, std::size_t start,
-                                 TakePlace& place) {
-  lines_ += static_cast<std::uint64_t>(lines);
+// After the line ends TakeWithinRow took (counted, the last before
+// start): the last is owed to the renderer, as OweLineEnd leaves it; what
+// was taken on the rows before is drawn by none.
+void AnsiExporter::LineEndsTaken(std::size_t start, TakePlace& place) {
   screen_.MoveCursor(kScreenRows, 1);
   lowest_is_bottom_row_ = false;
-  place.lines_taken += lines;
   place.line_start = start;
   place.undrawn.last = kNothing;
 }

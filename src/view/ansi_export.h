@@ -165,7 +165,7 @@ class AnsiExporter : public DisplayEventSink {
   };
   template <AnsiForm kForm>
   char* TakeLineEnd(TakenPen& pen, char* out);
-  void LineEndsTaken(std::int64_t lines, std::size_t start, TakePlace& place);
+  void LineEndsTaken(std::size_t start, TakePlace& place);
 
   // The events the renderer is handed for what a take leaves undrawn,
   // made once.
