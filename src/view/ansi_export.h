@@ -85,6 +85,7 @@ class AnsiExporter : public DisplayEventSink {
   void LineEnd(LineEndForm form);
   // What a kLineEnd event does.
   void LineEndEvent(const DisplayEvent& event);
+  // What a kCsi event that sets the graphics does.
   void GraphicsEvent(const DisplayEvent& event);
   void Sequence(std::string_view body);
   void BlackBeforeLineEnd();
@@ -133,10 +134,10 @@ class AnsiExporter : public DisplayEventSink {
     int last_column = 1;
     std::size_t code_at = kNothing;
   };
-  // Where a take stands: the colours and column its codes and texts
-  // give, and what of it the renderer has not drawn.
   // Whether a take may take the CR LF pairs it meets (TakeGroundLines).
   enum class LineEnds { kLeft, kTaken };
+  // Where a take stands: the colours and column its codes and texts
+  // give, what of it the renderer has not drawn, and the line ends taken.
   struct TakePlace {
     Attribute colours;
     int column = 1;
