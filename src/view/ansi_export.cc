@@ -20,73 +20,112 @@ namespace {
 // 1.8 times iconv's time so, against 0.7 to 1.3 with this size).
 constexpr std::size_t kPieceSize = 32 * 1024;
 
+// CR LF as the first two bytes of a word (LowFirstWord).
+constexpr std::uint64_t kCrLfWord = '\r' | std::uint64_t{'\n'} << 8;
+
 // Text further than this from its last "@" cannot end a code.
 constexpr int kCodeReach = static_cast<int>(kLongestCode);
 
-void AddParameter(std::string& params, std::string_view parameter) {
-  if (!params.empty()) params += ';';
-  params += parameter;
+// One parameter of a colour change: a colour's kind and digit, or a mode.
+struct Parameter {
+  std::array<char, 3> text{};
+  std::size_t size = 0;
+  std::string_view View() const { return {text.data(), size}; }
+  friend bool operator==(const Parameter&, const Parameter&) = default;
+};
+
+constexpr Parameter kBold{{'1'}, 1};
+constexpr Parameter kBlinking{{'5'}, 1};
+constexpr Parameter kNotBlinking{{'2', '5'}, 2};
+constexpr Parameter kReset{{'0'}, 1};
+
+constexpr Parameter Colour(char kind, int dos) {
+  return {{kind, AnsiColourDigit(dos)}, 2};
 }
 
-std::string Colour(char kind, int dos) {
-  return std::string{kind, AnsiColourDigit(dos)};
-}
+// A colour change's parameters, made in place: a change has at most five,
+// of three bytes at most.  (Made for every change of a file of many
+// colours, where few changes come twice.)
+class Parameters {
+ public:
+  Parameters() = default;
+  explicit Parameters(const Parameter& first) { Add(first); }
+  void Add(const Parameter& parameter) {
+    if (size_ != 0) bytes_[size_++] = ';';
+    // All three bytes, in one store: the next parameter overwrites those
+    // past its size.
+    std::memcpy(bytes_.data() + size_, parameter.text.data(),
+                parameter.text.size());
+    size_ += parameter.size;
+  }
+  std::string_view View() const { return {bytes_.data(), size_}; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::array<char, 24> bytes_{};
+  std::size_t size_ = 0;
+};
 
 // Art readers and DOS terminals know only 0, 1, 5 and the colours: bold and
 // blink go off with a reset alone.
-std::string ArtParameters(const Attribute& from, const Attribute& to) {
+Parameters ArtParameters(const Attribute& from, const Attribute& to) {
   const bool from_bold = from.foreground >= 8;
   const bool to_bold = to.foreground >= 8;
-  std::string reset = "0";
-  if (to_bold) AddParameter(reset, "1");
-  if (to.blink) AddParameter(reset, "5");
-  if ((to.foreground & 7) != 7) AddParameter(reset, Colour('3', to.foreground));
-  if (to.background != 0) AddParameter(reset, Colour('4', to.background));
+  Parameters reset(kReset);
+  if (to_bold) reset.Add(kBold);
+  if (to.blink) reset.Add(kBlinking);
+  if ((to.foreground & 7) != 7) reset.Add(Colour('3', to.foreground));
+  if (to.background != 0) reset.Add(Colour('4', to.background));
   if ((from_bold && !to_bold) || (from.blink && !to.blink)) return reset;
-  std::string keep;
-  if (to_bold && !from_bold) AddParameter(keep, "1");
-  if (to.blink && !from.blink) AddParameter(keep, "5");
+  Parameters keep;
+  if (to_bold && !from_bold) keep.Add(kBold);
+  if (to.blink && !from.blink) keep.Add(kBlinking);
   if ((to.foreground & 7) != (from.foreground & 7)) {
-    AddParameter(keep, Colour('3', to.foreground));
+    keep.Add(Colour('3', to.foreground));
   }
-  if (to.background != from.background) {
-    AddParameter(keep, Colour('4', to.background));
-  }
+  if (to.background != from.background) keep.Add(Colour('4', to.background));
   return keep.size() <= reset.size() ? keep : reset;
 }
 
-std::string Utf8Foreground(const Attribute& pen) {
+constexpr Parameter Utf8Foreground(const Attribute& pen) {
   return Colour(pen.foreground >= 8 ? '9' : '3', pen.foreground);
 }
 
-std::string Utf8Background(const Attribute& pen, BlinkShown blink) {
+constexpr Parameter Utf8Background(const Attribute& pen, BlinkShown blink) {
   if (pen.blink && blink == BlinkShown::kBrightBackground) {
-    return "10" + std::string(1, AnsiColourDigit(pen.background));
+    return {{'1', '0', AnsiColourDigit(pen.background)}, 3};
   }
   return Colour('4', pen.background);
 }
 
 // A modern terminal's default colours belong to its theme: after a reset
 // both colours are set again, so black and light grey stay what they are.
-std::string Utf8Parameters(const std::optional<Attribute>& from,
-                           const Attribute& to, BlinkShown blink) {
+Parameters Utf8Parameters(const std::optional<Attribute>& from,
+                          const Attribute& to, BlinkShown blink) {
   const bool shows_blink = blink == BlinkShown::kBlinking;
-  std::string reset = "0";
-  if (to.blink && shows_blink) AddParameter(reset, "5");
-  AddParameter(reset, Utf8Foreground(to));
-  AddParameter(reset, Utf8Background(to, blink));
+  Parameters reset(kReset);
+  if (to.blink && shows_blink) reset.Add(kBlinking);
+  reset.Add(Utf8Foreground(to));
+  reset.Add(Utf8Background(to, blink));
   if (!from) return reset;
-  std::string keep;
+  Parameters keep;
   if (shows_blink && from->blink != to.blink) {
-    AddParameter(keep, to.blink ? "5" : "25");
+    keep.Add(to.blink ? kBlinking : kNotBlinking);
   }
   if (Utf8Foreground(*from) != Utf8Foreground(to)) {
-    AddParameter(keep, Utf8Foreground(to));
+    keep.Add(Utf8Foreground(to));
   }
   if (Utf8Background(*from, blink) != Utf8Background(to, blink)) {
-    AddParameter(keep, Utf8Background(to, blink));
+    keep.Add(Utf8Background(to, blink));
   }
   return keep.size() <= reset.size() ? keep : reset;
+}
+
+// The parameters of the change from pen to wanted in form.
+Parameters ChangeParameters(AnsiForm form, const std::optional<Attribute>& pen,
+                            const Attribute& wanted, BlinkShown blink) {
+  return form == AnsiForm::kCp437Art ? ArtParameters(*pen, wanted)
+                                     : Utf8Parameters(pen, wanted, blink);
 }
 
 // The colours of a colour code's attribute byte (ColourCodeByte), as
@@ -96,29 +135,85 @@ constexpr Attribute ColoursOfCodeByte(int code) {
                    static_cast<std::uint8_t>(code >> 4 & 7)};
 }
 
-// A taken text of eight bytes or less (the most common) in one load and
-// store, while the block holds eight bytes from its start: where it ends
-// at out (the store's spare bytes lie within the room asked for, and the
-// next bytes made overwrite them); nullptr when it is not so, or is UTF-8
-// with a glyph other than its own byte.
-inline char* StoreShortText(std::string_view block, std::size_t at,
-                            std::size_t size, AnsiForm form, char* out) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  if (size > kWord || at + kWord > block.size()) return nullptr;
-  std::uint64_t word = 0;
-  std::memcpy(&word, block.data() + at, kWord);
-  if (form == AnsiForm::kUtf8Terminal) {
-    // Plain text holds no control byte: only bytes from 0x7F up have
-    // glyphs other than themselves, and the lowest of those found is
-    // exact (a carry only runs on from one).  The text's bytes come first
-    // in memory.
-    if constexpr (std::endian::native != std::endian::little) return nullptr;
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    const std::uint64_t in_text = ~std::uint64_t{0} >> (64 - 8 * size);
-    if ((((word + kOnes) | word) & kHighBits & in_text) != 0) return nullptr;
+// The eight bytes of block from at on (LowFirstWord), zeros after its end.
+inline std::uint64_t WordAt(std::string_view block, std::size_t at) {
+  return at + 8 <= block.size()
+             ? LowFirstWord(
+                   reinterpret_cast<const unsigned char*>(block.data()) + at)
+             : EightBytesAt(block, at);
+}
+
+// The attribute byte of the colour code that the eight bytes of word
+// (LowFirstWord) start with, or -1 when they start with none.
+constexpr int ColourCodeInWord(std::uint64_t word) {
+  constexpr std::uint64_t kStart = '@' | std::uint64_t{'X'} << 8;
+  if ((word & 0xFFFF) != kStart) return -1;
+  const int background = HexDigitValue(static_cast<unsigned char>(word >> 16));
+  const int foreground = HexDigitValue(static_cast<unsigned char>(word >> 24));
+  return (background | foreground) < 0 ? -1 : background << 4 | foreground;
+}
+
+// The high bit of each byte of word (LowFirstWord) that ends a text of
+// pelgar's: exact at the lowest one (see ControlsOf).
+constexpr std::uint64_t TextStopsIn(std::uint64_t word) {
+  return (ControlsOf(word) | BytesEqualTo(word, '@')) & kHighBits;
+}
+
+// The high bit of each byte of word (LowFirstWord) that is not its own
+// UTF-8 glyph, of those below the lowest byte marked in stops.  Plain text
+// holds no control byte: only bytes from 0x7F up have glyphs other than
+// themselves, and the lowest of those found is exact (a carry only runs on
+// from one).
+constexpr std::uint64_t OtherGlyphsIn(std::uint64_t word, std::uint64_t stops) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t in_text = (stops & (~stops + 1)) - 1;
+  return ((word + kOnes) | word) & kHighBits & in_text;
+}
+
+// A run of plain text in block from at on, whose first eight bytes (or
+// those up to the block's end, zeros after) are word, with its
+// TextStopsIn stops: where it ends, the eight bytes after the first eight
+// (zeros when it ends within the first), and whether its bytes up to the
+// 16th are written as they stand in form (in kUtf8Terminal: each is its
+// own glyph).
+struct TextRun {
+  std::size_t end = 0;
+  std::uint64_t next = 0;
+  bool as_they_stand = true;
+};
+template <AnsiForm kForm>
+TextRun TextRunAt(std::string_view block, std::size_t at, std::uint64_t word,
+                  std::uint64_t stops) {
+  constexpr bool kGlyphs = kForm == AnsiForm::kUtf8Terminal;
+  const auto plain = static_cast<std::size_t>(std::countr_zero(stops) / 8);
+  std::uint64_t others = kGlyphs ? OtherGlyphsIn(word, stops) : 0;
+  if (plain < 8) return TextRun{at + plain, 0, others == 0};
+  const std::uint64_t next = WordAt(block, at + 8);
+  const std::uint64_t next_stops = TextStopsIn(next);
+  const auto more = static_cast<std::size_t>(std::countr_zero(next_stops) / 8);
+  if (kGlyphs) others |= OtherGlyphsIn(next, next_stops);
+  return TextRun{more < 8 ? at + 8 + more : PlainTextEnd(block, at + 16, '@'),
+                 next, others == 0};
+}
+
+// The glyphs (kUtf8Terminal) or bytes (kCp437Art) of a taken text, at
+// out, with room for GlyphsRoom(text.size()) bytes.
+template <AnsiForm kForm>
+char* WriteTaken(std::string_view text, char* out) {
+  if constexpr (kForm == AnsiForm::kUtf8Terminal) {
+    return WriteGlyphs(text, out);
+  } else {
+    return std::copy(text.begin(), text.end(), out);
   }
-  std::memcpy(out, &word, kWord);
-  return out + size;
+}
+
+// The eight bytes of word (LowFirstWord) at out, the first lowest.
+inline void StoreLowFirstWord(std::uint64_t word, char* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &word, sizeof word);
+  } else {
+    for (int k = 0; k < 8; ++k) out[k] = static_cast<char>(word >> (8 * k));
+  }
 }
 
 }  // namespace
@@ -187,6 +282,10 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
     LineEndEvent(event);
     return;
   }
+  if (event.kind == DisplayEventKind::kCsi && event.csi->final_byte == 'm') {
+    GraphicsEvent(event);
+    return;
+  }
   lowest_is_bottom_row_ = false;
   PayOwed(Owed::kAll);
   ReportLoss(event);
@@ -236,6 +335,19 @@ void AnsiExporter::OnEvent(const DisplayEvent& event) {
   if (made_ >= kPieceSize) Flush();
 }
 
+// A kCsi event that sets the graphics (art's colours, most of its events),
+// as OnEvent and Csi do it: it loses nothing and writes nothing (the
+// colours are written before the text they colour), and stands between
+// texts.
+void AnsiExporter::GraphicsEvent(const DisplayEvent& event) {
+  lowest_is_bottom_row_ = false;
+  PayOwed(Owed::kAll);
+  renderer_.OnEvent(event);
+  dropped_since_text_ = true;
+  column_ = 0;
+  if (made_ >= kPieceSize) Flush();
+}
+
 // The event of every line: it loses nothing, and always writes.  The
 // renderer's line end reads none of its graphics: the colours it is owed
 // can wait.
@@ -259,8 +371,7 @@ void AnsiExporter::LineEndEvent(const DisplayEvent& event) {
 // newsletter one after another with no event from the lexer.
 GroundTaken AnsiExporter::TakeGroundLines(const GroundText& ground) {
   const std::string_view bytes = ground.bytes;
-  GroundTaken taken;
-  taken.bytes = TakeGroundText(ground);
+  GroundTaken taken = TakeGround(ground, LineEnds::kTaken);
   while (taken.bytes + 1 < bytes.size() && bytes[taken.bytes] == '\r' &&
          bytes[taken.bytes + 1] == '\n') {
     LineEndEvent(line_end_event_);  // kCrLf, as the lexer's event
@@ -268,8 +379,14 @@ GroundTaken AnsiExporter::TakeGroundLines(const GroundText& ground) {
     ++taken.line_ends;
     taken.line_start = taken.bytes;
     if (taken.bytes == bytes.size()) break;
-    taken.bytes += TakeGroundText(
-        {bytes.substr(taken.bytes), ground.dialect, ground.code_start});
+    const GroundTaken more = TakeGround(
+        {bytes.substr(taken.bytes), ground.dialect, ground.code_start},
+        LineEnds::kTaken);
+    if (more.line_ends != 0) {
+      taken.line_ends += more.line_ends;
+      taken.line_start = taken.bytes + more.line_start;
+    }
+    taken.bytes += more.bytes;
   }
   return taken;
 }
@@ -345,6 +462,11 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours,
 // renderer itself) and at the take's end (DrawTaken, which spares the
 // renderer even those events where it can: see OweLineEnd).
 std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
+  return TakeGround(ground, LineEnds::kLeft).bytes;
+}
+
+GroundTaken AnsiExporter::TakeGround(const GroundText& ground,
+                                     LineEnds line_ends) {
   const std::string_view bytes = ground.bytes;
   const unsigned char code_start = ground.code_start;
   const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
@@ -352,7 +474,7 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
   const AtSigns at_signs = code_start == '@' ? AtSigns::kNone : AtSigns::kMaybe;
   const bool within_row = colour_codes && at_signs == AtSigns::kNone;
   const int columns = screen_.Columns();
-  TakePlace place{screen_.Colours(), screen_.CursorColumn(), {}};
+  TakePlace place{screen_.Colours(), screen_.CursorColumn(), {}, line_ends};
   Undrawn& undrawn = place.undrawn;
   undrawn.row = screen_.CursorRow();
   std::size_t i = 0;
@@ -401,74 +523,146 @@ std::size_t AnsiExporter::TakeGroundText(const GroundText& ground) {
   }
   DrawTaken(ground, undrawn);
   column_ = 0;
-  return i;
+  return GroundTaken{i, place.lines_taken, place.line_start};
+}
+
+const std::array<std::uint64_t, 256> AnsiExporter::kColourBitsOfCode = [] {
+  std::array<std::uint64_t, 256> bits{};
+  for (int code = 0; code < 256; ++code) {
+    bits[static_cast<std::size_t>(code)] = ColourBits(ColoursOfCodeByte(code));
+  }
+  return bits;
+}();
+
+// A CR LF pair taken after a text on the bottom row while the renderer is
+// owed a line end: as DrawTaken then LineEndEvent would do it.  DrawTaken
+// would find the line end owed and only move the cursor; LineEndEvent
+// would write the line end (LineEnd: the colours on black first, in
+// kUtf8Terminal), count the row and owe the line end again.  Its bytes at
+// out: where they end, or nullptr (nothing counted) when the change to
+// black is too long to keep.
+template <AnsiForm kForm>
+char* AnsiExporter::TakeLineEnd(TakenPen& pen, char* out) {
+  if constexpr (kForm == AnsiForm::kUtf8Terminal) {
+    const std::uint64_t black = OnBlack(pen.colours, blink_);
+    const KeptSequence* kept = KeptFrom(pen.key, pen.colours, black);
+    if (kept == nullptr) return nullptr;
+    std::memcpy(out, kept->bytes.data(), kept->bytes.size());
+    out += kept->size;
+    pen = TakenPen{black, PenKeyOfBits(black)};
+  }
+  std::memcpy(out, "\r\n", 2);
+  ++lines_;
+  return out + 2;
 }
 
 // TakeGroundText's common case, pelgar's codes and texts that end before
 // the last column, from bytes[i] on while nothing else comes: where it
 // stops.  Each text is written as Text writes it when no "@" is within a
 // code's reach (since_at_ unset, and the texts hold none): its colour
-// change, if any, and its glyphs.  The stream's end and the colours in
-// locals, which a store of the stream's bytes is not taken to change.
+// change, if any, and its glyphs.  One look at the eight bytes from i
+// says which comes: a code (the first byte is "@"), a text and where it
+// ends if within them, or neither.  The stream's end and the colours (as
+// ColourBits) in locals, which a store of the stream's bytes is not taken
+// to change.  With LineEnds::kTaken, a CR LF after a text on the bottom
+// row while the renderer is owed a line end is taken too (TakeLineEnd).
 std::size_t AnsiExporter::TakeWithinRow(std::string_view bytes, std::size_t i,
                                         TakePlace& place) {
-  const AnsiForm form = form_;
-  const int columns = screen_.Columns();
-  Attribute colours = place.colours;
-  int column = place.column;
-  Undrawn undrawn = place.undrawn;
-  Attribute pen = colours;  // the colours of the last text written
+  return form_ == AnsiForm::kUtf8Terminal
+             ? TakeWithinRowIn<AnsiForm::kUtf8Terminal>(bytes, i, place)
+             : TakeWithinRowIn<AnsiForm::kCp437Art>(bytes, i, place);
+}
+
+template <AnsiForm kForm>
+std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
+                                          TakePlace& place) {
+  // The room left in the row: a longer text reaches its last column.
+  std::ptrdiff_t room = screen_.Columns() - place.column;
+  TakenPen pen{ColourBits(place.colours), pen_key_};
+  std::uint64_t colours = pen.colours;
+  std::size_t code_at = place.undrawn.code_at;
+  std::size_t last_end = 0;   // where the last text taken ends; 0: none
+  std::size_t row_start = 0;  // where the row's texts taken here start
+  const bool takes_lines = place.line_ends == LineEnds::kTaken &&
+                           line_end_owed_ && place.undrawn.row == kScreenRows;
   char* out = buffer_.data() + made_;
-  // A piece is handed on from here; there is room for a text of a row and
-  // a colour change after it (the buffer is at least twice as big).
+  // A piece is handed on from here; past it is room for a row (of 255
+  // texts and changes of 38 bytes at most): only a line end looks.
   char* const full = buffer_.data() + kPieceSize;
-  std::uint64_t pen_key = pen_key_;
-  bool dropped = dropped_since_text_;
+  if (out >= full) return i;
   while (i < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == '@') {
-      const int colour_code = ColourCodeByte(bytes.substr(i));
-      if (colour_code < 0) break;
-      undrawn.code_at = i;
-      colours = ColoursOfCodeByte(colour_code);
-      dropped = true;
+    const std::uint64_t word = WordAt(bytes, i);
+    if (const int code = ColourCodeInWord(word); code >= 0) {
+      code_at = i;
+      colours = kColourBitsOfCode[static_cast<std::size_t>(code)];
       i += kColourCodeSize;
       continue;
     }
-    if (byte < 0x20) break;
-    const std::size_t end = PlainTextEnd(bytes, i + 1, '@');
-    const std::size_t size = end - i;
-    if (column > columns || size > static_cast<std::size_t>(columns - column) ||
-        out >= full) {
-      break;
+    const std::uint64_t special = TextStopsIn(word);
+    const auto plain = static_cast<std::size_t>(std::countr_zero(special) / 8);
+    if (plain == 0) {
+      if (!takes_lines || last_end <= row_start || out >= full ||
+          (word & 0xFFFF) != kCrLfWord) {
+        break;
+      }
+      char* const after = TakeLineEnd<kForm>(pen, out);
+      if (after == nullptr) break;
+      out = after;
+      ++place.lines_taken;
+      i += 2;
+      row_start = i;
+      room = screen_.Columns() - 1;
+      continue;
     }
+    const TextRun text = TextRunAt<kForm>(bytes, i, word, special);
+    const std::size_t end = text.end;
+    const std::size_t size = end - i;
+    if (static_cast<std::ptrdiff_t>(size) > room) break;
     // Sync, with no branch on whether the colours change (as likely as
     // not): the kept change to the same colours is empty.
-    const KeptSequence* kept = FindKept(ChangeKey(pen_key, colours));
-    if (kept == nullptr) {  // made from the pen
-      if (pen_key != pen_key_) SetPen(pen);
-      kept = &KeptChange(colours);
-    }
-    if (kept->size == KeptSequence::kTooLong) break;
+    const KeptSequence* kept = KeptFrom(pen.key, pen.colours, colours);
+    if (kept == nullptr) break;
     std::memcpy(out, kept->bytes.data(), kept->bytes.size());
     out += kept->size;
-    pen_key = PenKey(colours);
-    dropped = false;
-    pen = colours;
-    undrawn.last = end - 1;
-    undrawn.last_column = column + static_cast<int>(size - 1);
-    char* const stored = StoreShortText(bytes, i, size, form, out);
-    out = stored != nullptr ? stored : WriteTaken(bytes.substr(i, size), out);
-    column += static_cast<int>(size);
+    pen = TakenPen{colours, PenKeyOfBits(colours)};
+    last_end = end;
+    if (size < 16 && text.as_they_stand) {
+      // Its bytes as they stand, in two stores (the next bytes made
+      // overwrite the spare ones).
+      StoreLowFirstWord(word, out);
+      StoreLowFirstWord(text.next, out + 8);
+      out += size;
+    } else {
+      out = WriteTaken<kForm>(bytes.substr(i, size), out);
+    }
+    room -= static_cast<std::ptrdiff_t>(size);
     i = end;
   }
   MadeTo(out);
-  if (pen_key != pen_key_) SetPen(pen);
-  dropped_since_text_ = dropped;
-  place.colours = colours;
-  place.column = column;
-  place.undrawn = undrawn;
+  if (pen.key != pen_key_) SetPen(ColoursOfBits(pen.colours));
+  // A code taken after all that was written stands between texts.
+  if (code_at != place.undrawn.code_at) {
+    dropped_since_text_ = code_at >= std::max(last_end, row_start);
+  } else if (last_end != 0 || row_start != 0) {
+    dropped_since_text_ = false;
+  }
+  place.colours = ColoursOfBits(colours);
+  place.column = screen_.Columns() - static_cast<int>(room);
+  place.undrawn.code_at = code_at;
+  if (row_start != 0) LineEndsTaken(row_start, place);
+  if (last_end > row_start) place.undrawn.last = last_end - 1;
+  if (last_end > row_start) place.undrawn.last_column = place.column - 1;
   return i;
+}
+
+// After the line ends TakeWithinRow took (counted, the last before
+// start): the last is owed to the renderer, as OweLineEnd leaves it; what
+// was taken on the rows before is drawn by none.
+void AnsiExporter::LineEndsTaken(std::size_t start, TakePlace& place) {
+  screen_.MoveCursor(kScreenRows, 1);
+  lowest_is_bottom_row_ = false;
+  place.line_start = start;
+  place.undrawn.last = kNothing;
 }
 
 void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
@@ -498,14 +692,6 @@ void AnsiExporter::DrawTaken(const GroundText& ground, Undrawn& undrawn) {
   }
   undrawn.last = kNothing;
   undrawn.code_at = kNothing;
-}
-
-// The glyphs (kUtf8Terminal) or bytes (kCp437Art) of a taken text, at
-// out, with room for GlyphsRoom(text.size()) bytes.
-char* AnsiExporter::WriteTaken(std::string_view text, char* out) const {
-  return form_ == AnsiForm::kUtf8Terminal
-             ? WriteGlyphs(text, out)
-             : std::copy(text.begin(), text.end(), out);
 }
 
 // One character in UTF-8, where the viewer draws it.  After the last column the
@@ -639,8 +825,7 @@ void AnsiExporter::ChangeColours(Attribute wanted) {
 
 std::string AnsiExporter::ChangeSequence(Attribute wanted) const {
   return "\x1b[" +
-         (form_ == AnsiForm::kCp437Art ? ArtParameters(*pen_, wanted)
-                                       : Utf8Parameters(pen_, wanted, blink_)) +
+         std::string(ChangeParameters(form_, pen_, wanted, blink_).View()) +
          "m";
 }
 
@@ -660,15 +845,24 @@ const AnsiExporter::KeptSequence& AnsiExporter::KeptElsewhere(
 const AnsiExporter::KeptSequence& AnsiExporter::Keep(KeptSequence& kept,
                                                      std::uint64_t key,
                                                      Attribute wanted) {
-  // From colours to the same ones nothing is written.
-  const std::string sequence =
-      pen_ == wanted ? std::string() : ChangeSequence(wanted);
   kept.key = key;
-  kept.size = sequence.size() > kept.bytes.size()
-                  ? KeptSequence::kTooLong
-                  : static_cast<std::uint8_t>(sequence.size());
-  std::copy_n(sequence.begin(), std::min(sequence.size(), kept.bytes.size()),
-              kept.bytes.begin());
+  kept.size = 0;
+  // From colours to the same ones nothing is written.
+  if (pen_ == wanted) return kept;
+  const Parameters parameters = ChangeParameters(form_, pen_, wanted, blink_);
+  const std::size_t size = parameters.size() + 3;  // "ESC [", "m"
+  if (size > kept.bytes.size()) {
+    // Not kept (so a kept change found is never too long): made each time.
+    kept.key = 0;
+    kept.size = KeptSequence::kTooLong;
+    return kept;
+  }
+  kept.bytes[0] = '\x1b';
+  kept.bytes[1] = '[';
+  std::memcpy(kept.bytes.data() + 2, parameters.View().data(),
+              parameters.size());
+  kept.bytes[size - 1] = 'm';
+  kept.size = static_cast<std::uint8_t>(size);
   return kept;
 }
 
@@ -683,19 +877,17 @@ void AnsiExporter::Sequence(std::string_view body) {
 // colour; the viewer's is blank on black.
 void AnsiExporter::BlackBeforeLineEnd() {
   if (!pen_) return;
-  Attribute black = *pen_;
-  black.background = 0;
-  if (blink_ == BlinkShown::kBrightBackground) black.blink = false;
-  Sync(black);
+  Sync(ColoursOfBits(OnBlack(ColourBits(*pen_), blink_)));
 }
 
 // Sets again the colour the reader has: a sequence that changes nothing,
 // between text that would otherwise read as a display code.
 void AnsiExporter::Separate() {
   if (!since_at_ || !pen_) return;
-  Sequence((form_ == AnsiForm::kCp437Art ? Colour('3', pen_->foreground)
-                                         : Utf8Foreground(*pen_)) +
-           "m");
+  const Parameter colour = form_ == AnsiForm::kCp437Art
+                               ? Colour('3', pen_->foreground)
+                               : Utf8Foreground(*pen_);
+  Sequence(std::string(colour.View()) + "m");
 }
 
 void AnsiExporter::Flush() {

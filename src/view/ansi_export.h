@@ -85,6 +85,8 @@ class AnsiExporter : public DisplayEventSink {
   void LineEnd(LineEndForm form);
   // What a kLineEnd event does.
   void LineEndEvent(const DisplayEvent& event);
+  // What a kCsi event that sets the graphics does.
+  void GraphicsEvent(const DisplayEvent& event);
   void Sequence(std::string_view body);
   void BlackBeforeLineEnd();
   void Separate();
@@ -100,8 +102,23 @@ class AnsiExporter : public DisplayEventSink {
            std::uint64_t{colours.blink} << 8 |
            std::uint64_t{colours.background} << 16;
   }
+  static constexpr Attribute ColoursOfBits(std::uint64_t bits) {
+    return Attribute{static_cast<std::uint8_t>(bits & 0xFF),
+                     (bits >> 8 & 1) != 0,
+                     static_cast<std::uint8_t>(bits >> 16 & 0xFF)};
+  }
+  // The colours a line end's new row is filled with in kUtf8Terminal:
+  // those of bits on black (ColourBits).
+  static constexpr std::uint64_t OnBlack(std::uint64_t bits, BlinkShown blink) {
+    constexpr std::uint64_t kBlinkBit = std::uint64_t{1} << 8;
+    const std::uint64_t black = bits & ~(std::uint64_t{0xFF} << 16);
+    return blink == BlinkShown::kBrightBackground ? black & ~kBlinkBit : black;
+  }
   static constexpr std::uint64_t PenKey(const Attribute& pen) {
-    return std::uint64_t{1} << 38 | ColourBits(pen);
+    return PenKeyOfBits(ColourBits(pen));
+  }
+  static constexpr std::uint64_t PenKeyOfBits(std::uint64_t bits) {
+    return std::uint64_t{1} << 38 | bits;
   }
   void SetPen(Attribute colours) {
     pen_ = colours;
@@ -117,15 +134,40 @@ class AnsiExporter : public DisplayEventSink {
     int last_column = 1;
     std::size_t code_at = kNothing;
   };
+  // Whether a take may take the CR LF pairs it meets (TakeGroundLines).
+  enum class LineEnds { kLeft, kTaken };
   // Where a take stands: the colours and column its codes and texts
-  // give, and what of it the renderer has not drawn.
+  // give, what of it the renderer has not drawn, and the line ends taken.
   struct TakePlace {
     Attribute colours;
     int column = 1;
     Undrawn undrawn;
+    LineEnds line_ends = LineEnds::kLeft;
+    // The CR LF pairs taken, and where the line after the last starts.
+    std::int64_t lines_taken = 0;
+    std::size_t line_start = 0;
   };
+  // TakeGroundText, and with LineEnds::kTaken the CR LF pairs its common
+  // case meets, counted.
+  GroundTaken TakeGround(const GroundText& ground, LineEnds line_ends);
   std::size_t TakeWithinRow(std::string_view bytes, std::size_t i,
                             TakePlace& place);
+  // TakeWithinRow in the form of the stream.
+  template <AnsiForm kForm>
+  std::size_t TakeWithinRowIn(std::string_view bytes, std::size_t i,
+                              TakePlace& place);
+  // The colours of each colour code's attribute byte, as ColourBits.
+  static const std::array<std::uint64_t, 256> kColourBitsOfCode;
+  // The colours of the last text a take wrote (ColourBits), and their
+  // PenKeyOfBits (or pen_key_ before it wrote one).
+  struct TakenPen {
+    std::uint64_t colours = 0;
+    std::uint64_t key = 0;
+  };
+  template <AnsiForm kForm>
+  char* TakeLineEnd(TakenPen& pen, char* out);
+  void LineEndsTaken(std::size_t start, TakePlace& place);
+
   // The events the renderer is handed for what a take leaves undrawn,
   // made once.
   DisplayEvent text_event_;
@@ -144,7 +186,6 @@ class AnsiExporter : public DisplayEventSink {
   void PayOwed(Owed what);
   // Brings the renderer up to what is undrawn (TakeGroundText says how).
   void DrawTaken(const GroundText& ground, Undrawn& undrawn);
-  char* WriteTaken(std::string_view text, char* out) const;
 
   AnsiForm form_;
   BlinkShown blink_;
@@ -193,7 +234,9 @@ class AnsiExporter : public DisplayEventSink {
     std::array<char, 22> bytes{};  // "ESC [", its parameters, "m"
   };
   static constexpr std::size_t kKeptProbes = 4;
-  static constexpr std::size_t kKeptMask = 255;
+  // 1,024 kept: a file of many colours (ANSI art) comes back to some.
+  static constexpr int kKeptBits = 10;
+  static constexpr std::size_t kKeptMask = (std::size_t{1} << kKeptBits) - 1;
   std::array<KeptSequence, kKeptMask + 1> kept_sequences_{};
   // The sequence from pen_ to wanted, kept (empty when they are the same).
   const KeptSequence& KeptChange(Attribute wanted) {
@@ -204,10 +247,14 @@ class AnsiExporter : public DisplayEventSink {
   // The key of the change from the pen of pen_key to wanted.
   static constexpr std::uint64_t ChangeKey(std::uint64_t pen_key,
                                            const Attribute& wanted) {
-    return std::uint64_t{1} << 63 | pen_key << 24 | ColourBits(wanted);
+    return ChangeKeyOfBits(pen_key, ColourBits(wanted));
+  }
+  static constexpr std::uint64_t ChangeKeyOfBits(std::uint64_t pen_key,
+                                                 std::uint64_t wanted_bits) {
+    return std::uint64_t{1} << 63 | pen_key << 24 | wanted_bits;
   }
   static constexpr std::size_t KeptIndex(std::uint64_t key) {
-    return (key * 0x9E3779B97F4A7C15) >> 56 & kKeptMask;
+    return (key * 0x9E3779B97F4A7C15) >> (64 - kKeptBits);
   }
   // The change of key where it is kept, or nullptr.
   const KeptSequence* FindKept(std::uint64_t key) const {
@@ -217,6 +264,17 @@ class AnsiExporter : public DisplayEventSink {
       if (kept.key == key) return &kept;
     }
     return nullptr;
+  }
+  // The change from the pen of pen_key (pen its colours as ColourBits) to
+  // wanted (ColourBits), kept; nullptr when it is too long to keep.
+  const KeptSequence* KeptFrom(std::uint64_t pen_key, std::uint64_t pen,
+                               std::uint64_t wanted) {
+    const KeptSequence* kept = FindKept(ChangeKeyOfBits(pen_key, wanted));
+    if (kept != nullptr) return kept;  // never too long (see Keep)
+    // Made from the pen.
+    if (pen_key != pen_key_) SetPen(ColoursOfBits(pen));
+    kept = &KeptChange(ColoursOfBits(wanted));
+    return kept->size == KeptSequence::kTooLong ? nullptr : kept;
   }
   const KeptSequence& KeptElsewhere(std::uint64_t key, std::size_t first,
                                     Attribute wanted);

@@ -111,6 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "@\x1b]0;title\x07"
                    "CLS@",
                    kArt, kBlink, "@\x1b[37mCLS@"},
+        StreamCase{"NoCodeAcrossColoursThatChangeNothing", "@X\x1b[m1E", kArt,
+                   kBlink, "@X\x1b[37m1E"},
+        StreamCase{"NoCodeAcrossColoursThatChangeNothingInUtf8", "@X\x1b[m1E",
+                   kUtf8, kBlink, "\x1b[0;37;40m@X\x1b[37m1E\x1b[0m"},
         StreamCase{"NoCodeAcrossACursorMoveThatGoesNowhere", "@X\x1b[A1C", kArt,
                    kBlink, "@X\x1b[37m1C"},
         StreamCase{"NoCodeAcrossABell", "@PAU\x07SE@", kArt, kBlink,
@@ -255,6 +259,24 @@ TEST(AnsiRoundTrip, ReadBackItIsTheSameDisplay) {
       "ANSI sequences and codes that must not form");
 }
 
+TEST(AnsiRoundTrip, ManyColourChangesKeptOrMadeAgain) {
+  // Each colour change's sequence is kept, by the colours before and
+  // after, among a thousand or so: a file of far more changes (each
+  // attribute after each, in an order that jumps about) fills them and
+  // makes them again, and each must still set the colours wanted.
+  std::string file;
+  const char* hex = "0123456789ABCDEF";
+  std::uint32_t state = 1;
+  for (int change = 0; change < 40000; ++change) {
+    state = state * 1103515245 + 12345;
+    const unsigned attribute = state >> 16 & 0xFF;
+    file += std::string("@X") + hex[attribute >> 4] + hex[attribute & 15] +
+            static_cast<char>('a' + change % 26);
+    if (change % 60 == 59) file += "\r\n";
+  }
+  ExpectSameDisplay(file, "forty thousand changes");
+}
+
 // What the stream cannot hold as the viewer shows it is reported where it
 // stands: the pauses in both forms, a control byte's picture in art.
 TEST(AnsiExportLosses, PausesAndPicturesAtTheirPlaces) {
@@ -287,11 +309,12 @@ void PrintTo(const Cut& cut, std::ostream* os) {
 }
 
 // The export of file fed in two blocks, cut at cut.
-Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form,
-              Path path) {
+Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form, Path path,
+              BlinkShown blink = kIce, int columns = kScreenColumns) {
   Cut out;
-  AnsiExporter exporter(form, kIce,
-                        [&](std::string_view piece) { out.stream += piece; });
+  AnsiExporter exporter(
+      form, blink, [&](std::string_view piece) { out.stream += piece; },
+      columns);
   EventsOnly events(exporter);
   DisplayEventSink& sink =
       path == Path::kFast ? static_cast<DisplayEventSink&>(exporter) : events;
@@ -306,10 +329,11 @@ Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form,
 
 // The fast path's export of file at every cut is the events' export.
 void ExpectSameAtEveryCut(const std::string& file, AnsiForm form,
-                          const std::string& name) {
-  const Cut expected = ExportCut(file, file.size(), form, Path::kEventsOnly);
+                          const std::string& name, BlinkShown blink = kIce) {
+  const Cut expected =
+      ExportCut(file, file.size(), form, Path::kEventsOnly, blink);
   for (std::size_t cut = 0; cut <= file.size(); ++cut) {
-    ASSERT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
+    ASSERT_EQ(ExportCut(file, cut, form, Path::kFast, blink), expected)
         << (form == kArt ? "art " : "utf8 ") << name << " cut " << cut;
   }
 }
@@ -410,11 +434,11 @@ TEST(AnsiExportFastPath, WhatFollowsATakeFindsTheScreenAsItsEventsLeaveIt) {
 }
 
 TEST(AnsiExportFastPath, ShortTextsAtEveryGlyphPlace) {
-  // A text of up to eight bytes is written in one store when it is all
-  // its own glyphs: a byte that is not, at each place of the word, and
-  // the block's end anywhere after it.
+  // A text of up to 15 bytes is written in two stores of eight when it is
+  // all its own glyphs: a byte that is not, at each place of either word,
+  // and the block's end anywhere after it.
   for (const AnsiForm form : {kArt, kUtf8}) {
-    for (std::size_t size = 1; size <= 9; ++size) {
+    for (std::size_t size = 1; size <= 17; ++size) {
       for (std::size_t at = 0; at <= size; ++at) {
         for (const char glyph : {'\x7f', '\x82', '\xff'}) {
           std::string word(size, 'k');
@@ -491,6 +515,40 @@ TEST(AnsiExportFastPath, LineEndsTakenWithTheirLinesAsTheirEvents) {
   }
 }
 
+TEST(AnsiExportFastPath, LineEndsOnTheBottomRowTakenAtEveryPlace) {
+  // On the bottom row the take goes on across a CR LF after a text while
+  // the renderer is owed a line end: the pair at each place of an
+  // eight-byte word (and, by the cuts, of the block), after a code, after
+  // rows of 79 and 80 columns, with no text or a long one between, in
+  // colours whose row on black takes a change (blinking, and blink shown
+  // as bright backgrounds).
+  const std::vector<std::string> tails = {"",
+                                          "@X07",
+                                          "@X9E",
+                                          "@X9Ec",
+                                          "@X1E\r\n",
+                                          "\r",
+                                          std::string(12, 'c'),
+                                          std::string(74, 'c'),
+                                          std::string(75, 'c')};
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    for (const BlinkShown blink : {kBlink, kIce}) {
+      for (std::size_t k = 0; k <= 9; ++k) {
+        for (const std::string& tail : tails) {
+          std::string file = "\x1b[25H@X2Fa\r\n";
+          for (int line = 0; line < 3; ++line) {
+            file += "@X1E" + std::string(k, 'a') + "@X4Fb" + tail + "\r\n";
+          }
+          ExpectSameAtEveryCut(
+              file + "@X5Bz", form,
+              std::to_string(k) + " then " + ::testing::PrintToString(tail),
+              blink);
+        }
+      }
+    }
+  }
+}
+
 TEST(AnsiExportFastPath, AStreamOfManyPieces) {
   // The take hands a piece on after 32 KiB of stream, wherever that
   // falls among its texts and colour changes.
@@ -511,6 +569,32 @@ TEST(AnsiExportFastPath, AStreamOfManyPieces) {
     for (const std::size_t cut : {std::size_t{0}, std::size_t{65536},
                                   file.size() / 2 + 3, file.size()}) {
       EXPECT_EQ(ExportCut(file, cut, form, Path::kFast), expected)
+          << (form == kArt ? "art" : "utf8") << " cut " << cut;
+    }
+  }
+}
+
+TEST(AnsiExportFastPath, PiecesOfTheWidestRowsOfChanges) {
+  // The take looks whether a piece is full only at a line end: rows of
+  // 255 columns, each a one-byte text in a colour of its own, on the
+  // bottom row (their line ends taken) and above, must come out whole.
+  std::string file;
+  const char* codes[] = {"@X1E", "@X9F", "@X4A", "@XC3"};
+  for (int line = 0; line < 60; ++line) {
+    for (int column = 0; column < 254; ++column) {
+      file += codes[(line + column) % 4];
+      file += static_cast<char>(column % 2 == 0 ? 'a' + line % 26 : '\xdb');
+    }
+    file += "\r\n";
+  }
+  for (const AnsiForm form : {kArt, kUtf8}) {
+    const Cut expected = ExportCut(file, file.size(), form, Path::kEventsOnly,
+                                   kBlink, kMaxScreenColumns);
+    ASSERT_GT(expected.stream.size(), 4u * 32 * 1024);
+    for (const std::size_t cut : {std::size_t{0}, file.size() / 3 + 1}) {
+      EXPECT_EQ(
+          ExportCut(file, cut, form, Path::kFast, kBlink, kMaxScreenColumns),
+          expected)
           << (form == kArt ? "art" : "utf8") << " cut " << cut;
     }
   }
