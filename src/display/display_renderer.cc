@@ -75,6 +75,53 @@ struct Gathering {
   std::uint32_t colours = 0;  // ColoursWord of the colours in force
 };
 
+// Where GatherWithinBlock stopped: at what ends the gathering, or short of
+// the block's last bytes, where Gather goes on.
+enum class GatherStop { kEnded, kNearBlockEnd };
+
+// Gather's steps for pelgar's codes while all of a step lies in the block
+// (eight bytes of text, and a code's four after at most seven of them): no
+// test of the block's end, nor of the code's size, on each.  With room
+// only: drawn stays below it, so a step of no text needs no test either.
+GatherStop GatherWithinBlock(Gathering& gathering, unsigned char start,
+                             std::size_t room, Cell* cells) {
+  constexpr std::size_t kStepBytes = 8 + kColourCodeSize - 1;
+  const char* const bytes = gathering.bytes.data();
+  const std::size_t size = gathering.bytes.size();
+  std::size_t at = gathering.at;
+  std::size_t drawn = gathering.cells;
+  if (room <= drawn || size < kStepBytes) return GatherStop::kNearBlockEnd;
+  std::uint32_t colours = gathering.colours;
+  int colour_code = gathering.colour_code;
+  GatherStop stop = GatherStop::kNearBlockEnd;
+  for (const std::size_t last = size - kStepBytes; at <= last;) {
+    const std::uint64_t word =
+        LowFirstWord(reinterpret_cast<const unsigned char*>(bytes + at));
+    const std::size_t text = PlainTextInWord(word, start);
+    if (drawn + text >= room) {
+      stop = GatherStop::kEnded;
+      break;
+    }
+    DrawEightCells(word, colours, cells + drawn);
+    drawn += text;
+    at += text;
+    if (text == 8) continue;
+    const int code = ColourCodeByteOfFour(bytes + at);
+    if (code < 0) {
+      stop = GatherStop::kEnded;
+      break;
+    }
+    colour_code = code;
+    colours = kCodeColoursWords[static_cast<std::size_t>(code)];
+    at += kColourCodeSize;
+  }
+  gathering.at = at;
+  gathering.cells = drawn;
+  gathering.colours = colours;
+  gathering.colour_code = colour_code;
+  return stop;
+}
+
 // The texts and (with colour_codes) pelgar colour codes from
 // gathering.at on as cells, while the texts end before room cells: up to
 // the first byte that is neither, or the first text that would not.  One
@@ -83,6 +130,10 @@ struct Gathering {
 // no branch to mispredict on each word's size.
 void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
             std::size_t room, Cell* cells) {
+  if (colour_codes &&
+      GatherWithinBlock(gathering, start, room, cells) == GatherStop::kEnded) {
+    return;
+  }
   const std::string_view bytes = gathering.bytes;
   std::size_t at = gathering.at;
   std::size_t drawn = gathering.cells;
