@@ -247,9 +247,16 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
   std::size_t room = RoomInRow();
   while (gathering.at < bytes.size()) {
     gathering.cells = 0;
-    Gather(gathering, ground.code_start, colour_codes, room, gathered_.data());
-    if (gathering.cells > 0) {
+    // Straight into the row where it is blank from the cursor on.
+    Cell* const into = screen_.BlankCellsAtCursor();
+    Gather(gathering, ground.code_start, colour_codes, room,
+           into != nullptr ? into : gathered_.data());
+    if (into != nullptr) {
+      screen_.DrewCellsAtCursor(gathering.cells);
+    } else if (gathering.cells > 0) {
       screen_.DrawCellsWithinRow(gathered_.data(), gathering.cells);
+    }
+    if (gathering.cells > 0) {
       DrawnInRow();
       room -= gathering.cells;
     }
