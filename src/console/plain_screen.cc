@@ -77,6 +77,8 @@ using FourCells = std::uint32_t __attribute__((vector_size(16)));
 using EightHalves = std::uint16_t __attribute__((vector_size(16)));
 using EightBytes = unsigned char __attribute__((vector_size(8)));
 using TwoLongs = std::uint64_t __attribute__((vector_size(16)));
+using SixteenHalves = std::uint16_t __attribute__((vector_size(32)));
+using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 #endif
 
 // The characters of the eight cells at cells, one byte each in order, when
@@ -86,14 +88,14 @@ std::uint64_t AsciiOfEightCells(const Cell* cells) {
   static_assert(offsetof(Cell, character) == 0);
   std::uint64_t characters = 0;
 #ifdef QUILLPOD_CELL_VECTORS
-  FourCells low;
-  FourCells high;
-  std::memcpy(&low, cells, sizeof low);
-  std::memcpy(&high, cells + 4, sizeof high);
-  const auto halves = __builtin_shufflevector(
-      reinterpret_cast<EightHalves>(low & 0xFF),
-      reinterpret_cast<EightHalves>(high & 0xFF), 0, 2, 4, 6, 8, 10, 12, 14);
-  const EightBytes bytes = __builtin_convertvector(halves, EightBytes);
+  // Each half word cut to its low byte twice: a cell's (character,
+  // foreground) half, then its (character, blink) pair, which the compiler
+  // makes two packs.
+  SixteenHalves halves;
+  std::memcpy(&halves, cells, sizeof halves);
+  const auto pairs = __builtin_convertvector(halves, SixteenBytes);
+  const EightBytes bytes =
+      __builtin_convertvector(reinterpret_cast<EightHalves>(pairs), EightBytes);
   std::memcpy(&characters, &bytes, sizeof characters);
 #else
   std::array<unsigned char, 8> bytes{};
