@@ -71,7 +71,8 @@ TEST(AppendPlainRow, GlyphsOfEveryLengthSideBySide) {
 // Rows go eight cells at a time while all eight are printable ASCII: a
 // cell that is not (a control's picture, 0x7F, a byte from 0x80, and the
 // bytes just inside the range) at every offset 0 to 17, and rows ending at
-// every width, come out as the cells one by one would.
+// every width, come out as the cells one by one would, whatever colours
+// stand beside each character in its cell.
 TEST(AppendPlainRow, SameAsCellByCellAtEveryOffsetOfEightCells) {
   const unsigned char others[] = {0x00, 0x01, 0x1F, 0x20, 0x21, 0x7E,
                                   0x7F, 0x80, 0x9F, 0xC4, 0xFE, 0xFF};
@@ -85,6 +86,8 @@ TEST(AppendPlainRow, SameAsCellByCellAtEveryOffsetOfEightCells) {
               i == offset ? other : static_cast<unsigned char>('a' + i % 26);
           row[i].character = c;
           row[i].colours.foreground = static_cast<std::uint8_t>(i % 16);
+          row[i].colours.background = static_cast<std::uint8_t>(i % 8);
+          row[i].colours.blink = i % 3 == 1;
           if (i < static_cast<std::size_t>(columns)) {
             cells += static_cast<char>(c);
           }
