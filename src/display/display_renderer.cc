@@ -83,6 +83,8 @@ enum class GatherStop { kEnded, kNearBlockEnd };
 // (eight bytes of text, and a code's four after at most seven of them): no
 // test of the block's end, nor of the code's size, on each.  With room
 // only: drawn stays below it, so a step of no text needs no test either.
+// With the colours unseen, a code's colours are never looked up.
+template <CellColours kCodeColours>
 GatherStop GatherWithinBlock(Gathering& gathering, unsigned char start,
                              std::size_t room, Cell* cells) {
   constexpr std::size_t kStepBytes = 8 + kColourCodeSize - 1;
@@ -111,8 +113,10 @@ GatherStop GatherWithinBlock(Gathering& gathering, unsigned char start,
       stop = GatherStop::kEnded;
       break;
     }
-    colour_code = code;
-    colours = kCodeColoursWords[static_cast<std::size_t>(code)];
+    if constexpr (kCodeColours == CellColours::kShown) {
+      colour_code = code;
+      colours = kCodeColoursWords[static_cast<std::size_t>(code)];
+    }
     at += kColourCodeSize;
   }
   gathering.at = at;
@@ -127,12 +131,17 @@ GatherStop GatherWithinBlock(Gathering& gathering, unsigned char start,
 // the first byte that is neither, or the first text that would not.  One
 // step a text and the code after it, eight bytes of text a step: the
 // words between two codes are a few bytes, and a step of fixed size has
-// no branch to mispredict on each word's size.
+// no branch to mispredict on each word's size.  The codes' colours are
+// taken only where they are shown (code_colours), as OnEvent has it.
 void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
-            std::size_t room, Cell* cells) {
-  if (colour_codes &&
-      GatherWithinBlock(gathering, start, room, cells) == GatherStop::kEnded) {
-    return;
+            CellColours code_colours, std::size_t room, Cell* cells) {
+  if (colour_codes) {
+    const GatherStop stop = code_colours == CellColours::kShown
+                                ? GatherWithinBlock<CellColours::kShown>(
+                                      gathering, start, room, cells)
+                                : GatherWithinBlock<CellColours::kUnseen>(
+                                      gathering, start, room, cells);
+    if (stop == GatherStop::kEnded) return;
   }
   const std::string_view bytes = gathering.bytes;
   std::size_t at = gathering.at;
@@ -153,8 +162,10 @@ void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
     const int code =
         ColourCodeByte(std::string_view(bytes.data() + at, bytes.size() - at));
     if (code < 0) break;
-    colour_code = code;
-    colours = kCodeColoursWords[static_cast<std::size_t>(code)];
+    if (code_colours == CellColours::kShown) {
+      colour_code = code;
+      colours = kCodeColoursWords[static_cast<std::size_t>(code)];
+    }
     at += kColourCodeSize;
   }
   gathering.at = at;
@@ -192,11 +203,14 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       screen_.NewLine(Cell{});
       break;
     }
+    // Colour codes colour nothing where colours are unseen (as SGR).
     case DisplayEventKind::kColour:
+      if (hooks_.colours == CellColours::kUnseen) return;
       graphics_ = GraphicsOf(event.colours);
       UseGraphics();
       return;
     case DisplayEventKind::kColourPart:
+      if (hooks_.colours == CellColours::kUnseen) return;
       ApplyColourPart(event.part);
       UseGraphics();
       return;
@@ -249,7 +263,7 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
     gathering.cells = 0;
     // Straight into the row where it is blank from the cursor on.
     Cell* const into = screen_.BlankCellsAtCursor();
-    Gather(gathering, ground.code_start, colour_codes, room,
+    Gather(gathering, ground.code_start, colour_codes, hooks_.colours, room,
            into != nullptr ? into : gathered_.data());
     if (into != nullptr) {
       screen_.DrewCellsAtCursor(gathering.cells);
