@@ -174,6 +174,26 @@ void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
   gathering.colour_code = colour_code;
 }
 
+// Gather's cells drawn at the cursor: straight into its row where the row
+// is blank from the cursor on, else through gathered.
+void GatherIntoRow(Gathering& gathering, unsigned char start, bool colour_codes,
+                   CellColours code_colours, std::size_t room,
+                   ScreenModel& screen, Cell* gathered) {
+  gathering.cells = 0;
+  // Neither a text nor a code starts there: nothing to gather (an art
+  // file's sequences follow one another).
+  const auto first = static_cast<unsigned char>(gathering.bytes[gathering.at]);
+  if (!IsPlainText(first, start) && first != start) return;
+  Cell* const into = screen.BlankCellsAtCursor();
+  Gather(gathering, start, colour_codes, code_colours, room,
+         into != nullptr ? into : gathered);
+  if (into != nullptr) {
+    screen.DrewCellsAtCursor(gathering.cells);
+  } else if (gathering.cells > 0) {
+    screen.DrawCellsWithinRow(gathered, gathering.cells);
+  }
+}
+
 }  // namespace
 
 DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
@@ -260,16 +280,8 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
   // once; with "more" pauses on (no room), Text sees to each.
   std::size_t room = RoomInRow();
   while (gathering.at < bytes.size()) {
-    gathering.cells = 0;
-    // Straight into the row where it is blank from the cursor on.
-    Cell* const into = screen_.BlankCellsAtCursor();
-    Gather(gathering, ground.code_start, colour_codes, hooks_.colours, room,
-           into != nullptr ? into : gathered_.data());
-    if (into != nullptr) {
-      screen_.DrewCellsAtCursor(gathering.cells);
-    } else if (gathering.cells > 0) {
-      screen_.DrawCellsWithinRow(gathered_.data(), gathering.cells);
-    }
+    GatherIntoRow(gathering, ground.code_start, colour_codes, hooks_.colours,
+                  room, screen_, gathered_.data());
     if (gathering.cells > 0) {
       DrawnInRow();
       room -= gathering.cells;
