@@ -166,10 +166,10 @@ class ScreenModel {
   // DrawCellsWithinRow): the cursor moves on past them, and the cells
   // after them are blanks again.
   void DrewCellsAtCursor(std::size_t count) {
-    Cell* const past =
-        (count > 0 ? DrawnCells(row_, column_, count)
-                   : rows_[RingIndex(row_)].cells.data() + (column_ - 1)) +
-        count;
+    const std::size_t index = RingIndex(row_);
+    Cell* const past = rows_[index].cells.data() + (column_ - 1) + count;
+    // Nothing was drawn past the cursor: the row is drawn on up to them.
+    if (count > 0) drawn_to_[index] = column_ - 1 + static_cast<int>(count);
     for (std::size_t k = 0; k < kCellsPastDrawn; ++k) {
       std::memcpy(static_cast<void*>(past + k), &kPlainBlank,
                   sizeof kPlainBlank);
