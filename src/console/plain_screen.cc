@@ -69,10 +69,9 @@ using SixteenHalves = std::uint16_t __attribute__((vector_size(32)));
 using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 #endif
 
-// The characters of the eight cells at cells, one byte each in order, when
-// every one of them is printable ASCII (0x20-0x7E, its own UTF-8 glyph);
-// else 0.  Little-endian only: a cell's character is its word's low byte.
-std::uint64_t AsciiOfEightCells(const Cell* cells) {
+// The characters of the eight cells at cells, one byte each in order.
+// Little-endian only: a cell's character is its word's low byte.
+std::uint64_t CharactersOfEightCells(const Cell* cells) {
   static_assert(offsetof(Cell, character) == 0);
   std::uint64_t characters = 0;
 #ifdef QUILLPOD_CELL_VECTORS
@@ -90,6 +89,13 @@ std::uint64_t AsciiOfEightCells(const Cell* cells) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = cells[i].character;
   std::memcpy(&characters, bytes.data(), sizeof characters);
 #endif
+  return characters;
+}
+
+// CharactersOfEightCells when every one of them is printable ASCII
+// (0x20-0x7E, its own UTF-8 glyph); else 0.
+std::uint64_t AsciiOfEightCells(const Cell* cells) {
+  const std::uint64_t characters = CharactersOfEightCells(cells);
   return OutsideAscii(characters) == 0 ? characters : 0;
 }
 
@@ -184,6 +190,18 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
           continue;
         }
         one_by_one = i + 8;
+      } else if (i + 8 <= row.size()) {
+        // The last few cells, read as eight: only the first of them count
+        // (a borrow runs on only from a byte that is not ASCII itself).
+        const std::size_t left = end - i;
+        const std::uint64_t characters = CharactersOfEightCells(&row[i]);
+        if ((OutsideAscii(characters) & ((std::uint64_t{1} << 8 * left) - 1)) ==
+            0) {
+          std::memcpy(at, &characters, sizeof characters);
+          at += left;
+          i = end;
+          continue;
+        }
       }
     }
     for (; i < one_by_one; ++i) {

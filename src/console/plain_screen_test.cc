@@ -69,19 +69,28 @@ TEST(AppendPlainRow, GlyphsOfEveryLengthSideBySide) {
 }
 
 // Rows go sixteen or eight cells at a time while all of them are printable
-// ASCII: a cell that is not (a control's picture, 0x7F, a byte from 0x80,
-// and the bytes just inside the range) at every offset of two sixteen-cell
-// steps, and rows ending at every width, come out as the cells one by one
+// ASCII, and their last few cells as eight: a cell that is not (a
+// control's picture, 0x7F, a byte from 0x80, and the bytes just inside the
+// range) at every offset of two sixteen-cell steps and of the widest row's
+// end, and rows ending at every width, come out as the cells one by one
 // would, whatever colours stand beside each character in its cell.
 TEST(AppendPlainRow, SameAsCellByCellAtEveryOffsetOfEightCells) {
   const unsigned char others[] = {0x00, 0x01, 0x1F, 0x20, 0x21, 0x7E,
                                   0x7F, 0x80, 0x9F, 0xC4, 0xFE, 0xFF};
+  std::vector<std::size_t> offsets;
+  for (std::size_t offset = 0; offset < 34; ++offset) offsets.push_back(offset);
+  for (std::size_t offset = 230; offset < 255; ++offset) {
+    offsets.push_back(offset);
+  }
   for (const unsigned char other : others) {
-    for (std::size_t offset = 0; offset < 34; ++offset) {
-      for (const int columns : {80, 33, 32, 31, 24, 23, 17, 16, 9, 8, 7, 1}) {
+    for (const std::size_t offset : offsets) {
+      for (const int columns : {255, 254, 249, 248, 247, 240, 80, 33, 32, 31,
+                                24, 23, 17, 16, 9, 8, 7, 1}) {
         ScreenRow row;
         std::string cells;
-        for (std::size_t i = 0; i < 40; ++i) {
+        // Rows of 40 characters, and rows as wide as the widest screen.
+        const std::size_t filled = offset < 40 && columns < 240 ? 40 : 255;
+        for (std::size_t i = 0; i < filled; ++i) {
           const auto c =
               i == offset ? other : static_cast<unsigned char>('a' + i % 26);
           row[i].character = c;
