@@ -88,27 +88,32 @@ template <CellColours kCodeColours>
 GatherStop GatherWithinBlock(Gathering& gathering, unsigned char start,
                              std::size_t room, Cell* cells) {
   constexpr std::size_t kStepBytes = 8 + kColourCodeSize - 1;
-  const char* const bytes = gathering.bytes.data();
   const std::size_t size = gathering.bytes.size();
-  std::size_t at = gathering.at;
-  std::size_t drawn = gathering.cells;
-  if (room <= drawn || size < kStepBytes) return GatherStop::kNearBlockEnd;
+  if (room <= gathering.cells || size < kStepBytes) {
+    return GatherStop::kNearBlockEnd;
+  }
+  // Pointers, not offsets: one register each for the loads and stores.
+  const char* const first = gathering.bytes.data();
+  const char* const last = first + (size - kStepBytes);
+  const char* at = first + gathering.at;
+  Cell* drawn = cells + gathering.cells;
+  Cell* const limit = cells + room;
   std::uint32_t colours = gathering.colours;
   int colour_code = gathering.colour_code;
   GatherStop stop = GatherStop::kNearBlockEnd;
-  for (const std::size_t last = size - kStepBytes; at <= last;) {
+  while (at <= last) {
     const std::uint64_t word =
-        LowFirstWord(reinterpret_cast<const unsigned char*>(bytes + at));
+        LowFirstWord(reinterpret_cast<const unsigned char*>(at));
     const std::size_t text = PlainTextInWord(word, start);
-    if (drawn + text >= room) {
+    if (drawn + text >= limit) {
       stop = GatherStop::kEnded;
       break;
     }
-    DrawEightCells(word, colours, cells + drawn);
+    DrawEightCells(word, colours, drawn);
     drawn += text;
     at += text;
     if (text == 8) continue;
-    const int code = ColourCodeByteOfFour(bytes + at);
+    const int code = ColourCodeByteOfFour(at);
     if (code < 0) {
       stop = GatherStop::kEnded;
       break;
@@ -119,8 +124,8 @@ GatherStop GatherWithinBlock(Gathering& gathering, unsigned char start,
     }
     at += kColourCodeSize;
   }
-  gathering.at = at;
-  gathering.cells = drawn;
+  gathering.at = static_cast<std::size_t>(at - first);
+  gathering.cells = static_cast<std::size_t>(drawn - cells);
   gathering.colours = colours;
   gathering.colour_code = colour_code;
   return stop;
