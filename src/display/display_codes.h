@@ -70,16 +70,16 @@ constexpr int ColourCodeByte(std::string_view text) {
          HexDigitValue(static_cast<unsigned char>(text[3]));
 }
 
-// As ColourCodeByte, for four bytes known to lie in the block: the digits'
-// values combined before they are tested (a digit that is none makes the
-// byte negative), for a fast path that reads codes by the million.
+// As ColourCodeByte but negative (not only -1) for none, for four bytes
+// known to lie in the block: the digits' values combined before they are
+// tested (a digit that is none makes the byte negative), for a fast path
+// that reads codes by the million.
 constexpr int ColourCodeByteOfFour(const char* four) {
-  const int code = HexDigitValue(static_cast<unsigned char>(four[2])) * 16 |
-                   HexDigitValue(static_cast<unsigned char>(four[3]));
-  return four[0] == kColourCodeStart[0] && four[1] == kColourCodeStart[1] &&
-                 code >= 0
-             ? code
-             : -1;
+  if (four[0] != kColourCodeStart[0] || four[1] != kColourCodeStart[1]) {
+    return -1;
+  }
+  return HexDigitValue(static_cast<unsigned char>(four[2])) * 16 |
+         HexDigitValue(static_cast<unsigned char>(four[3]));
 }
 
 enum class NamedCode { kClearScreen, kPause, kMoreOn };
