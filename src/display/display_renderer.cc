@@ -100,29 +100,40 @@ GatherStop GatherWithinBlock(Gathering& gathering, unsigned char start,
   Cell* const limit = cells + room;
   std::uint32_t colours = gathering.colours;
   int colour_code = gathering.colour_code;
-  GatherStop stop = GatherStop::kNearBlockEnd;
-  while (at <= last) {
-    const std::uint64_t word =
-        LowFirstWord(reinterpret_cast<const unsigned char*>(at));
-    const std::size_t text = PlainTextInWord(word, start);
-    if (drawn + text >= limit) {
-      stop = GatherStop::kEnded;
-      break;
-    }
-    DrawEightCells(word, colours, drawn);
-    drawn += text;
-    at += text;
-    if (text == 8) continue;
+  // The code at, read and passed over; false where none stands.
+  const auto read_code = [&] {
     const int code = ColourCodeByteOfFour(at);
-    if (code < 0) {
-      stop = GatherStop::kEnded;
-      break;
-    }
+    if (code < 0) return false;
     if constexpr (kCodeColours == CellColours::kShown) {
       colour_code = code;
       colours = kCodeColoursWords[static_cast<std::size_t>(code)];
     }
     at += kColourCodeSize;
+    return true;
+  };
+  GatherStop stop = GatherStop::kNearBlockEnd;
+  // A code first (a line's first colour, most often) is read at once, with
+  // no step of no text before it.
+  if (at <= last && static_cast<unsigned char>(*at) == start && !read_code()) {
+    stop = GatherStop::kEnded;
+  } else {
+    while (at <= last) {
+      const std::uint64_t word =
+          LowFirstWord(reinterpret_cast<const unsigned char*>(at));
+      const std::size_t text = PlainTextInWord(word, start);
+      if (drawn + text >= limit) {
+        stop = GatherStop::kEnded;
+        break;
+      }
+      DrawEightCells(word, colours, drawn);
+      drawn += text;
+      at += text;
+      if (text == 8) continue;
+      if (!read_code()) {
+        stop = GatherStop::kEnded;
+        break;
+      }
+    }
   }
   gathering.at = static_cast<std::size_t>(at - first);
   gathering.cells = static_cast<std::size_t>(drawn - cells);
