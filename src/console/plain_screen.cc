@@ -153,10 +153,12 @@ bool EightSpaces(const Cell* cells) {
 void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   const GlyphTable& table = Glyphs();
   auto end = static_cast<std::size_t>(columns);
-  // Trailing blanks: eight spaces at a time, the other blank glyphs cell
-  // by cell; most rows end at their last character, or a space after it.
+  // Trailing blanks: eight spaces at a time where two at least end the
+  // row, the other blank glyphs cell by cell; most rows end at their last
+  // character, or one space after it.
   while (end > 0 && table.blank[row[end - 1].character]) {
-    if (end >= 8 && EightSpaces(&row[end - 8])) {
+    if (end >= 8 && table.blank[row[end - 2].character] &&
+        EightSpaces(&row[end - 8])) {
       end -= 8;
     } else {
       --end;
