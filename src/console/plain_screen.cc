@@ -32,18 +32,6 @@ struct GlyphTable {
   // The glyph's bytes in memory order, its size in the fourth byte.
   std::array<std::uint32_t, 256> packed{};
   std::array<bool, 256> blank{};
-  // Two cells side by side as one word: the bits of their characters, and
-  // those bits when both are spaces.
-  std::uint64_t two_characters = PairWord(Cell{0xFF, Attribute{0, false, 0}});
-  std::uint64_t two_spaces = PairWord(Cell{' ', Attribute{0, false, 0}});
-
-  static std::uint64_t PairWord(Cell cell) {
-    const std::array<Cell, 2> pair = {cell, cell};
-    std::uint64_t word = 0;
-    static_assert(sizeof pair == sizeof word);
-    std::memcpy(&word, pair.data(), sizeof word);
-    return word;
-  }
 };
 
 // Made before main: a function's own static would be checked, and its
@@ -83,8 +71,8 @@ using ThirtyTwoHalves = std::uint16_t __attribute__((vector_size(64)));
 using ThirtyTwoBytes = unsigned char __attribute__((vector_size(32)));
 #endif
 
-// The characters of the eight cells at cells, one byte each in order (a
-// cell's character is its word's low byte on a little-endian host).
+// The characters of the eight cells at cells, one byte each in order.
+// Little-endian only: a cell's character is its word's low byte.
 std::uint64_t CharactersOfEightCells(const Cell* cells) {
   static_assert(offsetof(Cell, character) == 0);
   std::uint64_t characters = 0;
@@ -106,12 +94,40 @@ std::uint64_t CharactersOfEightCells(const Cell* cells) {
   return characters;
 }
 
-// The characters of the eight cells at cells when every one of them is
-// printable ASCII (0x20-0x7E, its own UTF-8 glyph); else 0.  Little-endian
-// only.
+// CharactersOfEightCells when every one of them is printable ASCII
+// (0x20-0x7E, its own UTF-8 glyph); else 0.
 std::uint64_t AsciiOfEightCells(const Cell* cells) {
   const std::uint64_t characters = CharactersOfEightCells(cells);
   return OutsideAscii(characters) == 0 ? characters : 0;
+}
+
+// The characters of the sixteen cells at cells into the sixteen bytes at
+// out, when every one is printable ASCII: as AsciiOfEightCells twice, the
+// last narrowing of both halves in one (four packs for sixteen cells).
+bool AsciiOfSixteenCells(const Cell* cells, char* out) {
+#ifdef QUILLPOD_CELL_VECTORS
+  SixteenHalves first;
+  SixteenHalves second;
+  std::memcpy(&first, cells, sizeof first);
+  std::memcpy(&second, cells + 8, sizeof second);
+  const std::array<SixteenBytes, 2> pairs = {
+      __builtin_convertvector(first, SixteenBytes),
+      __builtin_convertvector(second, SixteenBytes)};
+  SixteenHalves both;
+  std::memcpy(&both, pairs.data(), sizeof both);
+  const auto characters = __builtin_convertvector(both, SixteenBytes);
+  const auto words = reinterpret_cast<TwoLongs>(characters);
+  if ((OutsideAscii(words[0]) | OutsideAscii(words[1])) != 0) return false;
+  std::memcpy(out, &characters, sizeof characters);
+  return true;
+#else
+  const std::uint64_t first = AsciiOfEightCells(cells);
+  const std::uint64_t second = AsciiOfEightCells(cells + 8);
+  if (first == 0 || second == 0) return false;
+  std::memcpy(out, &first, sizeof first);
+  std::memcpy(out + 8, &second, sizeof second);
+  return true;
+#endif
 }
 
 // Whether the eight cells at cells are all spaces, whatever their colours.
@@ -139,16 +155,17 @@ bool EightSpaces(const Cell* cells) {
 void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   const GlyphTable& table = Glyphs();
   auto end = static_cast<std::size_t>(columns);
-  // Trailing blanks: eight, then two spaces at a time (most of a short
-  // line's row), then cell by cell for the other blank glyphs.
-  while (end >= 8 && EightSpaces(&row[end - 8])) end -= 8;
-  while (end >= 2) {
-    std::uint64_t pair = 0;
-    std::memcpy(&pair, &row[end - 2], sizeof pair);
-    if ((pair & table.two_characters) != table.two_spaces) break;
-    end -= 2;
+  // Trailing blanks: eight spaces at a time where two at least end the
+  // row, the other blank glyphs cell by cell; most rows end at their last
+  // character, or one space after it.
+  while (end > 0 && table.blank[row[end - 1].character]) {
+    if (end >= 8 && table.blank[row[end - 2].character] &&
+        EightSpaces(&row[end - 8])) {
+      end -= 8;
+    } else {
+      --end;
+    }
   }
-  while (end > 0 && table.blank[row[end - 1].character]) --end;
   // At most 3 bytes a glyph, the line end and a glyph's spare bytes: the
   // whole row made here, then appended in one copy (growing out to the
   // worst row's size would first zero what it grows by).
@@ -158,9 +175,17 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
   while (i < end) {
     std::size_t one_by_one = end;
     if constexpr (std::endian::native == std::endian::little) {
-      // Printable ASCII, most of a newsletter, eight cells a store; where
-      // the next eight are not, they go one by one.
-      if (i + 8 <= end) {
+      // Printable ASCII, most of a newsletter, sixteen cells a step, then
+      // eight; where they are not all of it (art's block glyphs), they go
+      // one by one.
+      if (i + 16 <= end) {
+        if (AsciiOfSixteenCells(&row[i], at)) {
+          at += 16;
+          i += 16;
+          continue;
+        }
+        one_by_one = i + 16;
+      } else if (i + 8 <= end) {
         const std::uint64_t ascii = AsciiOfEightCells(&row[i]);
         if (ascii != 0) {
           std::memcpy(at, &ascii, sizeof ascii);
@@ -169,6 +194,18 @@ void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
           continue;
         }
         one_by_one = i + 8;
+      } else if (i + 8 <= row.size()) {
+        // The last few cells, read as eight: only the first of them count
+        // (a borrow runs on only from a byte that is not ASCII itself).
+        const std::size_t left = end - i;
+        const std::uint64_t characters = CharactersOfEightCells(&row[i]);
+        if ((OutsideAscii(characters) & ((std::uint64_t{1} << 8 * left) - 1)) ==
+            0) {
+          std::memcpy(at, &characters, sizeof characters);
+          at += left;
+          i = end;
+          continue;
+        }
       }
     }
     for (; i < one_by_one; ++i) {

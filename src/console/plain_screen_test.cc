@@ -68,23 +68,35 @@ TEST(AppendPlainRow, GlyphsOfEveryLengthSideBySide) {
   }
 }
 
-// Rows go eight cells at a time while all eight are printable ASCII: a
-// cell that is not (a control's picture, 0x7F, a byte from 0x80, and the
-// bytes just inside the range) at every offset 0 to 17, and rows ending at
-// every width, come out as the cells one by one would.
+// Rows go sixteen or eight cells at a time while all of them are printable
+// ASCII, and their last few cells as eight: a cell that is not (a
+// control's picture, 0x7F, a byte from 0x80, and the bytes just inside the
+// range) at every offset of two sixteen-cell steps and of the widest row's
+// end, and rows ending at every width, come out as the cells one by one
+// would, whatever colours stand beside each character in its cell.
 TEST(AppendPlainRow, SameAsCellByCellAtEveryOffsetOfEightCells) {
   const unsigned char others[] = {0x00, 0x01, 0x1F, 0x20, 0x21, 0x7E,
                                   0x7F, 0x80, 0x9F, 0xC4, 0xFE, 0xFF};
+  std::vector<std::size_t> offsets;
+  for (std::size_t offset = 0; offset < 34; ++offset) offsets.push_back(offset);
+  for (std::size_t offset = 230; offset < 255; ++offset) {
+    offsets.push_back(offset);
+  }
   for (const unsigned char other : others) {
-    for (std::size_t offset = 0; offset < 18; ++offset) {
-      for (const int columns : {80, 17, 16, 9, 8, 7, 1}) {
+    for (const std::size_t offset : offsets) {
+      for (const int columns : {255, 254, 249, 248, 247, 240, 80, 33, 32, 31,
+                                24, 23, 17, 16, 9, 8, 7, 1}) {
         ScreenRow row;
         std::string cells;
-        for (std::size_t i = 0; i < 40; ++i) {
+        // Rows of 40 characters, and rows as wide as the widest screen.
+        const std::size_t filled = offset < 40 && columns < 240 ? 40 : 255;
+        for (std::size_t i = 0; i < filled; ++i) {
           const auto c =
               i == offset ? other : static_cast<unsigned char>('a' + i % 26);
           row[i].character = c;
           row[i].colours.foreground = static_cast<std::uint8_t>(i % 16);
+          row[i].colours.background = static_cast<std::uint8_t>(i % 8);
+          row[i].colours.blink = i % 3 == 1;
           if (i < static_cast<std::size_t>(columns)) {
             cells += static_cast<char>(c);
           }
@@ -100,28 +112,35 @@ TEST(AppendPlainRow, SameAsCellByCellAtEveryOffsetOfEightCells) {
   }
 }
 
-// Trailing blanks are trimmed eight cells at a time: a character at any
-// place among blanks of every colour is kept, and so are the blanks
-// before it.
+// Trailing blanks are trimmed eight spaces at a time: a character at any
+// place among blanks of every colour (spaces, or among them every fifth
+// another blank glyph) is kept, and so are the blanks before it.
 TEST(AppendPlainRow, TrimsBlanksOfAnyColourUpToTheLastCharacter) {
-  for (const char last : {'x', '\0', '\xFF'}) {
-    for (std::size_t at = 0; at < 40; ++at) {
-      for (const int columns : {80, 17, 16, 9, 8, 7, 1}) {
-        ScreenRow row;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-          row[i].colours.foreground = static_cast<std::uint8_t>(i % 16);
-          row[i].colours.background = static_cast<std::uint8_t>(i % 8);
-          row[i].colours.blink = i % 3 == 0;
+  for (const char other_blank : {' ', '\0'}) {
+    for (const char last : {'x', '\0', '\xFF'}) {
+      for (std::size_t at = 0; at < 40; ++at) {
+        for (const int columns : {80, 17, 16, 9, 8, 7, 1}) {
+          ScreenRow row;
+          std::string cells(static_cast<std::size_t>(columns), ' ');
+          for (std::size_t i = 0; i < row.size(); ++i) {
+            row[i].colours.foreground = static_cast<std::uint8_t>(i % 16);
+            row[i].colours.background = static_cast<std::uint8_t>(i % 8);
+            row[i].colours.blink = i % 3 == 0;
+            if (i % 5 == 0) {
+              row[i].character = static_cast<unsigned char>(other_blank);
+              if (i < cells.size()) cells[i] = other_blank;
+            }
+          }
+          row[at].character = static_cast<unsigned char>(last);
+          if (at < cells.size()) cells[at] = last;
+          std::string expected = Cp437ToScreenUtf8(cells);
+          while (expected.ends_with(' ')) expected.pop_back();
+          std::string out;
+          AppendPlainRow(row, out, columns);
+          EXPECT_EQ(out, expected + "\n")
+              << int{static_cast<unsigned char>(last)} << " at " << at << " of "
+              << columns << " among " << int{other_blank};
         }
-        row[at].character = static_cast<unsigned char>(last);
-        std::string cells(static_cast<std::size_t>(columns), ' ');
-        if (at < cells.size()) cells[at] = last;
-        std::string expected = Cp437ToScreenUtf8(cells);
-        while (expected.ends_with(' ')) expected.pop_back();
-        std::string out;
-        AppendPlainRow(row, out, columns);
-        EXPECT_EQ(out, expected + "\n") << int{static_cast<unsigned char>(last)}
-                                        << " at " << at << " of " << columns;
       }
     }
   }

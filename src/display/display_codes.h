@@ -70,6 +70,18 @@ constexpr int ColourCodeByte(std::string_view text) {
          HexDigitValue(static_cast<unsigned char>(text[3]));
 }
 
+// As ColourCodeByte but negative (not only -1) for none, for four bytes
+// known to lie in the block: the digits' values combined before they are
+// tested (a digit that is none makes the byte negative), for a fast path
+// that reads codes by the million.
+constexpr int ColourCodeByteOfFour(const char* four) {
+  if (four[0] != kColourCodeStart[0] || four[1] != kColourCodeStart[1]) {
+    return -1;
+  }
+  return HexDigitValue(static_cast<unsigned char>(four[2])) * 16 |
+         HexDigitValue(static_cast<unsigned char>(four[3]));
+}
+
 enum class NamedCode { kClearScreen, kPause, kMoreOn };
 
 struct NamedCodeText {

@@ -55,5 +55,26 @@ TEST(DisplayCodes, ColourCodeByteIsTheAttributeByte) {
   }
 }
 
+// The fast path's reading of four bytes gives every code ColourCodeByte
+// gives, and none where it gives none: every four of bytes that make or
+// nearly make a code (the digits' edges in either case, a NUL, a byte
+// from 0x80).
+TEST(DisplayCodes, ColourCodeByteOfFourAsColourCodeByte) {
+  const std::string bytes = {'@', 'X', 'x', '0', '9', '/', ':',  'A',
+                             'F', 'G', 'a', 'f', 'g', ' ', '\0', '\xC0'};
+  for (const char a : bytes) {
+    for (const char b : bytes) {
+      for (const char c : bytes) {
+        for (const char d : bytes) {
+          const std::string four = {a, b, c, d};
+          const int expected = ColourCodeByte(four);
+          const int code = ColourCodeByteOfFour(four.data());
+          EXPECT_EQ(code < 0 ? -1 : code, expected) << four;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillpod

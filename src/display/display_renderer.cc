@@ -75,14 +75,90 @@ struct Gathering {
   std::uint32_t colours = 0;  // ColoursWord of the colours in force
 };
 
+// Where GatherWithinBlock stopped: at what ends the gathering, or short of
+// the block's last bytes, where Gather goes on.
+enum class GatherStop { kEnded, kNearBlockEnd };
+
+// Gather's steps for pelgar's codes while all of a step lies in the block
+// (eight bytes of text, and a code's four after at most seven of them): no
+// test of the block's end, nor of the code's size, on each.  With room
+// only: drawn stays below it, so a step of no text needs no test either.
+// With the colours unseen, a code's colours are never looked up.
+template <CellColours kCodeColours>
+GatherStop GatherWithinBlock(Gathering& gathering, unsigned char start,
+                             std::size_t room, Cell* cells) {
+  constexpr std::size_t kStepBytes = 8 + kColourCodeSize - 1;
+  const std::size_t size = gathering.bytes.size();
+  if (room <= gathering.cells || size < kStepBytes) {
+    return GatherStop::kNearBlockEnd;
+  }
+  // Pointers, not offsets: one register each for the loads and stores.
+  const char* const first = gathering.bytes.data();
+  const char* const last = first + (size - kStepBytes);
+  const char* at = first + gathering.at;
+  Cell* drawn = cells + gathering.cells;
+  Cell* const limit = cells + room;
+  std::uint32_t colours = gathering.colours;
+  int colour_code = gathering.colour_code;
+  // The code at, read and passed over; false where none stands.
+  const auto read_code = [&] {
+    const int code = ColourCodeByteOfFour(at);
+    if (code < 0) return false;
+    if constexpr (kCodeColours == CellColours::kShown) {
+      colour_code = code;
+      colours = kCodeColoursWords[static_cast<std::size_t>(code)];
+    }
+    at += kColourCodeSize;
+    return true;
+  };
+  GatherStop stop = GatherStop::kNearBlockEnd;
+  // A code first (a line's first colour, most often) is read at once, with
+  // no step of no text before it.
+  if (at <= last && static_cast<unsigned char>(*at) == start && !read_code()) {
+    stop = GatherStop::kEnded;
+  } else {
+    while (at <= last) {
+      const std::uint64_t word =
+          LowFirstWord(reinterpret_cast<const unsigned char*>(at));
+      const std::size_t text = PlainTextInWord(word, start);
+      if (drawn + text >= limit) {
+        stop = GatherStop::kEnded;
+        break;
+      }
+      DrawEightCells(word, colours, drawn);
+      drawn += text;
+      at += text;
+      if (text == 8) continue;
+      if (!read_code()) {
+        stop = GatherStop::kEnded;
+        break;
+      }
+    }
+  }
+  gathering.at = static_cast<std::size_t>(at - first);
+  gathering.cells = static_cast<std::size_t>(drawn - cells);
+  gathering.colours = colours;
+  gathering.colour_code = colour_code;
+  return stop;
+}
+
 // The texts and (with colour_codes) pelgar colour codes from
 // gathering.at on as cells, while the texts end before room cells: up to
 // the first byte that is neither, or the first text that would not.  One
 // step a text and the code after it, eight bytes of text a step: the
 // words between two codes are a few bytes, and a step of fixed size has
-// no branch to mispredict on each word's size.
+// no branch to mispredict on each word's size.  The codes' colours are
+// taken only where they are shown (code_colours), as OnEvent has it.
 void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
-            std::size_t room, Cell* cells) {
+            CellColours code_colours, std::size_t room, Cell* cells) {
+  if (colour_codes) {
+    const GatherStop stop = code_colours == CellColours::kShown
+                                ? GatherWithinBlock<CellColours::kShown>(
+                                      gathering, start, room, cells)
+                                : GatherWithinBlock<CellColours::kUnseen>(
+                                      gathering, start, room, cells);
+    if (stop == GatherStop::kEnded) return;
+  }
   const std::string_view bytes = gathering.bytes;
   std::size_t at = gathering.at;
   std::size_t drawn = gathering.cells;
@@ -102,14 +178,36 @@ void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
     const int code =
         ColourCodeByte(std::string_view(bytes.data() + at, bytes.size() - at));
     if (code < 0) break;
-    colour_code = code;
-    colours = kCodeColoursWords[static_cast<std::size_t>(code)];
+    if (code_colours == CellColours::kShown) {
+      colour_code = code;
+      colours = kCodeColoursWords[static_cast<std::size_t>(code)];
+    }
     at += kColourCodeSize;
   }
   gathering.at = at;
   gathering.cells = drawn;
   gathering.colours = colours;
   gathering.colour_code = colour_code;
+}
+
+// Gather's cells drawn at the cursor: straight into its row where the row
+// is blank from the cursor on, else through gathered.
+void GatherIntoRow(Gathering& gathering, unsigned char start, bool colour_codes,
+                   CellColours code_colours, std::size_t room,
+                   ScreenModel& screen, Cell* gathered) {
+  gathering.cells = 0;
+  // Neither a text nor a code starts there: nothing to gather (an art
+  // file's sequences follow one another).
+  const auto first = static_cast<unsigned char>(gathering.bytes[gathering.at]);
+  if (!IsPlainText(first, start) && first != start) return;
+  Cell* const into = screen.BlankCellsAtCursor();
+  Gather(gathering, start, colour_codes, code_colours, room,
+         into != nullptr ? into : gathered);
+  if (into != nullptr) {
+    screen.DrewCellsAtCursor(gathering.cells);
+  } else if (gathering.cells > 0) {
+    screen.DrawCellsWithinRow(gathered, gathering.cells);
+  }
 }
 
 }  // namespace
@@ -141,11 +239,14 @@ void DisplayRenderer::OnEvent(const DisplayEvent& event) {
       screen_.NewLine(Cell{});
       break;
     }
+    // Colour codes colour nothing where colours are unseen (as SGR).
     case DisplayEventKind::kColour:
+      if (hooks_.colours == CellColours::kUnseen) return;
       graphics_ = GraphicsOf(event.colours);
       UseGraphics();
       return;
     case DisplayEventKind::kColourPart:
+      if (hooks_.colours == CellColours::kUnseen) return;
       ApplyColourPart(event.part);
       UseGraphics();
       return;
@@ -195,10 +296,9 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
   // once; with "more" pauses on (no room), Text sees to each.
   std::size_t room = RoomInRow();
   while (gathering.at < bytes.size()) {
-    gathering.cells = 0;
-    Gather(gathering, ground.code_start, colour_codes, room, gathered_.data());
+    GatherIntoRow(gathering, ground.code_start, colour_codes, hooks_.colours,
+                  room, screen_, gathered_.data());
     if (gathering.cells > 0) {
-      screen_.DrawCellsWithinRow(gathered_.data(), gathering.cells);
       DrawnInRow();
       room -= gathering.cells;
     }

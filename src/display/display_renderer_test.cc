@@ -1074,5 +1074,65 @@ TEST(ViewRenderGroundTextTest, SameAsEventsForOneSplitAnywhere) {
   }
 }
 
+// Lines of words and colour codes drawing to each of the given columns
+// (the last cell drawn), then lines that a take draws on where the row is
+// not blank from the cursor on, or is blank in colours: more than a screen
+// of them, so that each row of the ring's storage is row 25 in its turn.
+std::string RowEdgeFiles(const std::vector<int>& last_columns) {
+  std::string file;
+  for (const int last : last_columns) {
+    std::string line;
+    int drawn = 0;
+    for (std::size_t k = 0; drawn < last; ++k) {
+      const int size = std::min(last - drawn, 1 + static_cast<int>(k * 3 % 9));
+      line += (k % 2 == 0 ? "@X1E" : "@x07") +
+              std::string(static_cast<std::size_t>(size),
+                          static_cast<char>('a' + k % 26));
+      drawn += size;
+    }
+    file += line + "\r\n";
+  }
+  for (const char* line :
+       {"@X1Fover printed\r@X0Eover\r\n", "ab\x1b[5Ccd@X0Efar on\r\n",
+        "abcdefghij\x1b[8Dxy@X1Fz\r\n", "@X1F@CLS@blank in colours@X0Ea\r\n",
+        "word\r\n", "@X07@CLS@plain blank again@X1F\r\n", "\r\n"}) {
+    file += line;
+    for (int k = 0; k < 30; ++k) file += "@X0Bmore @X1Fwords\r\n";
+  }
+  return file;
+}
+
+// A take draws its cells straight into the cursor's row where that row is
+// blank from the cursor on in the blank of a fresh screen, and writes a
+// step's cells past them, which must be that blank again (past the width
+// too, where the widest row's storage ends); elsewhere it draws from a
+// copy.  Both as the events would, wherever the block ends, the take's
+// steps within the block (a word and the code after it) ending at every
+// offset before the block's end.
+TEST(ViewRenderGroundTextTest, StraightIntoTheRowSameAsEvents) {
+  for (const int columns : {80, 255, 12}) {
+    const std::string file =
+        RowEdgeFiles({1, 2, 7, 8, 9, 10, 11, 12, columns - 9, columns - 8,
+                      columns - 2, columns - 1, columns, columns + 1,
+                      columns + 7}) +
+        "@X1Ftail@X";
+    for (const CellColours colours :
+         {CellColours::kShown, CellColours::kUnseen}) {
+      const Rendering events = Render(file, CodeDialect::kPelgar, columns,
+                                      Path::kEvents, {}, colours);
+      for (std::size_t size = 1; size <= 24; ++size) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = size; at < file.size(); at += size) {
+          cuts.push_back(at);
+        }
+        EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
+                           cuts, colours) == events)
+            << "columns " << columns << " blocks of " << size << " colours "
+            << static_cast<int>(colours);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillpod

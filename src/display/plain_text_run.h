@@ -59,10 +59,16 @@ inline std::uint64_t EightBytesAt(std::string_view block, std::size_t at) {
 }
 
 // How many of the eight bytes of word (LowFirstWord) are plain text
-// before the first that is not: 0 to 8.
+// before the first that is not: 0 to 8.  For a start byte below 0x80, as
+// every dialect's is: a byte from 0x80 up is then neither a control nor
+// start, and a byte below it has the high bit of its xor with start clear
+// too, so one test of the bytes' own high bits serves both ControlsOf's
+// and BytesEqualTo's (three instructions less on each word).
 constexpr std::size_t PlainTextInWord(std::uint64_t word, unsigned char start) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t same = word ^ (kOnes * start);
   const std::uint64_t special =
-      (ControlsOf(word) | BytesEqualTo(word, start)) & kHighBits;
+      ((word - kOnes * 0x20) | (same - kOnes)) & ~word & kHighBits;
   // countr_zero(0) is 64: eight bytes, with no branch.
   return static_cast<std::size_t>(std::countr_zero(special)) / 8;
 }

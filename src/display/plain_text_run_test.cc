@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace quillpod {
@@ -30,6 +31,32 @@ TEST(PlainTextRunTest, EndsAtEachEnderAtEveryOffsetOfAWord) {
           EXPECT_EQ(PlainTextEnd(block, from, start), offset)
               << "start " << int{start} << " ender " << int{ender} << " from "
               << from << " offset " << offset;
+        }
+      }
+    }
+  }
+}
+
+// A word's plain text is counted up to its first byte that is not, every
+// byte value at every place of the word, and another such byte after it.
+TEST(PlainTextRunTest, WordCountsUpToItsFirstByteThatIsNotText) {
+  for (const unsigned char start : kStarts) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (std::size_t at = 0; at < 8; ++at) {
+        for (const unsigned char after :
+             std::array<unsigned char, 4>{'b', start, '\r', 0xC0}) {
+          std::array<unsigned char, 8> bytes;
+          bytes.fill('a');
+          bytes[at] = static_cast<unsigned char>(byte);
+          if (at + 1 < 8) bytes[7] = after;
+          std::size_t expected = 0;
+          while (expected < 8 && IsPlainText(bytes[expected], start)) {
+            ++expected;
+          }
+          EXPECT_EQ(PlainTextInWord(LowFirstWord(bytes.data()), start),
+                    expected)
+              << "start " << int{start} << " byte " << byte << " at " << at
+              << " then " << int{after};
         }
       }
     }

@@ -19,12 +19,18 @@ static_assert(sizeof(Cell) == sizeof(std::uint32_t));
 static_assert(std::is_trivially_copyable_v<Cell>);
 
 // Sets the count cells that start at cells to the cell whose word is word:
-// eight cells a copy (a scroll blanks a whole row for every line), then
-// one by one.
-void FillCells(Cell* cells, std::size_t count, std::uint32_t word) {
+// sixteen cells a copy (a scroll blanks a whole line's cells for every
+// line), then one by one.  Inline: a call for each scroll costs as much
+// as a line's sixteen-cell steps.
+inline void FillCells(Cell* cells, std::size_t count, std::uint32_t word) {
   std::size_t i = 0;
-  // Eight stores of the word, which the compiler makes two of a vector:
-  // no copy of the eight from the stack (and no stack guard for them).
+  // Sixteen stores of the word, which the compiler makes four of a vector:
+  // no copy of them from the stack (and no stack guard for them).
+  for (; i + 16 <= count; i += 16) {
+    for (std::size_t k = 0; k < 16; ++k) {
+      std::memcpy(static_cast<void*>(cells + i + k), &word, sizeof word);
+    }
+  }
   for (; i + 8 <= count; i += 8) {
     for (std::size_t k = 0; k < 8; ++k) {
       std::memcpy(static_cast<void*>(cells + i + k), &word, sizeof word);
@@ -42,8 +48,8 @@ ScreenModel::ScreenModel(int columns)
 
 void ScreenModel::ClearScreen() {
   const std::uint32_t blank = CellWord(Cell{' ', colours_});
-  for (ScreenRow& cells : rows_) {
-    FillCells(cells.data(), static_cast<std::size_t>(columns_), blank);
+  for (RingRow& row : rows_) {
+    FillCells(row.cells.data(), static_cast<std::size_t>(columns_), blank);
   }
   blanks_.fill(blank);
   drawn_to_.fill(0);
@@ -100,8 +106,6 @@ void ScreenModel::WriteToRowEnd(std::string_view text) {
 
 void ScreenModel::NewLine() { NextRow(); }
 
-void ScreenModel::NewLine(Cell scrolled_in) { NextRow(scrolled_in); }
-
 void ScreenModel::Erase(int row, int first_column, int last_column) {
   if (row < 1 || row > kScreenRows) return;
   first_column = std::max(first_column, 1);
@@ -112,28 +116,18 @@ void ScreenModel::Erase(int row, int first_column, int last_column) {
             CellWord(Cell{' ', colours_}));
 }
 
-void ScreenModel::NextRow() { NextRow(Cell{' ', colours_}); }
+void ScreenModel::NextRow() { NewLine(Cell{' ', colours_}); }
 
-void ScreenModel::NextRow(Cell scrolled_in) {
-  column_ = 1;
-  if (row_ == kScreenRows) {
-    ScrollUp(scrolled_in);
-  } else {
-    ++row_;
-  }
-}
-
-void ScreenModel::ScrollUp(Cell scrolled_in) {
+void ScreenModel::ScrollUp(std::uint32_t blank) {
   // Row 1 leaves the screen; its storage comes back as row 25.
   top_ = static_cast<int>(RingIndex(2));
   const std::size_t index = RingIndex(kScreenRows);
-  const std::uint32_t blank = CellWord(scrolled_in);
   // The cells past those drawn on hold the blank already: filled eight at
   // a time up to the width, with no cell by cell rest.
   const int count = blanks_[index] == blank
                         ? std::min(columns_, (drawn_to_[index] + 7) & ~7)
                         : columns_;
-  FillCells(rows_[index].data(), static_cast<std::size_t>(count), blank);
+  FillCells(rows_[index].cells.data(), static_cast<std::size_t>(count), blank);
   blanks_[index] = blank;
   drawn_to_[index] = 0;
 }

@@ -47,6 +47,10 @@ enum class BlinkShown { kBlinking, kBrightBackground };
 // blanks in light grey on black after them.
 using ScreenRow = std::array<Cell, kMaxScreenColumns>;
 
+// The cells a fast path may write past those it draws (DrawEightCells'
+// fixed step), as ScreenModel::BlankCellsAtCursor allows.
+inline constexpr std::size_t kCellsPastDrawn = 8;
+
 // Eight cells, each of a character of characters (eight bytes, the first
 // lowest) in the colours whose cell word (character 0) is colours: all
 // eight written, whatever part of them a text fills (a fast path's fixed
@@ -146,14 +150,51 @@ class ScreenModel {
                 count * sizeof(Cell));
     column_ += static_cast<int>(count);
   }
+  // Where a fast path may draw cells straight into the cursor's row, from
+  // the cursor on to before the last column, writing up to kCellsPastDrawn
+  // cells past them: when the row from the cursor on holds only the blank
+  // that rows past the width hold too (Cell{}), so that DrewCellsAtCursor
+  // can put it back; nullptr otherwise.
+  // The cells past come from the row itself, so the widest screens (past
+  // kMaxScreenColumns - kCellsPastDrawn) take the other way.
+  Cell* BlankCellsAtCursor() {
+    const std::size_t index = RingIndex(row_);
+    if (blanks_[index] != kPlainBlank || drawn_to_[index] > column_ - 1 ||
+        columns_ > static_cast<int>(kMaxScreenColumns - kCellsPastDrawn)) {
+      return nullptr;
+    }
+    return rows_[index].cells.data() + (column_ - 1);
+  }
+  // After count cells were drawn at BlankCellsAtCursor (count as for
+  // DrawCellsWithinRow): the cursor moves on past them, and the cells
+  // after them are blanks again.
+  void DrewCellsAtCursor(std::size_t count) {
+    const std::size_t index = RingIndex(row_);
+    Cell* const past = rows_[index].cells.data() + (column_ - 1) + count;
+    // Nothing was drawn past the cursor: the row is drawn on up to them.
+    if (count > 0) drawn_to_[index] = column_ - 1 + static_cast<int>(count);
+    for (std::size_t k = 0; k < kCellsPastDrawn; ++k) {
+      std::memcpy(static_cast<void*>(past + k), &kPlainBlank,
+                  sizeof kPlainBlank);
+    }
+    column_ += static_cast<int>(count);
+  }
   // Cells first_column to last_column of row blank in the current colours,
   // clipped to the screen; the cursor stays.
   void Erase(int row, int first_column, int last_column);
   // Cursor to column 1 of the next row; on row 25 the screen scrolls up.
   void NewLine();
   // As above, but a row that scrolls in is all scrolled_in cells instead
-  // of blanks in the current colours.
-  void NewLine(Cell scrolled_in);
+  // of blanks in the current colours.  Inline: a document scrolls by a
+  // line at a time.
+  void NewLine(Cell scrolled_in) {
+    column_ = 1;
+    if (row_ == kScreenRows) {
+      ScrollUp(CellWord(scrolled_in));
+    } else {
+      ++row_;
+    }
+  }
 
   // Rows and columns count from 1.
   const Cell& At(int row, int column) const {
@@ -186,14 +227,14 @@ class ScreenModel {
     if (index >= kScreenRows) index -= kScreenRows;
     return static_cast<std::size_t>(index);
   }
-  const ScreenRow& RowAt(int row) const { return rows_[RingIndex(row)]; }
+  const ScreenRow& RowAt(int row) const { return rows_[RingIndex(row)].cells; }
   // The count cells of row from column on, to be drawn on: the row's
   // cells from there on are no longer all its blank.
   Cell* DrawnCells(int row, int column, std::size_t count) {
     const std::size_t index = RingIndex(row);
     drawn_to_[index] =
         std::max(drawn_to_[index], column - 1 + static_cast<int>(count));
-    return rows_[index].data() + (column - 1);
+    return rows_[index].cells.data() + (column - 1);
   }
   // Write, for a text that reaches the end of the row.
   void WriteToRowEnd(std::string_view text);
@@ -206,7 +247,7 @@ class ScreenModel {
                : static_cast<int>(8 * (sizeof(std::uint32_t) - 1 - offset));
   }
   // The word of cell, computed from its fields (why: bench/RESULTS.md).
-  static std::uint32_t CellWord(Cell cell) {
+  static constexpr std::uint32_t CellWord(Cell cell) {
     constexpr std::size_t kColours = offsetof(Cell, colours);
     return std::uint32_t{cell.character}
                << ByteShift(offsetof(Cell, character)) |
@@ -257,15 +298,22 @@ class ScreenModel {
       std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
     }
   }
+  // The word of the blank a fresh screen and a scrolled-in row of
+  // NewLine(Cell{}) hold.
+  static constexpr std::uint32_t kPlainBlank =
+      std::bit_cast<std::uint32_t>(Cell{});
   // Cursor to column 1 of the next row, scrolling on row 25.
   void NextRow();
-  void NextRow(Cell scrolled_in);
-  void ScrollUp(Cell scrolled_in);
+  // Row 1 leaves the screen; a row of blank (a cell's word) comes in.
+  void ScrollUp(std::uint32_t blank);
 
   // The rows are a ring whose row 1 is rows_[top_]: a scroll moves top_
   // on and blanks one row, instead of copying the 24 others up, which a
   // long file scrolling by would do for every line.
-  std::array<ScreenRow, kScreenRows> rows_{};
+  struct RingRow {
+    ScreenRow cells{};
+  };
+  std::array<RingRow, kScreenRows> rows_{};
   // For each row of the ring, the cell word it was last filled with (by a
   // scroll or a clear) and how many cells from its start may have been
   // drawn on since: the next scroll that fills it with the same blank
