@@ -7,12 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "host/host_file.h"
-#include "host/read_ahead.h"
 
 namespace quillpod {
 namespace {
@@ -114,81 +112,40 @@ void ReadDisplayHead(DisplaySource& source, std::size_t size) {
   source.head = std::move(head);
 }
 
-namespace {
-
-// Where the stream's blocks come from: the head read before it first, then
-// the file.
-class BlockReads {
- public:
-  // Paced output (a terminal at a modem's speed) reads small blocks as it
-  // goes; any other regular file is read ahead.
-  explicit BlockReads(const DisplaySource& source)
-      : reads_ahead_(source.regular && source.most_per_read >= kBlockSize) {}
-
-  // The next block, at most want bytes, at offset of the display: its
-  // size (its bytes at *bytes, valid until the next call), 0 at the end,
-  // or minus the errno.
-  long Next(DisplaySource& source, std::size_t want, std::uint64_t offset,
-            const char** bytes) {
-    *bytes = block_.data();
-    if (head_at_ < source.head.size()) {
-      const std::size_t n = std::min(want, source.head.size() - head_at_);
-      std::memcpy(block_.data(), source.head.data() + head_at_, n);
-      head_at_ += n;
-      return static_cast<long>(n);
-    }
-    if (ahead_) {
-      const host::ReadAhead::Block next = ahead_->Next();
-      *bytes = next.bytes.data();
-      return next.error != 0 ? -next.error
-                             : static_cast<long>(next.bytes.size());
-    }
-    // A regular file never waits; a pipe's read must return on a break.
-    if (!source.regular && source.before_waiting != nullptr) {
-      source.before_waiting();
-    }
-    const long n = host::ReadFile(source.fd, block_.data(), want);
-    // A regular file with more than the head and a block: the rest is read
-    // on a thread of its own, a block or two ahead (a small file needs
-    // none).
-    if (reads_ahead_ && n == static_cast<long>(kBlockSize)) {
-      ahead_.emplace(source.fd, kBlockSize,
-                     source.display_limit - offset - kBlockSize);
-    }
-    return n;
-  }
-
- private:
-  std::array<char, kBlockSize> block_;
-  std::size_t head_at_ = 0;
-  bool reads_ahead_;
-  std::optional<host::ReadAhead> ahead_;
-};
-
-}  // namespace
-
 StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
                            DisplayEventSink& sink, AfterDisplay after,
                            const std::function<bool()>& stop,
                            const std::function<void()>& after_block) {
   StreamResult result;
-  BlockReads reads(source);
+  std::array<char, kBlockSize> block;
   std::uint64_t offset = 0;
   SauceTail tail;
+  std::size_t head_at = 0;
   for (;;) {
     if (stop()) {
       result.end = StreamEnd::kStopped;
       return result;
     }
-    std::size_t want = std::min(kBlockSize, source.most_per_read);
+    std::size_t want = std::min(block.size(), source.most_per_read);
     if (offset >= source.display_limit) {
       // A regular file's record: already read, never display text.
       break;
     }
     want = static_cast<std::size_t>(
         std::min<std::uint64_t>(want, source.display_limit - offset));
-    const char* read = nullptr;
-    const long n = reads.Next(source, want, offset, &read);
+    long n = 0;
+    if (head_at < source.head.size()) {
+      n = static_cast<long>(std::min(want, source.head.size() - head_at));
+      std::memcpy(block.data(), source.head.data() + head_at,
+                  static_cast<std::size_t>(n));
+      head_at += static_cast<std::size_t>(n);
+    } else {
+      // A regular file never waits; a pipe's read must return on a break.
+      if (!source.regular && source.before_waiting != nullptr) {
+        source.before_waiting();
+      }
+      n = host::ReadFile(source.fd, block.data(), want);
+    }
     if (n == -EINTR) continue;  // a break: stop() says so above
     if (n < 0) {
       result.end = StreamEnd::kReadError;
@@ -197,7 +154,7 @@ StreamResult StreamDisplay(DisplaySource& source, DisplayLexer& lexer,
     }
     if (n == 0) break;
     offset += static_cast<std::uint64_t>(n);
-    const std::string_view bytes(read, static_cast<std::size_t>(n));
+    const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
     if (lexer.Ended()) {
       result.bytes_after_display += bytes.size();
       if (!source.regular) tail.Add(bytes);
