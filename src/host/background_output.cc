@@ -73,9 +73,7 @@ void WriteQueued(std::shared_ptr<OutputQueue> shared) {
     const bool failed = queue.error != 0;
     lock.unlock();
     if (encoder != nullptr && !failed) {
-      encoded.clear();
-      encoder(piece, encoded);
-      piece = encoded;
+      piece = std::string_view(encoded.data(), encoder(piece, encoded));
     }
     int error = 0;
     while (!failed && error == 0 && !piece.empty()) {
@@ -153,8 +151,9 @@ int BackgroundOutput::Write(std::string_view bytes, OutputEncoder encoder) {
     if (queue_->error != 0) return queue_->error;
     if (encoder == nullptr) return queue_->error = WriteAll(fd_, bytes);
     std::string encoded;
-    encoder(bytes, encoded);
-    return queue_->error = WriteAll(fd_, encoded);
+    const std::size_t size = encoder(bytes, encoded);
+    return queue_->error =
+               WriteAll(fd_, std::string_view(encoded.data(), size));
   }
   OutputQueue& queue = *queue_;
   std::unique_lock lock(queue.mutex);

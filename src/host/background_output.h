@@ -13,9 +13,12 @@ namespace quillpod::host {
 
 struct OutputQueue;
 
-// Makes a piece into the bytes written (appended to bytes): work that can
-// be done on the output's thread as well as on the program's.
-using OutputEncoder = void (*)(std::string_view piece, std::string& bytes);
+// Makes a piece into the bytes written, at the start of room (which it may
+// grow; it comes back as it was left, for the next piece), and returns how
+// many: work that can be done on the output's thread as well as on the
+// program's.
+using OutputEncoder = std::size_t (*)(std::string_view piece,
+                                      std::string& room);
 
 class BackgroundOutput {
  public:

@@ -505,12 +505,12 @@ void DocumentWriter::AppendPlainText(std::string_view text) {
   records_end_ += 1 + sizeof size + text.size();
 }
 
-void PlainTextOfRows(std::string_view piece, std::string& text) {
+std::size_t PlainTextOfRows(std::string_view piece, std::string& room) {
   // Room for the most a piece can make (three bytes a glyph, a line end
-  // a row), made once, the text written straight into it.
-  const std::size_t start = text.size();
-  text.resize(start + GlyphsRoom(piece.size()) + 1);
-  char* out = text.data() + start;
+  // a row), the text written straight into it.
+  const std::size_t most = GlyphsRoom(piece.size()) + 1;
+  if (room.size() < most) room.resize(most);
+  char* out = room.data();
   std::size_t at = 0;
   while (at < piece.size()) {
     if (piece[at] == kTextRecord) {
@@ -525,7 +525,7 @@ void PlainTextOfRows(std::string_view piece, std::string& text) {
     out = WritePlainLine(piece.substr(at + 2, count), out);
     at += 2 + std::size_t{count};
   }
-  text.resize(static_cast<std::size_t>(out - text.data()));
+  return static_cast<std::size_t>(out - room.data());
 }
 
 // A piece of exactly kPieceSize bytes, the rest (less than a row) kept

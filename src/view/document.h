@@ -24,8 +24,10 @@ enum class DocumentFormat { kPlainText, kHtml };
 enum class PlainRows { kAsText, kAsCharacters };
 
 // Of a piece that a DocumentWriter with PlainRows::kAsCharacters handed on: the
-// text that PlainRows::kAsText would have handed on, appended to text.
-void PlainTextOfRows(std::string_view piece, std::string& text);
+// text that PlainRows::kAsText would have handed on, written at the start
+// of room (grown where it is too small, never shrunk: the same room serves
+// piece after piece with nothing cleared); its size.
+std::size_t PlainTextOfRows(std::string_view piece, std::string& room);
 
 // The rows of a rendering made into a document and handed to write in
 // pieces of bounded size, so that a huge file never needs its whole

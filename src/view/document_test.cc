@@ -49,9 +49,14 @@ std::string Html(std::string_view file) {
 std::string Plain(std::string_view file) {
   const std::string text = Document(file, DocumentFormat::kPlainText);
   std::string from_characters;
+  std::string room;
   WriteDocument(
       file, DocumentFormat::kPlainText, "T.BBS",
-      [&](std::string_view piece) { PlainTextOfRows(piece, from_characters); },
+      [&](std::string_view piece) {
+        // One room for every piece, as the output's thread keeps it.
+        const std::size_t size = PlainTextOfRows(piece, room);
+        from_characters.append(room, 0, size);
+      },
       PlainRows::kAsCharacters);
   EXPECT_EQ(from_characters, text);
   return text;
@@ -152,6 +157,7 @@ TEST(ViewPlainDocument, RowsAsCharactersMakeTheSameText) {
   for (const int columns : {kScreenColumns, 255, 9}) {
     std::string as_text;
     std::string as_characters;
+    std::string room;
     std::size_t pieces = 0;
     DocumentWriter text(
         DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", meta,
@@ -161,7 +167,8 @@ TEST(ViewPlainDocument, RowsAsCharactersMakeTheSameText) {
         DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", meta,
         [&](std::string_view piece) {
           ++pieces;
-          PlainTextOfRows(piece, as_characters);
+          const std::size_t size = PlainTextOfRows(piece, room);
+          as_characters.append(room, 0, size);
         },
         columns, PlainRows::kAsCharacters);
     for (int n = 0; n < 3000; ++n) {

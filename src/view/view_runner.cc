@@ -74,8 +74,8 @@ void WriteRowsOutput(std::string_view piece) {
     return;
   }
   std::string text;
-  PlainTextOfRows(piece, text);
-  WriteOutput(text);
+  const std::size_t size = PlainTextOfRows(piece, text);
+  WriteOutput(std::string_view(text.data(), size));
 }
 
 // The output written to its last byte, before the run says how it ended.
