@@ -56,15 +56,11 @@ constexpr std::uint64_t OutsideAscii(std::uint64_t word) {
          kHighBits;
 }
 
-#if defined(__GNUC__) && __has_builtin(__builtin_shufflevector) && \
-    __has_builtin(__builtin_convertvector)
+#if defined(__GNUC__) && __has_builtin(__builtin_convertvector)
 #define QUILLPOD_CELL_VECTORS 1
-// Four cells as one vector: a row's characters picked out and its blanks
-// found eight cells in a few instructions.
-using FourCells = std::uint32_t __attribute__((vector_size(16)));
+// A row's characters picked out of its cells many at a time.
 using EightHalves = std::uint16_t __attribute__((vector_size(16)));
 using EightBytes = unsigned char __attribute__((vector_size(8)));
-using TwoLongs = std::uint64_t __attribute__((vector_size(16)));
 using SixteenHalves = std::uint16_t __attribute__((vector_size(32)));
 using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 using ThirtyTwoHalves = std::uint16_t __attribute__((vector_size(64)));
@@ -94,131 +90,18 @@ std::uint64_t CharactersOfEightCells(const Cell* cells) {
   return characters;
 }
 
-// CharactersOfEightCells when every one of them is printable ASCII
-// (0x20-0x7E, its own UTF-8 glyph); else 0.
-std::uint64_t AsciiOfEightCells(const Cell* cells) {
-  const std::uint64_t characters = CharactersOfEightCells(cells);
-  return OutsideAscii(characters) == 0 ? characters : 0;
-}
-
-// The characters of the sixteen cells at cells into the sixteen bytes at
-// out, when every one is printable ASCII: as AsciiOfEightCells twice, the
-// last narrowing of both halves in one (four packs for sixteen cells).
-bool AsciiOfSixteenCells(const Cell* cells, char* out) {
-#ifdef QUILLPOD_CELL_VECTORS
-  SixteenHalves first;
-  SixteenHalves second;
-  std::memcpy(&first, cells, sizeof first);
-  std::memcpy(&second, cells + 8, sizeof second);
-  const std::array<SixteenBytes, 2> pairs = {
-      __builtin_convertvector(first, SixteenBytes),
-      __builtin_convertvector(second, SixteenBytes)};
-  SixteenHalves both;
-  std::memcpy(&both, pairs.data(), sizeof both);
-  const auto characters = __builtin_convertvector(both, SixteenBytes);
-  const auto words = reinterpret_cast<TwoLongs>(characters);
-  if ((OutsideAscii(words[0]) | OutsideAscii(words[1])) != 0) return false;
-  std::memcpy(out, &characters, sizeof characters);
-  return true;
-#else
-  const std::uint64_t first = AsciiOfEightCells(cells);
-  const std::uint64_t second = AsciiOfEightCells(cells + 8);
-  if (first == 0 || second == 0) return false;
-  std::memcpy(out, &first, sizeof first);
-  std::memcpy(out + 8, &second, sizeof second);
-  return true;
-#endif
-}
-
-// Whether the eight cells at cells are all spaces, whatever their colours.
-bool EightSpaces(const Cell* cells) {
-  static_assert(offsetof(Cell, character) == 0);
-#ifdef QUILLPOD_CELL_VECTORS
-  if constexpr (std::endian::native == std::endian::little) {
-    FourCells low;
-    FourCells high;
-    std::memcpy(&low, cells, sizeof low);
-    std::memcpy(&high, cells + 4, sizeof high);
-    const auto differ =
-        reinterpret_cast<TwoLongs>(((low ^ ' ') | (high ^ ' ')) & 0xFF);
-    return (differ[0] | differ[1]) == 0;
-  }
-#endif
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (cells[i].character != ' ') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void AppendPlainRow(const ScreenRow& row, std::string& out, int columns) {
-  const GlyphTable& table = Glyphs();
-  auto end = static_cast<std::size_t>(columns);
-  // Trailing blanks: eight spaces at a time where two at least end the
-  // row, the other blank glyphs cell by cell; most rows end at their last
-  // character, or one space after it.
-  while (end > 0 && table.blank[row[end - 1].character]) {
-    if (end >= 8 && table.blank[row[end - 2].character] &&
-        EightSpaces(&row[end - 8])) {
-      end -= 8;
-    } else {
-      --end;
-    }
-  }
-  // At most 3 bytes a glyph, the line end and a glyph's spare bytes: the
-  // whole row made here, then appended in one copy (growing out to the
-  // worst row's size would first zero what it grows by).
-  std::array<char, kMaxScreenColumns * 3 + 4> text;
-  char* at = text.data();
-  std::size_t i = 0;
-  while (i < end) {
-    std::size_t one_by_one = end;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Printable ASCII, most of a newsletter, sixteen cells a step, then
-      // eight; where they are not all of it (art's block glyphs), they go
-      // one by one.
-      if (i + 16 <= end) {
-        if (AsciiOfSixteenCells(&row[i], at)) {
-          at += 16;
-          i += 16;
-          continue;
-        }
-        one_by_one = i + 16;
-      } else if (i + 8 <= end) {
-        const std::uint64_t ascii = AsciiOfEightCells(&row[i]);
-        if (ascii != 0) {
-          std::memcpy(at, &ascii, sizeof ascii);
-          at += 8;
-          i += 8;
-          continue;
-        }
-        one_by_one = i + 8;
-      } else if (i + 8 <= row.size()) {
-        // The last few cells, read as eight: only the first of them count
-        // (a borrow runs on only from a byte that is not ASCII itself).
-        const std::size_t left = end - i;
-        const std::uint64_t characters = CharactersOfEightCells(&row[i]);
-        if ((OutsideAscii(characters) & ((std::uint64_t{1} << 8 * left) - 1)) ==
-            0) {
-          std::memcpy(at, &characters, sizeof characters);
-          at += left;
-          i = end;
-          continue;
-        }
-      }
-    }
-    for (; i < one_by_one; ++i) {
-      // All four bytes, whatever the glyph's size: one fixed store instead
-      // of a copy of varying length.  The spare ones are overwritten by
-      // the next glyph or the line end, and stay within text.
-      const std::uint32_t glyph = table.packed[row[i].character];
-      std::memcpy(at, &glyph, sizeof glyph);
-      at += GlyphSize(glyph);
-    }
-  }
-  *at++ = '\n';
-  out.append(text.data(), static_cast<std::size_t>(at - text.data()));
+  // The row's characters, then its line as WritePlainLine makes it: the
+  // same text whether a row comes as cells or as characters.
+  const auto count = static_cast<std::size_t>(std::max(columns, 0));
+  std::array<char, kMaxScreenColumns + 15> characters;
+  CellCharacters(row, count, characters.data());
+  std::array<char, GlyphsRoom(kMaxScreenColumns) + 1> text;
+  char* const end =
+      WritePlainLine(std::string_view(characters.data(), count), text.data());
+  out.append(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
 void CellCharacters(const ScreenRow& row, std::size_t count, char* characters) {

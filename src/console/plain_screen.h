@@ -20,9 +20,10 @@ void AppendPlainRow(const ScreenRow& row, std::string& out,
 // meaning).
 void CellCharacters(const ScreenRow& row, std::size_t count, char* characters);
 
-// A row given by its characters alone, as AppendPlainRow makes it: its
-// glyphs up to the last that is not blank, then "\n", at out, which has
-// GlyphsRoom(characters.size()) + 1 bytes of room; where the text ends.
+// A row given by its characters alone (CellCharacters: AppendPlainRow is
+// the two): its glyphs up to the last that is not blank, then "\n", at
+// out, which has GlyphsRoom(characters.size()) + 1 bytes of room; where
+// the text ends.
 char* WritePlainLine(std::string_view characters, char* out);
 
 // Code page 437 bytes as their UTF-8 glyphs, appended to out: runs of

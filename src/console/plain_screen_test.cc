@@ -146,11 +146,12 @@ TEST(AppendPlainRow, TrimsBlanksOfAnyColourUpToTheLastCharacter) {
   }
 }
 
-// A row handed on as its characters alone (CellCharacters, eight cells at
-// a time) makes the text its cells make: every byte value at every place
-// of the first 18, after text and among blanks (0x00, 0x20, 0xFF) of
-// every colour, in rows cut at every width about eight cells' edges.
-TEST(WritePlainLine, TheRowsCharactersMakeTheTextOfItsCells) {
+// A row's characters picked sixteen and eight cells at a time and its
+// trailing blanks trimmed eight at a time give the text of its cells one
+// by one: every byte value at every place of the first 18, after text and
+// among blanks (0x00, 0x20, 0xFF) of every colour, in rows cut at every
+// width about sixteen and eight cells' edges.
+TEST(AppendPlainRow, EveryByteAtEveryPlaceAmongTextAndBlanks) {
   std::vector<ScreenRow> rows;
   for (int byte = 0; byte < 256; ++byte) {
     for (std::size_t at = 0; at < 18; ++at) {
@@ -171,16 +172,15 @@ TEST(WritePlainLine, TheRowsCharactersMakeTheTextOfItsCells) {
   }
   for (const ScreenRow& row : rows) {
     for (const int columns : {255, 80, 24, 17, 16, 15, 9, 8, 7, 1, 0}) {
-      std::string expected;
-      AppendPlainRow(row, expected, columns);
-      const auto count = static_cast<std::size_t>(columns);
-      std::string characters(count + 15, '?');
-      CellCharacters(row, count, characters.data());
-      characters.resize(count);
-      std::string out(GlyphsRoom(count) + 1, '#');
-      out.resize(static_cast<std::size_t>(
-          WritePlainLine(characters, out.data()) - out.data()));
-      ASSERT_EQ(out, expected) << columns << " columns";
+      std::string cells;
+      for (int i = 0; i < columns; ++i) {
+        cells += static_cast<char>(row[static_cast<std::size_t>(i)].character);
+      }
+      std::string expected = Cp437ToScreenUtf8(cells);
+      while (expected.ends_with(' ')) expected.pop_back();
+      std::string out;
+      AppendPlainRow(row, out, columns);
+      ASSERT_EQ(out, expected + "\n") << columns << " columns";
     }
   }
 }

@@ -38,12 +38,15 @@ std::string CssColour(int colour) {
 // --html a quarter slower).
 constexpr std::size_t kPieceSize = 32 * 1024;
 
-// PlainRows::kAsCharacters: each row a record of kRowRecord, its count of
-// cells (one byte: a row is at most 255 wide) and their characters; each
-// text (the SAUCE fields at the top) a record of kTextRecord, its size in
-// four bytes and the text.
+// Plain text's pieces: each row a record of kRowRecord, its count of cells
+// (one byte: a row is at most 255 wide) and their characters; each text
+// (the SAUCE fields at the top) a record of kTextRecord, its size in four
+// bytes and the text.
 constexpr char kRowRecord = 'R';
 constexpr char kTextRecord = 'T';
+// The room a row's record is written in: CellCharacters may write 15
+// bytes past the row's characters.
+constexpr std::size_t kRowRecordRoom = 2 + kMaxScreenColumns + 15;
 
 void AppendHtmlGlyph(unsigned char byte, std::string& out) {
   const char32_t glyph = Cp437Glyph(byte);
@@ -330,14 +333,14 @@ char* CopyGlyphs(const char* from, std::size_t size, char* at) {
 // read in one pass, their runs written in a second.
 void DocumentWriter::HtmlRow(const ScreenRow& row) {
   const HtmlGlyphTable& glyphs = HtmlGlyphs();
-  MakeHtmlRoom(HtmlRowRoom(columns_));
-  char* at = html_.data() + html_end_;
+  MakeRoom(HtmlRowRoom(columns_));
+  char* at = made_.data() + made_end_;
   // All the row's cells, as the caller's screen has them: every row is as
   // wide as every other, whatever colours its blanks have.
   const auto end = static_cast<std::size_t>(std::max(columns_, 0));
   if (end == 0) {
     *at++ = '\n';
-    html_end_ = static_cast<std::size_t>(at - html_.data());
+    made_end_ = static_cast<std::size_t>(at - made_.data());
     return;
   }
   const std::size_t tail = AlikeTailStart(row, end);
@@ -363,21 +366,23 @@ void DocumentWriter::HtmlRow(const ScreenRow& row) {
   at = WriteAlikeCells(glyphs, row[tail].character, end - tail, at);
   std::memcpy(at, kRowEnd.data(), kRowEnd.size());
   at += kRowEnd.size();
-  html_end_ = static_cast<std::size_t>(at - html_.data());
+  made_end_ = static_cast<std::size_t>(at - made_.data());
 }
 
-void DocumentWriter::MakeHtmlRoom(std::size_t bytes) {
-  // Made once for the whole page: a piece and the worst row.
-  if (html_.size() < html_end_ + bytes) {
-    html_.resize(
-        std::max(html_end_ + bytes, kPieceSize + HtmlRowRoom(columns_)));
+void DocumentWriter::MakeRoom(std::size_t bytes) {
+  // Made once for the whole document: a piece and the worst row.
+  if (made_.size() < made_end_ + bytes) {
+    const std::size_t row = format_ == DocumentFormat::kHtml
+                                ? HtmlRowRoom(columns_)
+                                : kRowRecordRoom;
+    made_.resize(std::max(made_end_ + bytes, kPieceSize + row));
   }
 }
 
-void DocumentWriter::AppendHtml(std::string_view html) {
-  MakeHtmlRoom(html.size());
-  std::memcpy(html_.data() + html_end_, html.data(), html.size());
-  html_end_ += html.size();
+void DocumentWriter::Append(std::string_view bytes) {
+  MakeRoom(bytes.size());
+  std::memcpy(made_.data() + made_end_, bytes.data(), bytes.size());
+  made_end_ += bytes.size();
 }
 
 namespace {
@@ -444,14 +449,13 @@ std::string_view HtmlPageEnd() {
 DocumentWriter::DocumentWriter(
     DocumentFormat format, BlinkShown blink, std::string_view title,
     const std::vector<std::pair<std::string, std::string>>& meta,
-    std::function<void(std::string_view)> write, int columns, PlainRows rows)
+    std::function<void(std::string_view)> write, int columns)
     : format_(format),
       blink_(blink),
-      rows_(rows),
       columns_(columns),
       write_(std::move(write)) {
   if (format_ == DocumentFormat::kHtml) {
-    AppendHtml(HtmlPageStart(title, meta, columns_));
+    Append(HtmlPageStart(title, meta, columns_));
     for (std::size_t key = 0; key < span_switches_.size(); ++key) {
       const std::string start =
           SpanStart(ColoursOfSpanKey(static_cast<int>(key)), blink_);
@@ -469,40 +473,26 @@ DocumentWriter::DocumentWriter(
 void DocumentWriter::Row(const ReportedRow& row) {
   if (format_ == DocumentFormat::kHtml) {
     HtmlRow(row.cells);
-  } else if (rows_ == PlainRows::kAsText) {
-    AppendPlainRow(row.cells, piece_, std::min(columns_, row.drawn));
-  } else {
-    // Written straight into the records' room: CellCharacters may write
-    // 15 bytes past the row's.
-    const auto count = static_cast<std::size_t>(std::min(columns_, row.drawn));
-    char* const at = RecordsRoom(2 + kMaxScreenColumns + 15);
-    at[0] = kRowRecord;
-    at[1] = static_cast<char>(count);
-    CellCharacters(row.cells, count, at + 2);
-    records_end_ += 2 + count;
+    if (made_end_ >= kPieceSize) WriteHtmlPiece();
+    return;
   }
-  if (html_end_ >= kPieceSize) WriteHtmlPiece();
-  if (piece_.size() >= kPieceSize || records_end_ >= kPieceSize) Flush();
-}
-
-char* DocumentWriter::RecordsRoom(std::size_t bytes) {
-  if (records_.size() < records_end_ + bytes) {
-    records_.resize(std::max(records_end_ + bytes, kPieceSize + bytes));
-  }
-  return records_.data() + records_end_;
+  // The row's characters, straight into the room (made for the worst).
+  const auto count = static_cast<std::size_t>(std::min(columns_, row.drawn));
+  MakeRoom(kRowRecordRoom);
+  char* const at = made_.data() + made_end_;
+  at[0] = kRowRecord;
+  at[1] = static_cast<char>(count);
+  CellCharacters(row.cells, count, at + 2);
+  made_end_ += 2 + count;
+  if (made_end_ >= kPieceSize) Flush();
 }
 
 void DocumentWriter::AppendPlainText(std::string_view text) {
-  if (rows_ == PlainRows::kAsText) {
-    piece_ += text;
-    return;
-  }
   const auto size = static_cast<std::uint32_t>(text.size());
-  char* const at = RecordsRoom(1 + sizeof size + text.size());
-  at[0] = kTextRecord;
-  std::memcpy(at + 1, &size, sizeof size);
-  std::memcpy(at + 1 + sizeof size, text.data(), text.size());
-  records_end_ += 1 + sizeof size + text.size();
+  char start[1 + sizeof size] = {kTextRecord};
+  std::memcpy(start + 1, &size, sizeof size);
+  Append(std::string_view(start, sizeof start));
+  Append(text);
 }
 
 std::size_t PlainTextOfRows(std::string_view piece, std::string& room) {
@@ -531,28 +521,20 @@ std::size_t PlainTextOfRows(std::string_view piece, std::string& room) {
 // A piece of exactly kPieceSize bytes, the rest (less than a row) kept
 // for the next; a page start of more than two pieces goes whole.
 void DocumentWriter::WriteHtmlPiece() {
-  const std::size_t size = html_end_ >= 2 * kPieceSize ? html_end_ : kPieceSize;
-  write_(std::string_view(html_.data(), size));
-  std::memmove(html_.data(), html_.data() + size, html_end_ - size);
-  html_end_ -= size;
+  const std::size_t size = made_end_ >= 2 * kPieceSize ? made_end_ : kPieceSize;
+  write_(std::string_view(made_.data(), size));
+  std::memmove(made_.data(), made_.data() + size, made_end_ - size);
+  made_end_ -= size;
 }
 
 void DocumentWriter::Flush() {
-  if (html_end_ > 0) {
-    write_(std::string_view(html_.data(), html_end_));
-    html_end_ = 0;
-  }
-  if (records_end_ > 0) {
-    write_(std::string_view(records_.data(), records_end_));
-    records_end_ = 0;
-  }
-  if (piece_.empty()) return;
-  write_(piece_);
-  piece_.clear();
+  if (made_end_ == 0) return;
+  write_(std::string_view(made_.data(), made_end_));
+  made_end_ = 0;
 }
 
 void DocumentWriter::End() {
-  if (format_ == DocumentFormat::kHtml) AppendHtml(HtmlPageEnd());
+  if (format_ == DocumentFormat::kHtml) Append(HtmlPageEnd());
   Flush();
 }
 

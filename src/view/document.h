@@ -18,20 +18,18 @@ namespace quillpod {
 
 enum class DocumentFormat { kPlainText, kHtml };
 
-// How plain text's rows are handed on: as their text, or as their cells'
-// characters, which PlainTextOfRows makes into the same text (on the
-// output's thread, beside the rendering: host/background_output.h).
-enum class PlainRows { kAsText, kAsCharacters };
-
-// Of a piece that a DocumentWriter with PlainRows::kAsCharacters handed on: the
-// text that PlainRows::kAsText would have handed on, written at the start
-// of room (grown where it is too small, never shrunk: the same room serves
-// piece after piece with nothing cleared); its size.
+// Of a piece of plain text that a DocumentWriter handed on: its text,
+// written at the start of room (grown where it is too small, never
+// shrunk: the same room serves piece after piece with nothing cleared);
+// its size.
 std::size_t PlainTextOfRows(std::string_view piece, std::string& room);
 
 // The rows of a rendering made into a document and handed to write in
 // pieces of bounded size, so that a huge file never needs its whole
-// document in memory.
+// document in memory.  HTML goes as the page itself; plain text as its
+// rows' characters, which PlainTextOfRows makes into the text (so that it
+// can be done on the output's thread, beside the rendering:
+// host/background_output.h).
 class DocumentWriter {
  public:
   // title: code page 437 text for the page's title; meta: (name, content)
@@ -42,8 +40,7 @@ class DocumentWriter {
                  std::string_view title,
                  const std::vector<std::pair<std::string, std::string>>& meta,
                  std::function<void(std::string_view)> write,
-                 int columns = kScreenColumns,
-                 PlainRows rows = PlainRows::kAsText);
+                 int columns = kScreenColumns);
   // A row as the renderer reports it: plain text reads only the cells
   // that may be other than blanks, HTML all of them.
   void Row(const ReportedRow& row);
@@ -57,32 +54,23 @@ class DocumentWriter {
  private:
   // HTML: a row written straight at the page's end.
   void HtmlRow(const ScreenRow& row);
-  // Room for bytes more at the page's end, and html there.
-  void MakeHtmlRoom(std::size_t bytes);
-  void AppendHtml(std::string_view html);
+  // Room for bytes more at the end of what is made, and bytes there.
+  void MakeRoom(std::size_t bytes);
+  void Append(std::string_view bytes);
   // HTML: a piece handed on from a page at least a piece long.
   void WriteHtmlPiece();
-
-  // Plain text: a text as PlainRows has it.
+  // Plain text: a text's record.
   void AppendPlainText(std::string_view text);
-  // PlainRows::kAsCharacters: room for bytes more at the records' end.
-  char* RecordsRoom(std::size_t bytes);
 
   DocumentFormat format_;
   BlinkShown blink_;
-  PlainRows rows_;
   int columns_;
   std::function<void(std::string_view)> write_;
-  // Plain text: what is made so far.
-  std::string piece_;
-  // PlainRows::kAsCharacters: the records made so far are records_'s
-  // first records_end_ bytes; its room is made once.
-  std::string records_;
-  std::size_t records_end_ = 0;
-  // HTML: the page made so far is html_'s first html_end_ bytes; its room
-  // is made once, as a string grown row by row would zero it each time.
-  std::string html_;
-  std::size_t html_end_ = 0;
+  // What is made so far (the page, or plain text's records) is made_'s
+  // first made_end_ bytes; its room is made once, as a string grown row by
+  // row would zero it each time.
+  std::string made_;
+  std::size_t made_end_ = 0;
   // Each colours' "</span><span class=...>", by SpanKey, in 32 bytes: made
   // once, written on every colour change in one fixed copy.
   std::array<std::array<char, 32>, 256> span_switches_{};

@@ -22,10 +22,8 @@ using namespace std::string_view_literals;
 // Renders file whole, as the viewer does, and hands the document to write.
 void WriteDocument(std::string_view file, DocumentFormat format,
                    std::string_view title,
-                   const std::function<void(std::string_view)>& write,
-                   PlainRows rows = PlainRows::kAsText) {
-  DocumentWriter writer(format, BlinkShown::kBlinking, title, {}, write,
-                        kScreenColumns, rows);
+                   const std::function<void(std::string_view)>& write) {
+  DocumentWriter writer(format, BlinkShown::kBlinking, title, {}, write);
   DisplayHooks hooks;
   hooks.row = [&](const ReportedRow& row) { writer.Row(row); };
   ScreenModel screen;
@@ -33,33 +31,32 @@ void WriteDocument(std::string_view file, DocumentFormat format,
   writer.End();
 }
 
+// A write that makes plain text's pieces into their text at the end of
+// text, with one room for every piece, as the output's thread keeps it.
+std::function<void(std::string_view)> PlainTextInto(std::string& text) {
+  return [&text, room = std::string()](std::string_view piece) mutable {
+    const std::size_t size = PlainTextOfRows(piece, room);
+    text.append(room, 0, size);
+  };
+}
+
 std::string Document(std::string_view file, DocumentFormat format,
                      std::string_view title = "T.BBS") {
   std::string out;
-  WriteDocument(file, format, title,
-                [&](std::string_view piece) { out += piece; });
+  if (format == DocumentFormat::kPlainText) {
+    WriteDocument(file, format, title, PlainTextInto(out));
+  } else {
+    WriteDocument(file, format, title,
+                  [&](std::string_view piece) { out += piece; });
+  }
   return out;
 }
 
 std::string Html(std::string_view file) {
   return Document(file, DocumentFormat::kHtml);
 }
-// The plain text, the same whether the rows are handed on as text or as
-// characters.
 std::string Plain(std::string_view file) {
-  const std::string text = Document(file, DocumentFormat::kPlainText);
-  std::string from_characters;
-  std::string room;
-  WriteDocument(
-      file, DocumentFormat::kPlainText, "T.BBS",
-      [&](std::string_view piece) {
-        // One room for every piece, as the output's thread keeps it.
-        const std::size_t size = PlainTextOfRows(piece, room);
-        from_characters.append(room, 0, size);
-      },
-      PlainRows::kAsCharacters);
-  EXPECT_EQ(from_characters, text);
-  return text;
+  return Document(file, DocumentFormat::kPlainText);
 }
 
 std::string NumberedLines(int count, std::string_view line_end = "\r\n") {
@@ -121,12 +118,10 @@ TEST(ViewPlainDocument, DrawnCellsGiveTheTextOfTheWholeRow) {
   for (const int columns : {kScreenColumns, 9}) {
     std::string drawn_cells;
     std::string whole_rows;
-    DocumentWriter drawn(
-        DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", {},
-        [&](std::string_view piece) { drawn_cells += piece; }, columns);
-    DocumentWriter whole(
-        DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", {},
-        [&](std::string_view piece) { whole_rows += piece; }, columns);
+    DocumentWriter drawn(DocumentFormat::kPlainText, BlinkShown::kBlinking, "T",
+                         {}, PlainTextInto(drawn_cells), columns);
+    DocumentWriter whole(DocumentFormat::kPlainText, BlinkShown::kBlinking, "T",
+                         {}, PlainTextInto(whole_rows), columns);
     DisplayHooks hooks;
     hooks.colours = CellColours::kUnseen;
     hooks.row = [&](const ReportedRow& row) {
@@ -143,34 +138,31 @@ TEST(ViewPlainDocument, DrawnCellsGiveTheTextOfTheWholeRow) {
   }
 }
 
-// Rows handed on as their characters (for the output's thread) make the
-// text that rows handed on as text make, piece by piece: each piece holds
-// whole records, so the thread makes it into text alone.  With the SAUCE
-// fields at the top, rows of every width up to 255 and of each blank at
-// their ends, and enough of them for many pieces.
-TEST(ViewPlainDocument, RowsAsCharactersMakeTheSameText) {
-  // A field longer than a piece, too.
+// Plain text's pieces, each made into text alone (each holds whole
+// records), give the SAUCE fields' lines and then each row's text as
+// AppendPlainRow makes it from the row's drawn cells: with a field longer
+// than a piece, rows of every width up to 255 and of each blank at their
+// ends, flushes between, and enough rows for many pieces.
+TEST(ViewPlainDocument, PiecesMakeTheFieldsAndEachRowsText) {
   const std::vector<std::pair<std::string, std::string>> meta = {
       {"title", "Caf\x82 \xCD\xCD"},
       {"author", ""},
       {"comment", std::string(40000, '\xB1')}};
   for (const int columns : {kScreenColumns, 255, 9}) {
-    std::string as_text;
-    std::string as_characters;
-    std::string room;
+    std::string expected;
+    for (const auto& [name, content] : meta) {
+      expected += Cp437ToScreenUtf8(name + ": " + content) + "\n";
+    }
+    std::string text;
     std::size_t pieces = 0;
-    DocumentWriter text(
-        DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", meta,
-        [&](std::string_view piece) { as_text += piece; }, columns,
-        PlainRows::kAsText);
-    DocumentWriter characters(
+    const std::function<void(std::string_view)> into = PlainTextInto(text);
+    DocumentWriter writer(
         DocumentFormat::kPlainText, BlinkShown::kBlinking, "T", meta,
         [&](std::string_view piece) {
           ++pieces;
-          const std::size_t size = PlainTextOfRows(piece, room);
-          as_characters.append(room, 0, size);
+          into(piece);
         },
-        columns, PlainRows::kAsCharacters);
+        columns);
     for (int n = 0; n < 3000; ++n) {
       ScreenRow row;
       const int drawn = n % (columns + 1);
@@ -180,17 +172,13 @@ TEST(ViewPlainDocument, RowsAsCharactersMakeTheSameText) {
             i + 3 > drawn ? ends[(n + i) % 5]
                           : static_cast<unsigned char>(n * 7 + i);
       }
-      text.Row(ReportedRow{row, drawn});
-      characters.Row(ReportedRow{row, drawn});
-      if (n % 700 == 0) {
-        text.Flush();
-        characters.Flush();
-      }
+      writer.Row(ReportedRow{row, drawn});
+      AppendPlainRow(row, expected, drawn);
+      if (n % 700 == 0) writer.Flush();
     }
-    text.End();
-    characters.End();
+    writer.End();
     EXPECT_GT(pieces, 4u) << columns;
-    ASSERT_EQ(as_characters, as_text) << columns;
+    ASSERT_EQ(text, expected) << columns;
   }
 }
 

@@ -57,25 +57,18 @@ void Complain(std::string_view message) {
   WriteBestEffort(2, "quillpod-view: " + std::string(message) + "\n");
 }
 
-// For a document or a stream: every byte must arrive.
+// For a document or a stream: every byte must arrive.  RunView's output
+// stands for the whole run, so every mode writes through it.
 void WriteOutput(std::string_view piece) {
-  const int error = g_output != nullptr ? g_output->Write(piece)
-                                        : WriteAll(STDOUT_FILENO, piece);
-  if (error != 0) throw OutputFailure{error};
+  if (const int error = g_output->Write(piece)) throw OutputFailure{error};
 }
 
-// For a plain document whose rows come as cells: made into text on the
-// output's thread.
-void WriteRowsOutput(std::string_view piece) {
-  if (g_output != nullptr) {
-    if (const int error = g_output->Write(piece, PlainTextOfRows)) {
-      throw OutputFailure{error};
-    }
-    return;
+// For a plain document, whose pieces are its rows' characters: made into
+// text on the output's thread.
+void WritePlainTextOutput(std::string_view piece) {
+  if (const int error = g_output->Write(piece, PlainTextOfRows)) {
+    throw OutputFailure{error};
   }
-  std::string text;
-  const std::size_t size = PlainTextOfRows(piece, text);
-  WriteOutput(std::string_view(text.data(), size));
 }
 
 // The output written to its last byte, before the run says how it ended.
@@ -278,11 +271,10 @@ int WriteDocumentOf(DisplaySource& source, const ViewCommand& command,
     if (!summary.empty()) title = summary;
   }
   // Plain text's rows are made into text on the output's thread.
-  const bool as_cells = format == DocumentFormat::kPlainText;
   DocumentWriter writer(
       format, BlinkOf(command), title, meta,
-      as_cells ? WriteRowsOutput : WriteOutput, read_as.columns,
-      as_cells ? PlainRows::kAsCharacters : PlainRows::kAsText);
+      format == DocumentFormat::kPlainText ? WritePlainTextOutput : WriteOutput,
+      read_as.columns);
   ScreenModel screen(read_as.columns);
   DisplayHooks hooks;
   // --final: only the rows the screen holds at the end.
