@@ -48,8 +48,8 @@ ScreenModel::ScreenModel(int columns)
 
 void ScreenModel::ClearScreen() {
   const std::uint32_t blank = CellWord(Cell{' ', colours_});
-  for (RingRow& row : rows_) {
-    FillCells(row.cells.data(), static_cast<std::size_t>(columns_), blank);
+  for (ScreenRow& row : rows_) {
+    FillCells(row.data(), static_cast<std::size_t>(columns_), blank);
   }
   blanks_.fill(blank);
   drawn_to_.fill(0);
@@ -127,7 +127,7 @@ void ScreenModel::ScrollUp(std::uint32_t blank) {
   const int count = blanks_[index] == blank
                         ? std::min(columns_, (drawn_to_[index] + 7) & ~7)
                         : columns_;
-  FillCells(rows_[index].cells.data(), static_cast<std::size_t>(count), blank);
+  FillCells(rows_[index].data(), static_cast<std::size_t>(count), blank);
   blanks_[index] = blank;
   drawn_to_[index] = 0;
 }

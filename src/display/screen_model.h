@@ -135,16 +135,10 @@ class ScreenModel {
     }
     WriteToRowEnd(text);
   }
-  // Write, for a text known to end before the last column (shorter than
-  // Columns() - CursorColumn()): a fast path that has measured the room
-  // once draws its many texts with no check of its own each.
-  void WriteWithinRow(std::string_view text) {
-    DrawText(DrawnCells(row_, column_, text.size()), text, colours_word_);
-    column_ += static_cast<int>(text.size());
-  }
   // count cells drawn from the cursor on as they stand, for a count known
-  // to end before the last column (as WriteWithinRow): texts in several
-  // colours gathered first and drawn at once.
+  // to end before the last column (shorter than Columns() -
+  // CursorColumn()): texts in several colours gathered first and drawn at
+  // once.
   void DrawCellsWithinRow(const Cell* cells, std::size_t count) {
     std::memcpy(static_cast<void*>(DrawnCells(row_, column_, count)), cells,
                 count * sizeof(Cell));
@@ -163,14 +157,14 @@ class ScreenModel {
         columns_ > static_cast<int>(kMaxScreenColumns - kCellsPastDrawn)) {
       return nullptr;
     }
-    return rows_[index].cells.data() + (column_ - 1);
+    return rows_[index].data() + (column_ - 1);
   }
   // After count cells were drawn at BlankCellsAtCursor (count as for
   // DrawCellsWithinRow): the cursor moves on past them, and the cells
   // after them are blanks again.
   void DrewCellsAtCursor(std::size_t count) {
     const std::size_t index = RingIndex(row_);
-    Cell* const past = rows_[index].cells.data() + (column_ - 1) + count;
+    Cell* const past = rows_[index].data() + (column_ - 1) + count;
     // Nothing was drawn past the cursor: the row is drawn on up to them.
     if (count > 0) drawn_to_[index] = column_ - 1 + static_cast<int>(count);
     for (std::size_t k = 0; k < kCellsPastDrawn; ++k) {
@@ -227,14 +221,14 @@ class ScreenModel {
     if (index >= kScreenRows) index -= kScreenRows;
     return static_cast<std::size_t>(index);
   }
-  const ScreenRow& RowAt(int row) const { return rows_[RingIndex(row)].cells; }
+  const ScreenRow& RowAt(int row) const { return rows_[RingIndex(row)]; }
   // The count cells of row from column on, to be drawn on: the row's
   // cells from there on are no longer all its blank.
   Cell* DrawnCells(int row, int column, std::size_t count) {
     const std::size_t index = RingIndex(row);
     drawn_to_[index] =
         std::max(drawn_to_[index], column - 1 + static_cast<int>(count));
-    return rows_[index].cells.data() + (column - 1);
+    return rows_[index].data() + (column - 1);
   }
   // Write, for a text that reaches the end of the row.
   void WriteToRowEnd(std::string_view text);
@@ -310,10 +304,7 @@ class ScreenModel {
   // The rows are a ring whose row 1 is rows_[top_]: a scroll moves top_
   // on and blanks one row, instead of copying the 24 others up, which a
   // long file scrolling by would do for every line.
-  struct RingRow {
-    ScreenRow cells{};
-  };
-  std::array<RingRow, kScreenRows> rows_{};
+  std::array<ScreenRow, kScreenRows> rows_{};
   // For each row of the ring, the cell word it was last filled with (by a
   // scroll or a clear) and how many cells from its start may have been
   // drawn on since: the next scroll that fills it with the same blank

@@ -117,36 +117,29 @@ TEST(ScreenModelWrite, TakesCurrentColours) {
 // Texts are drawn four bytes a load and two cells a store: a text of every
 // length 0 to 17, at every column 1 to 18, in colours that use every field
 // of a cell, sets exactly its own cells, each to its byte, and moves the
-// cursor on by its length (Write and WriteWithinRow alike).
+// cursor on by its length.
 TEST(ScreenModelWrite, EveryLengthAtEveryColumnSetsExactlyItsCells) {
   const Attribute colours{13, true, 6};
-  for (const bool within_row : {false, true}) {
-    for (int column = 1; column <= 18; ++column) {
-      for (std::size_t length = 0; length <= 17; ++length) {
-        ScreenModel screen;
-        screen.Erase(1, 1, kScreenColumns);
-        screen.SetColours(colours);
-        screen.MoveCursor(1, column);
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i) {
-          text += static_cast<char>(i % 2 ? 0xF0 + i : 'a' + i);
-        }
-        if (within_row) {
-          screen.WriteWithinRow(text);
-        } else {
-          screen.Write(text);
-        }
-        EXPECT_EQ(screen.CursorColumn(), column + static_cast<int>(length));
-        for (int c = 1; c <= kScreenColumns; ++c) {
-          const int at = c - column;
-          const Cell expected =
-              at >= 0 && at < static_cast<int>(length)
-                  ? Cell{static_cast<unsigned char>(text[at]), colours}
-                  : Cell{};
-          EXPECT_EQ(screen.At(1, c), expected)
-              << "length " << length << " at column " << column << ": cell "
-              << c;
-        }
+  for (int column = 1; column <= 18; ++column) {
+    for (std::size_t length = 0; length <= 17; ++length) {
+      ScreenModel screen;
+      screen.Erase(1, 1, kScreenColumns);
+      screen.SetColours(colours);
+      screen.MoveCursor(1, column);
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) {
+        text += static_cast<char>(i % 2 ? 0xF0 + i : 'a' + i);
+      }
+      screen.Write(text);
+      EXPECT_EQ(screen.CursorColumn(), column + static_cast<int>(length));
+      for (int c = 1; c <= kScreenColumns; ++c) {
+        const int at = c - column;
+        const Cell expected =
+            at >= 0 && at < static_cast<int>(length)
+                ? Cell{static_cast<unsigned char>(text[at]), colours}
+                : Cell{};
+        EXPECT_EQ(screen.At(1, c), expected)
+            << "length " << length << " at column " << column << ": cell " << c;
       }
     }
   }
