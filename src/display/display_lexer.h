@@ -92,12 +92,18 @@ struct DisplayEvent {
   const CsiSequence* csi = nullptr;  // kCsi and kOtherSequence
 };
 
+// The colours of a colour code's attribute byte (ColourCodeByte): the
+// background's digit high (its bit 3 the blink), the foreground's low.
+constexpr Attribute ColoursOfCodeByte(int code) {
+  return Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
+                   static_cast<std::uint8_t>(code >> 4 & 7)};
+}
+
 // The colours of a whole "@Xbf" code (StartsWithColourCode holds).
 inline Attribute ColoursOfCode(std::string_view code) {
-  const int background = HexDigitValue(static_cast<unsigned char>(code[2]));
-  const int foreground = HexDigitValue(static_cast<unsigned char>(code[3]));
-  return Attribute{static_cast<std::uint8_t>(foreground), background >= 8,
-                   static_cast<std::uint8_t>(background & 7)};
+  return ColoursOfCodeByte(HexDigitValue(static_cast<unsigned char>(code[2]))
+                               << 4 |
+                           HexDigitValue(static_cast<unsigned char>(code[3])));
 }
 
 // The rest of a block, from a byte read in the ground state (no code,

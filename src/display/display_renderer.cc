@@ -42,12 +42,6 @@ std::string_view ByteText(unsigned char byte) {
   return std::string_view(&kEveryByte[byte], 1);
 }
 
-// The colours of a colour code's attribute byte (as ColoursOfCode).
-Attribute AttributeOfCode(int code) {
-  return Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
-                   static_cast<std::uint8_t>(code >> 4 & 7)};
-}
-
 // A cell's word in colours, with character 0: what a character's bits are
 // added to (why: bench/RESULTS.md).
 std::uint32_t ColoursWord(Attribute colours) {
@@ -58,9 +52,8 @@ std::uint32_t ColoursWord(Attribute colours) {
 constexpr std::array<std::uint32_t, 256> kCodeColoursWords = [] {
   std::array<std::uint32_t, 256> words{};
   for (int code = 0; code < 256; ++code) {
-    words[static_cast<std::size_t>(code)] = std::bit_cast<std::uint32_t>(
-        Cell{0, Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
-                          static_cast<std::uint8_t>(code >> 4 & 7)}});
+    words[static_cast<std::size_t>(code)] =
+        std::bit_cast<std::uint32_t>(Cell{0, ColoursOfCodeByte(code)});
   }
   return words;
 }();
@@ -331,7 +324,7 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
     // A text that reaches the last column: as its event, in the colours
     // of the codes before it.
     if (gathering.colour_code >= 0) {
-      screen_.SetColours(AttributeOfCode(gathering.colour_code));
+      screen_.SetColours(ColoursOfCodeByte(gathering.colour_code));
     }
     const std::size_t end = PlainTextEnd(bytes, at + 1, ground.code_start);
     Text(bytes.substr(at, end - at));
@@ -341,7 +334,7 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
   }
   if (gathering.colour_code >= 0) {
     // What UseGraphics makes of GraphicsOf(colours): colours.
-    const Attribute colours = AttributeOfCode(gathering.colour_code);
+    const Attribute colours = ColoursOfCodeByte(gathering.colour_code);
     screen_.SetColours(colours);
     graphics_ = GraphicsOf(colours);
   }

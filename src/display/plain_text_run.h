@@ -48,13 +48,13 @@ inline std::uint64_t LowFirstWord(const unsigned char* eight) {
 // The eight bytes of block from at on (LowFirstWord), zeros after its end:
 // control bytes, which end any text.
 inline std::uint64_t EightBytesAt(std::string_view block, std::size_t at) {
-  std::array<unsigned char, 8> eight{};
-  const std::size_t left = block.size() - at;
-  if (left >= eight.size()) {
-    std::memcpy(eight.data(), block.data() + at, eight.size());
-  } else {
-    std::memcpy(eight.data(), block.data() + at, left);
+  // Most words lie whole in the block: one load, nothing else.
+  if (at + 8 <= block.size()) {
+    return LowFirstWord(reinterpret_cast<const unsigned char*>(block.data()) +
+                        at);
   }
+  std::array<unsigned char, 8> eight{};
+  std::memcpy(eight.data(), block.data() + at, block.size() - at);
   return LowFirstWord(eight.data());
 }
 

@@ -128,21 +128,6 @@ Parameters ChangeParameters(AnsiForm form, const std::optional<Attribute>& pen,
                                      : Utf8Parameters(pen, wanted, blink);
 }
 
-// The colours of a colour code's attribute byte (ColourCodeByte), as
-// ColoursOfCode gives them.
-constexpr Attribute ColoursOfCodeByte(int code) {
-  return Attribute{static_cast<std::uint8_t>(code & 15), code >= 0x80,
-                   static_cast<std::uint8_t>(code >> 4 & 7)};
-}
-
-// The eight bytes of block from at on (LowFirstWord), zeros after its end.
-inline std::uint64_t WordAt(std::string_view block, std::size_t at) {
-  return at + 8 <= block.size()
-             ? LowFirstWord(
-                   reinterpret_cast<const unsigned char*>(block.data()) + at)
-             : EightBytesAt(block, at);
-}
-
 // The attribute byte of the colour code that the eight bytes of word
 // (LowFirstWord) start with, or -1 when they start with none.
 constexpr int ColourCodeInWord(std::uint64_t word) {
@@ -188,7 +173,7 @@ TextRun TextRunAt(std::string_view block, std::size_t at, std::uint64_t word,
   const auto plain = static_cast<std::size_t>(std::countr_zero(stops) / 8);
   std::uint64_t others = kGlyphs ? OtherGlyphsIn(word, stops) : 0;
   if (plain < 8) return TextRun{at + plain, 0, others == 0};
-  const std::uint64_t next = WordAt(block, at + 8);
+  const std::uint64_t next = EightBytesAt(block, at + 8);
   const std::uint64_t next_stops = TextStopsIn(next);
   const auto more = static_cast<std::size_t>(std::countr_zero(next_stops) / 8);
   if (kGlyphs) others |= OtherGlyphsIn(next, next_stops);
@@ -591,7 +576,7 @@ std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
   char* const full = buffer_.data() + kPieceSize;
   if (out >= full) return i;
   while (i < bytes.size()) {
-    const std::uint64_t word = WordAt(bytes, i);
+    const std::uint64_t word = EightBytesAt(bytes, i);
     if (const int code = ColourCodeInWord(word); code >= 0) {
       code_at = i;
       colours = kColourBitsOfCode[static_cast<std::size_t>(code)];
