@@ -53,29 +53,17 @@ bool CrLfAt(std::string_view bytes, std::size_t at) {
   return bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
 }
 
-// Eight bytes as one word, the first lowest.
-inline std::uint64_t LoadWord(const char* bytes) {
-  std::uint64_t value = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&value, bytes, sizeof value);
-  } else {
-    for (int i = 7; i >= 0; --i) {
-      value = value << 8 | static_cast<unsigned char>(bytes[i]);
-    }
-  }
-  return value;
-}
-
 // The next eight bytes from bytes[at]; past the end, text.
 inline std::uint64_t WordAt(std::string_view bytes, std::size_t at) {
   if (at < bytes.size() && bytes.size() - at >= 8) {
-    return LoadWord(bytes.data() + at);
+    return LowFirstWord(reinterpret_cast<const unsigned char*>(bytes.data()) +
+                        at);
   }
-  char word[8] = {'-', '-', '-', '-', '-', '-', '-', '-'};
+  unsigned char word[8] = {'-', '-', '-', '-', '-', '-', '-', '-'};
   if (at < bytes.size()) {
     std::memcpy(word, bytes.data() + at, bytes.size() - at);
   }
-  return LoadWord(word);
+  return LowFirstWord(word);
 }
 
 // Each byte of a word looked at alone: no borrow runs from one byte to
