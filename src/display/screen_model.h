@@ -43,6 +43,15 @@ struct Cell {
 // with a bright background (colours 8-15), as art tools' "iCE colours".
 enum class BlinkShown { kBlinking, kBrightBackground };
 
+// Where the byte at offset of a Cell stands in the cell's word (its four
+// bytes as one): cells are written, filled and read as whole words, for
+// speed (bench/RESULTS.md).
+constexpr int CellByteShift(std::size_t offset) {
+  return std::endian::native == std::endian::little
+             ? static_cast<int>(8 * offset)
+             : static_cast<int>(8 * (sizeof(std::uint32_t) - 1 - offset));
+}
+
 // One row of cells, column 1 first: as many as the screen is wide, and
 // blanks in light grey on black after them.
 using ScreenRow = std::array<Cell, kMaxScreenColumns>;
@@ -232,25 +241,17 @@ class ScreenModel {
   }
   // Write, for a text that reaches the end of the row.
   void WriteToRowEnd(std::string_view text);
-  // Where the byte at offset of a Cell stands in the cell's word: cells
-  // are written and filled as whole 4-byte words, for speed
-  // (bench/RESULTS.md).
-  static constexpr int ByteShift(std::size_t offset) {
-    return std::endian::native == std::endian::little
-               ? static_cast<int>(8 * offset)
-               : static_cast<int>(8 * (sizeof(std::uint32_t) - 1 - offset));
-  }
   // The word of cell, computed from its fields (why: bench/RESULTS.md).
   static constexpr std::uint32_t CellWord(Cell cell) {
     constexpr std::size_t kColours = offsetof(Cell, colours);
     return std::uint32_t{cell.character}
-               << ByteShift(offsetof(Cell, character)) |
+               << CellByteShift(offsetof(Cell, character)) |
            std::uint32_t{cell.colours.foreground}
-               << ByteShift(kColours + offsetof(Attribute, foreground)) |
+               << CellByteShift(kColours + offsetof(Attribute, foreground)) |
            std::uint32_t{cell.colours.blink}
-               << ByteShift(kColours + offsetof(Attribute, blink)) |
+               << CellByteShift(kColours + offsetof(Attribute, blink)) |
            std::uint32_t{cell.colours.background}
-               << ByteShift(kColours + offsetof(Attribute, background));
+               << CellByteShift(kColours + offsetof(Attribute, background));
   }
   // Each byte of text into the next cell, in the colours whose cell word
   // (with character 0) is colours: two cells a store, four bytes a load
@@ -258,7 +259,7 @@ class ScreenModel {
   static void DrawText(Cell* cells, std::string_view text,
                        std::uint32_t colours) {
     static_assert(sizeof(Cell) == sizeof(std::uint32_t));
-    constexpr int kShift = ByteShift(offsetof(Cell, character));
+    constexpr int kShift = CellByteShift(offsetof(Cell, character));
     const std::uint64_t two_colours = std::uint64_t{colours} << 32 | colours;
     // Characters a and b, in this order, as two cells' words.
     const auto pair = [&](std::uint64_t a, std::uint64_t b) {

@@ -136,18 +136,12 @@ const HtmlGlyphTable& HtmlGlyphs() {
   return table;
 }
 
-// Where a byte of a Cell stands in its word (CellWord).
-constexpr int WordShift(std::size_t offset) {
-  return static_cast<int>(8 * (std::endian::native == std::endian::little
-                                   ? offset
-                                   : sizeof(Cell) - 1 - offset));
-}
 constexpr int kForegroundShift =
-    WordShift(offsetof(Cell, colours) + offsetof(Attribute, foreground));
+    CellByteShift(offsetof(Cell, colours) + offsetof(Attribute, foreground));
 constexpr int kBlinkShift =
-    WordShift(offsetof(Cell, colours) + offsetof(Attribute, blink));
+    CellByteShift(offsetof(Cell, colours) + offsetof(Attribute, blink));
 constexpr int kBackgroundShift =
-    WordShift(offsetof(Cell, colours) + offsetof(Attribute, background));
+    CellByteShift(offsetof(Cell, colours) + offsetof(Attribute, background));
 
 // The colours of a cell's word as the span table keys them, or -1 beyond
 // them: taken from the word, as the row's cells are read.
