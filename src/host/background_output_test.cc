@@ -112,12 +112,23 @@ TEST(BackgroundOutput, PushHandsOnAPieceBeforeMoreGathers) {
   ::close(ends[1]);
 }
 
+// SIGPIPE ignored while it lives, as the programs have it: a reader gone
+// is EPIPE.
+class SigpipeIgnored {
+ public:
+  SigpipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before_);
+  }
+  ~SigpipeIgnored() { sigaction(SIGPIPE, &before_, nullptr); }
+
+ private:
+  struct sigaction before_ {};
+};
+
 TEST(BackgroundOutput, AFailedWriteIsReportedAndNothingMoreIsWritten) {
-  // SIGPIPE ignored, as the programs have it: a reader gone is EPIPE.
-  struct sigaction ignore {};
-  struct sigaction before {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &before);
+  const SigpipeIgnored sigpipe;
   struct {
     const char* name;
     std::function<int()> open;
@@ -152,17 +163,13 @@ TEST(BackgroundOutput, AFailedWriteIsReportedAndNothingMoreIsWritten) {
     }
     ::close(fd);
   }
-  sigaction(SIGPIPE, &before, nullptr);
 }
 
 bool g_break = false;
 bool BreakPending() { return g_break; }
 
 TEST(BackgroundOutput, ABreakEndsAWaitOnAPipeNobodyReads) {
-  struct sigaction ignore {};
-  struct sigaction before {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &before);
+  const SigpipeIgnored sigpipe;
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   {
@@ -183,7 +190,6 @@ TEST(BackgroundOutput, ABreakEndsAWaitOnAPipeNobodyReads) {
   // The reader's end closed: the thread left behind fails and stops.  The
   // write end stays open: nothing tells when that thread let go of it.
   ::close(ends[0]);
-  sigaction(SIGPIPE, &before, nullptr);
 }
 
 }  // namespace
