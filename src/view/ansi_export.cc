@@ -419,10 +419,7 @@ void AnsiExporter::Text(std::string_view bytes, Attribute colours,
                     ? std::optional<int>(static_cast<int>(since))
                     : std::nullopt;
     if (reaches_end) {
-      BlackBeforeLineEnd();
-      Put("\r\n");
-      since_at_.reset();
-      column_ = 1;
+      WrapAfterLastColumn();
     } else {
       column_ = column + static_cast<int>(stretch.size());
     }
@@ -696,10 +693,7 @@ void AnsiExporter::Glyph(unsigned char byte) {
   // The renderer has not drawn this text yet: count where it goes.
   column_ = column_ == 0 ? screen_.CursorColumn() : column_;
   if (column_ == screen_.Columns()) {
-    BlackBeforeLineEnd();
-    Put("\r\n");
-    since_at_.reset();
-    column_ = 1;
+    WrapAfterLastColumn();
   } else {
     ++column_;
   }
@@ -724,6 +718,13 @@ void AnsiExporter::Control(unsigned char byte) {
   } else {
     Glyph(byte);
   }
+}
+
+void AnsiExporter::WrapAfterLastColumn() {
+  BlackBeforeLineEnd();
+  Put("\r\n");
+  since_at_.reset();
+  column_ = 1;
 }
 
 void AnsiExporter::LineEnd(LineEndForm form) {

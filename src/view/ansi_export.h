@@ -89,6 +89,9 @@ class AnsiExporter : public DisplayEventSink {
   void GraphicsEvent(const DisplayEvent& event);
   void Sequence(std::string_view body);
   void BlackBeforeLineEnd();
+  // A text reached the last column: the line ends there, as a terminal
+  // wraps it, and the next text starts at column 1 of the next row.
+  void WrapAfterLastColumn();
   void Separate();
   // The colours wanted for what is written next: a colour change if the
   // reader's are other.
