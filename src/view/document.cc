@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "display/vga_palette.h"
 #include "program/program_texts.h"
 #include "text/cp437.h"
@@ -270,44 +274,123 @@ char* WriteAlikeCells(const HtmlGlyphTable& glyphs, unsigned char byte,
 }
 
 // A row's cells before its tail, as pass one of HtmlRow leaves them: their
-// glyphs back to back, and where each run of one colours starts.  Left
-// uninitialised: made for every row, and only what pass one stores is read
-// (but for the bytes after the glyphs that a copy of 16 takes and the page
-// never keeps).
+// glyphs back to back, where each cell's glyph is, and which cells start a
+// run of one colours.  Left uninitialised but for starts: made for every
+// row, and only what pass one stores is read (but for the bytes after the
+// glyphs that a copy of 16 takes and the page never keeps).
 struct RowRuns {
-  // A run's first cell and its first glyph's place in glyphs; one entry
-  // more holds the glyphs' end.
-  std::array<std::uint16_t, kMaxScreenColumns + 1> first_cell;
-  std::array<std::uint16_t, kMaxScreenColumns + 1> first_place;
-  std::size_t count;
+  // Each cell's glyph's place in glyphs, and one more: the glyphs' end
+  // (room for a block of eight stored at once past it).
+  std::array<std::uint16_t, kMaxScreenColumns + 8> places;
+  // Bit i % 64 of word i / 64: cell i's colours are not cell i - 1's.
+  std::array<std::uint64_t, (kMaxScreenColumns + 63) / 64> starts{};
   // Room for a glyph of 6 bytes each stored 8 wide, and for a copy of 16
   // from the last's place.
   std::array<char, kMaxScreenColumns * 6 + 16> glyphs;
 };
 
-// Pass one: the glyphs of cells [0, to) and the runs' starts, with no
-// branch on a cell (a run's end is where a loop that branched on the
-// colours would guess wrong, some eight times a row): every cell's place
-// is stored as a run's start, and kept only when its colours change.
+// Cell i's glyph stored at place; returns the place after it.
+std::size_t StoreGlyph(const ScreenRow& row, std::size_t i,
+                       const HtmlGlyphTable& table, std::size_t place,
+                       RowRuns& runs) {
+  const std::uint64_t glyph = table.packed[row[i].character];
+  runs.places[i] = static_cast<std::uint16_t>(place);
+  std::memcpy(runs.glyphs.data() + place, &glyph, sizeof glyph);
+  return place + HtmlGlyphTable::Size(glyph);
+}
+
+#ifdef __SSE2__
+// Pass one's blocks of eight cells that lie before to: which start a run
+// (cell 0 never does: the row's first span is its own), and their glyphs,
+// straight where all eight are printable ASCII that HTML keeps as it is
+// (all but the bytes AppendHtmlGlyph writes as references), the most
+// common case, with no branch and no look-up per cell.  Returns the first
+// cell after the blocks; place becomes the glyphs' end.
+std::size_t ReadBlocks(const ScreenRow& row, std::size_t to,
+                       const HtmlGlyphTable& table, std::size_t& place,
+                       RowRuns& runs) {
+  static_assert(std::endian::native == std::endian::little &&
+                offsetof(Cell, character) == 0);
+  const __m128i colour_bits = _mm_set1_epi32(static_cast<int>(kColourBits));
+  const __m128i character_bits = _mm_set1_epi32(0xFF);
+  const __m128i steps = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const auto bytes_of = [](char c) { return _mm_set1_epi8(c); };
+  // Cell 0 beside itself: no start.
+  __m128i before = _mm_set1_epi32(static_cast<int>(CellWord(row[0])));
+  std::size_t i = 0;
+  for (; i + 8 <= to; i += 8) {
+    const __m128i low =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row[i]));
+    const __m128i high =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row[i + 4]));
+    // Each cell beside the one before it.
+    const __m128i low_before =
+        _mm_or_si128(_mm_slli_si128(low, 4), _mm_srli_si128(before, 12));
+    const __m128i high_before =
+        _mm_or_si128(_mm_slli_si128(high, 4), _mm_srli_si128(low, 12));
+    before = high;
+    const auto same = [&](__m128i cells, __m128i cells_before) {
+      const __m128i differ =
+          _mm_and_si128(_mm_xor_si128(cells, cells_before), colour_bits);
+      return _mm_movemask_ps(
+          _mm_castsi128_ps(_mm_cmpeq_epi32(differ, _mm_setzero_si128())));
+    };
+    const unsigned starts =
+        ~static_cast<unsigned>(same(low, low_before) | same(high, high_before)
+                                                           << 4) &
+        0xFFU;
+    runs.starts[i / 64] |= std::uint64_t{starts} << (i % 64);
+    // The characters: each word's low byte, eight in the low half.
+    const __m128i characters =
+        _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(low, character_bits),
+                                         _mm_and_si128(high, character_bits)),
+                         _mm_setzero_si128());
+    // Bytes from 0x80 up are negative, so not above 0x1F.
+    const __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi8(characters, bytes_of(0x1F)),
+                      _mm_cmplt_epi8(characters, bytes_of(0x7F)));
+    const __m128i markup = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(characters, bytes_of('"')),
+                     _mm_cmpeq_epi8(characters, bytes_of('&'))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(characters, bytes_of('\'')),
+                                  _mm_cmpeq_epi8(characters, bytes_of('<'))),
+                     _mm_cmpeq_epi8(characters, bytes_of('>'))));
+    const int kept = _mm_movemask_epi8(_mm_andnot_si128(markup, printable));
+    if ((kept & 0xFF) == 0xFF) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(runs.glyphs.data() + place),
+                       characters);
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(&runs.places[i]),
+          _mm_add_epi16(steps, _mm_set1_epi16(static_cast<short>(place))));
+      place += 8;
+      continue;
+    }
+    for (std::size_t k = i; k < i + 8; ++k) {
+      place = StoreGlyph(row, k, table, place, runs);
+    }
+  }
+  return i;
+}
+#endif
+
+// Pass one: the glyphs of cells [0, to), their places and the runs'
+// starts, with no branch on a cell (a run's end is where a loop that
+// branched on the colours would guess wrong, some eight times a row).
 void ReadRuns(const ScreenRow& row, std::size_t to, const HtmlGlyphTable& table,
               RowRuns& runs) {
-  std::uint32_t previous = CellWord(row[0]) & kColourBits;
-  std::size_t count = 1;
   std::size_t place = 0;
-  runs.first_cell[0] = 0;
-  runs.first_place[0] = 0;
-  for (std::size_t i = 0; i < to; ++i) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  i = ReadBlocks(row, to, table, place, runs);
+#endif
+  std::uint32_t previous = CellWord(row[i == 0 ? 0 : i - 1]) & kColourBits;
+  for (; i < to; ++i) {
     const std::uint32_t colours = CellWord(row[i]) & kColourBits;
-    runs.first_cell[count] = static_cast<std::uint16_t>(i);
-    runs.first_place[count] = static_cast<std::uint16_t>(place);
-    count += colours != previous;
+    runs.starts[i / 64] |= std::uint64_t{colours != previous} << (i % 64);
     previous = colours;
-    const std::uint64_t glyph = table.packed[row[i].character];
-    std::memcpy(runs.glyphs.data() + place, &glyph, sizeof glyph);
-    place += HtmlGlyphTable::Size(glyph);
+    place = StoreGlyph(row, i, table, place, runs);
   }
-  runs.first_place[count] = static_cast<std::uint16_t>(place);
-  runs.count = count;
+  runs.places[to] = static_cast<std::uint16_t>(place);
 }
 
 // size bytes from from at at, 16 a copy: a run's glyphs are most often
@@ -342,15 +425,21 @@ void DocumentWriter::HtmlRow(const ScreenRow& row) {
   ReadRuns(row, tail, glyphs, runs);
   at = WriteSpanSwitch(row[0], SpanPlace::kRowStart, blink_, span_switches_,
                        span_start_sizes_, at);
-  for (std::size_t run = 0; run < runs.count; ++run) {
-    if (run > 0) {
-      at = WriteSpanSwitch(row[runs.first_cell[run]], SpanPlace::kAfterSpan,
-                           blink_, span_switches_, span_start_sizes_, at);
+  // Each run's glyphs, then the next run's span: one step a run.
+  std::size_t run = 0;
+  for (std::size_t word = 0; word < runs.starts.size(); ++word) {
+    for (std::uint64_t starts = runs.starts[word]; starts != 0;
+         starts &= starts - 1) {
+      const std::size_t next = word * 64 + std::countr_zero(starts);
+      at = CopyGlyphs(runs.glyphs.data() + runs.places[run],
+                      runs.places[next] - runs.places[run], at);
+      at = WriteSpanSwitch(row[next], SpanPlace::kAfterSpan, blink_,
+                           span_switches_, span_start_sizes_, at);
+      run = next;
     }
-    const std::size_t place = runs.first_place[run];
-    at = CopyGlyphs(runs.glyphs.data() + place,
-                    runs.first_place[run + 1] - place, at);
   }
+  at = CopyGlyphs(runs.glyphs.data() + runs.places[run],
+                  runs.places[tail] - runs.places[run], at);
   // The tail, in the colours of the cell before it or a span of its own.
   const Cell& before = row[tail == 0 ? 0 : tail - 1];
   if ((CellWord(row[tail]) & kColourBits) != (CellWord(before) & kColourBits)) {
