@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "display/display_codes.h"
 #include "display/display_lexer.h"
@@ -78,13 +79,38 @@ std::size_t CodeCounter::TakeGroundText(const GroundText& ground) {
   }
 }
 
+namespace {
+
+// A dialect's codes all begin with its start byte: where the head holds
+// none, its lexer would count none (an art file's head holds none of
+// any), and is not run.
+bool MayHoldCodes(std::string_view head, CodeDialect dialect) {
+  return head.find(static_cast<char>(CodeStartByte(dialect))) !=
+         std::string_view::npos;
+}
+
+// Whether dialect's lexer finds an escape sequence in head: fed a part at
+// a time, it stops at the first (an art file's first bytes).
+bool HoldsSequences(std::string_view head, CodeDialect dialect) {
+  constexpr std::size_t kPart = 4096;
+  DisplayLexer lexer(dialect);
+  CodeCounter counter;
+  for (std::size_t at = 0; at < head.size() && !lexer.Ended(); at += kPart) {
+    lexer.Feed(head.substr(at, kPart), counter);
+    if (counter.sequences > 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CodeDialect DetectDialect(std::string_view head) {
   CodeDialect best = CodeDialect::kPelgar;
   long most = 0;
-  long sequences = 0;
   // Each dialect's own reader counts its codes: the first in the list wins
   // a tie.
   for (const CodeDialect dialect : kCodeDialects) {
+    if (!MayHoldCodes(head, dialect)) continue;
     DisplayLexer lexer(dialect);
     CodeCounter counter;
     lexer.Feed(head, counter);
@@ -92,10 +118,11 @@ CodeDialect DetectDialect(std::string_view head) {
       most = counter.codes;
       best = dialect;
     }
-    sequences = counter.sequences;
   }
-  if (most == 0 && sequences > 0) return CodeDialect::kAnsi;
-  return best;
+  if (most > 0) return best;
+  // No codes: sequences alone, as the last dialect's reader finds them.
+  return HoldsSequences(head, std::end(kCodeDialects)[-1]) ? CodeDialect::kAnsi
+                                                           : best;
 }
 
 }  // namespace quillpod

@@ -96,6 +96,14 @@ TEST(DialectDetect, TheDialectWithTheMostCodes) {
       {"Hi, no codes at all\r\n", CodeDialect::kPelgar},
       // Nothing after the ^Z counts.
       {"|15\x1a@X1F@X0E", CodeDialect::kPipe},
+      // Start bytes that start no code, beside sequences.
+      {"@ me, or `this` | that\x03\x1b[1;31mHi\r\n", CodeDialect::kAnsi},
+      {"\x01\x03\x1b[1;31m", CodeDialect::kAnsi},
+      // A sequence far into the head, cut by its end, after a ^Z.
+      {std::string(9000, 'a') + "\x1b[1;31m", CodeDialect::kAnsi},
+      {std::string(4094, 'a') + "\x1b[1;31m", CodeDialect::kAnsi},
+      {std::string(9000, 'a') + "\x1b[1;31", CodeDialect::kPelgar},
+      {"Hi\x1a\x1b[1;31m", CodeDialect::kPelgar},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DetectDialect(c.head), c.chosen)
