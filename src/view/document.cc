@@ -279,9 +279,8 @@ char* WriteAlikeCells(const HtmlGlyphTable& glyphs, unsigned char byte,
 // row, and only what pass one stores is read (but for the bytes after the
 // glyphs that a copy of 16 takes and the page never keeps).
 struct RowRuns {
-  // Each cell's glyph's place in glyphs, and one more: the glyphs' end
-  // (room for a block of eight stored at once past it).
-  std::array<std::uint16_t, kMaxScreenColumns + 8> places;
+  // Each cell's glyph's place in glyphs, and one more: the glyphs' end.
+  std::array<std::uint16_t, kMaxScreenColumns + 1> places;
   // Bit i % 64 of word i / 64: cell i's colours are not cell i - 1's.
   std::array<std::uint64_t, (kMaxScreenColumns + 63) / 64> starts{};
   // Room for a glyph of 6 bytes each stored 8 wide, and for a copy of 16
