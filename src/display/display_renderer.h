@@ -179,9 +179,9 @@ class DisplayRenderer : public DisplayEventSink {
   int saved_row_ = 1;
   int saved_column_ = 1;
   // Where Take gathers the cells of a row's texts before drawing them at
-  // once: a row's cells and the eight that a gathering step may write past
+  // once: a row's cells and those that a gathering step may write past
   // its end.
-  std::array<Cell, kMaxScreenColumns + 8> gathered_{};
+  std::array<Cell, kMaxScreenColumns + kCellsPastDrawn> gathered_{};
 };
 
 // Renders a whole file held in memory onto screen.  Returns false when a

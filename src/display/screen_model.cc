@@ -20,8 +20,8 @@ static_assert(std::is_trivially_copyable_v<Cell>);
 
 // Sets the count cells that start at cells to the cell whose word is word:
 // sixteen cells a copy (a scroll blanks a whole line's cells for every
-// line), then one by one.  Inline: a call for each scroll costs as much
-// as a line's sixteen-cell steps.
+// line), then eight, then one by one.  Inline: a call for each scroll costs as
+// much as a line's sixteen-cell steps.
 inline void FillCells(Cell* cells, std::size_t count, std::uint32_t word) {
   std::size_t i = 0;
   // Sixteen stores of the word, which the compiler makes four of a vector:

@@ -632,8 +632,10 @@ std::size_t AnsiExporter::TakeWithinRowIn(std::string_view bytes, std::size_t i,
   place.column = screen_.Columns() - static_cast<int>(room);
   place.undrawn.code_at = code_at;
   if (row_start != 0) LineEndsTaken(row_start, place);
-  if (last_end > row_start) place.undrawn.last = last_end - 1;
-  if (last_end > row_start) place.undrawn.last_column = place.column - 1;
+  if (last_end > row_start) {
+    place.undrawn.last = last_end - 1;
+    place.undrawn.last_column = place.column - 1;
+  }
   return i;
 }
 
