@@ -2,8 +2,8 @@
 // chooses.  The lexer yields the same events however the file is split,
 // text events never hold a control byte, places only move forward; the
 // renderer keeps its cursor on the screen and draws the same with its fast
-// path as without, and the checker finds the same with its fast path as
-// without.
+// path (in either steps) as without, and the checker finds the same with
+// its fast path as without.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -97,10 +97,12 @@ struct Rendered {
 };
 
 Rendered Render(std::string_view file, const std::vector<std::size_t>& cuts,
-                bool fast, int columns, quillpod::CellColours colours) {
+                bool fast, int columns, quillpod::CellColours colours,
+                quillpod::TextSteps steps = quillpod::TextSteps::kWidest) {
   Rendered rendered{{}, quillpod::ScreenModel(columns), 0, 0};
   quillpod::DisplayHooks hooks;
   hooks.colours = colours;
+  hooks.steps = steps;
   hooks.row = [&](const quillpod::ScreenRow& row) {
     std::string cells(reinterpret_cast<const char*>(row.data()),
                       row.size() * sizeof row[0]);
@@ -151,12 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The renderer draws the same through its fast path as through events,
   // on screens of the usual width and of a narrow one, colours shown or
-  // not.
+  // not, in the widest steps and in steps of eight bytes.
   for (const int columns : {quillpod::kScreenColumns, 9}) {
     for (const auto colours :
          {quillpod::CellColours::kShown, quillpod::CellColours::kUnseen}) {
-      QUILLPOD_FUZZ_CHECK(Render(file, cuts, true, columns, colours) ==
-                          Render(file, {}, false, columns, colours));
+      const Rendered events = Render(file, {}, false, columns, colours);
+      QUILLPOD_FUZZ_CHECK(Render(file, cuts, true, columns, colours) == events);
+      if (colours == quillpod::CellColours::kUnseen) {
+        QUILLPOD_FUZZ_CHECK(Render(file, cuts, true, columns, colours,
+                                   quillpod::TextSteps::kEightBytes) == events);
+      }
     }
   }
 

@@ -11,6 +11,7 @@
 #include "display/display_codes.h"
 #include "display/plain_text_run.h"
 #include "display/vga_palette.h"
+#include "display/wide_text_take.h"
 
 namespace quillpod {
 namespace {
@@ -66,6 +67,16 @@ struct Gathering {
   std::size_t cells = 0;
   int colour_code = -1;       // the last colour code's attribute byte; -1: none
   std::uint32_t colours = 0;  // ColoursWord of the colours in force
+};
+
+// What a take gathers: the texts and, with colour_codes, pelgar colour
+// codes, whose colours are taken only where they are shown (as OnEvent has
+// it); start is the byte that may start a code.
+struct GatherRules {
+  unsigned char start = 0;
+  bool colour_codes = false;
+  CellColours code_colours = CellColours::kShown;
+  bool wide_steps = false;  // TakeTextsWide's, where the colours are unseen
 };
 
 // Where GatherWithinBlock stopped: at what ends the gathering, or short of
@@ -140,10 +151,22 @@ GatherStop GatherWithinBlock(Gathering& gathering, unsigned char start,
 // the first byte that is neither, or the first text that would not.  One
 // step a text and the code after it, eight bytes of text a step: the
 // words between two codes are a few bytes, and a step of fixed size has
-// no branch to mispredict on each word's size.  The codes' colours are
-// taken only where they are shown (code_colours), as OnEvent has it.
-void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
-            CellColours code_colours, std::size_t room, Cell* cells) {
+// no branch to mispredict on each word's size.  Where the colours are
+// unseen, steps of 64 bytes first where the machine has them.
+void Gather(Gathering& gathering, const GatherRules& rules, std::size_t room,
+            Cell* cells) {
+  const unsigned char start = rules.start;
+  const bool colour_codes = rules.colour_codes;
+  const CellColours code_colours = rules.code_colours;
+  if (colour_codes && code_colours == CellColours::kUnseen &&
+      rules.wide_steps) {
+    const WideTaken wide =
+        TakeTextsWide(gathering.bytes, gathering.at, start, gathering.colours,
+                      cells, gathering.cells, room);
+    gathering.at = wide.at;
+    gathering.cells = wide.cells;
+    if (wide.ended) return;
+  }
   if (colour_codes) {
     const GatherStop stop = code_colours == CellColours::kShown
                                 ? GatherWithinBlock<CellColours::kShown>(
@@ -185,17 +208,15 @@ void Gather(Gathering& gathering, unsigned char start, bool colour_codes,
 
 // Gather's cells drawn at the cursor: straight into its row where the row
 // is blank from the cursor on, else through gathered.
-void GatherIntoRow(Gathering& gathering, unsigned char start, bool colour_codes,
-                   CellColours code_colours, std::size_t room,
-                   ScreenModel& screen, Cell* gathered) {
+void GatherIntoRow(Gathering& gathering, const GatherRules& rules,
+                   std::size_t room, ScreenModel& screen, Cell* gathered) {
   gathering.cells = 0;
   // Neither a text nor a code starts there: nothing to gather (an art
   // file's sequences follow one another).
   const auto first = static_cast<unsigned char>(gathering.bytes[gathering.at]);
-  if (!IsPlainText(first, start) && first != start) return;
+  if (!IsPlainText(first, rules.start) && first != rules.start) return;
   Cell* const into = screen.BlankCellsAtCursor();
-  Gather(gathering, start, colour_codes, code_colours, room,
-         into != nullptr ? into : gathered);
+  Gather(gathering, rules, room, into != nullptr ? into : gathered);
   if (into != nullptr) {
     screen.DrewCellsAtCursor(gathering.cells);
   } else if (gathering.cells > 0) {
@@ -210,7 +231,9 @@ DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
     : screen_(screen),
       hooks_(hooks),
       blink_(blink),
-      graphics_(GraphicsOf(screen.Colours())) {}
+      graphics_(GraphicsOf(screen.Colours())),
+      wide_steps_(hooks.steps == TextSteps::kWidest &&
+                  MachineTakesTextsWide()) {}
 
 void DisplayRenderer::OnEvent(const DisplayEvent& event) {
   if (stopped_ || BreakPending()) return;
@@ -284,13 +307,14 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
   if (stopped_ || BreakPending()) return taken;
   const std::string_view bytes = ground.bytes;
   Gathering gathering{bytes, 0, 0, -1, ColoursWord(screen_.Colours())};
-  const bool colour_codes = ground.dialect == CodeDialect::kPelgar;
+  const GatherRules rules{ground.code_start,
+                          ground.dialect == CodeDialect::kPelgar,
+                          hooks_.colours, wide_steps_};
   // The texts that end before the last column are gathered, then drawn at
   // once; with "more" pauses on (no room), Text sees to each.
   std::size_t room = RoomInRow();
   while (gathering.at < bytes.size()) {
-    GatherIntoRow(gathering, ground.code_start, colour_codes, hooks_.colours,
-                  room, screen_, gathered_.data());
+    GatherIntoRow(gathering, rules, room, screen_, gathered_.data());
     if (gathering.cells > 0) {
       DrawnInRow();
       room -= gathering.cells;

@@ -48,6 +48,11 @@ struct ReportedRow {
   operator const ScreenRow&() const { return cells; }  // NOLINT: as a row
 };
 
+// How the take of runs of text steps through them: sixty-four bytes a step
+// where the machine can and the colours are unseen (wide_text_take.h),
+// or always eight (the path every other machine takes, for its tests).
+enum class TextSteps { kWidest, kEightBytes };
+
 // Every hook may be left empty.
 struct DisplayHooks {
   // Each row of the document exactly once, top to bottom, when the
@@ -66,6 +71,7 @@ struct DisplayHooks {
   // kUnseen only where no hook (nor the caller afterwards) looks at a
   // cell's colours or the screen's.
   CellColours colours = CellColours::kShown;
+  TextSteps steps = TextSteps::kWidest;
 };
 
 // Draws the lexer's events onto screen, which should be fresh.
@@ -171,6 +177,8 @@ class DisplayRenderer : public DisplayEventSink {
   const DisplayHooks& hooks_;
   BlinkShown blink_;
   Graphics graphics_;
+  // Take's steps of 64 bytes (hooks_.steps, where the machine has them).
+  bool wide_steps_ = false;
   bool more_ = false;
   bool stopped_ = false;
   int rows_since_pause_ = 0;

@@ -864,10 +864,12 @@ std::string CellsOf(const ScreenRow& row) {
 // file fed in blocks that end at each of cuts (and at its end).
 Rendering Render(std::string_view file, CodeDialect dialect, int columns,
                  Path path, const std::vector<std::size_t>& cuts,
-                 CellColours colours = CellColours::kShown) {
+                 CellColours colours = CellColours::kShown,
+                 TextSteps steps = TextSteps::kWidest) {
   Rendering rendering{{}, 0, ScreenModel(columns)};
   DisplayHooks hooks;
   hooks.colours = colours;
+  hooks.steps = steps;
   hooks.row = [&](const ReportedRow& row) {
     rendering.rows.push_back(CellsOf(row));
     // Plain text reads a row only as far as its drawn cells: the rest
@@ -1023,11 +1025,15 @@ TEST(ViewRenderGroundTextTest, WholeLinesSameAsEvents) {
         for (std::size_t at = size; at < file.size(); at += size) {
           cuts.push_back(at);
         }
-        EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
-                           cuts, colours) == events)
-            << ::testing::PrintToString(std::string(among)) << " columns "
-            << columns << " blocks of " << size << " colours "
-            << static_cast<int>(colours);
+        for (const TextSteps steps :
+             {TextSteps::kWidest, TextSteps::kEightBytes}) {
+          EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
+                             cuts, colours, steps) == events)
+              << ::testing::PrintToString(std::string(among)) << " columns "
+              << columns << " blocks of " << size << " colours "
+              << static_cast<int>(colours) << " steps "
+              << static_cast<int>(steps);
+        }
       }
     }
   }
@@ -1125,10 +1131,77 @@ TEST(ViewRenderGroundTextTest, StraightIntoTheRowSameAsEvents) {
         for (std::size_t at = size; at < file.size(); at += size) {
           cuts.push_back(at);
         }
-        EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
-                           cuts, colours) == events)
-            << "columns " << columns << " blocks of " << size << " colours "
-            << static_cast<int>(colours);
+        for (const TextSteps steps :
+             {TextSteps::kWidest, TextSteps::kEightBytes}) {
+          EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
+                             cuts, colours, steps) == events)
+              << "columns " << columns << " blocks of " << size << " colours "
+              << static_cast<int>(colours) << " steps "
+              << static_cast<int>(steps);
+        }
+      }
+    }
+  }
+}
+
+// Where the colours are unseen, a take steps 64 bytes at a time where the
+// machine can.  What ends a step, a code that is none, and a code across
+// a step's end, at every offset of a line's first three steps; the row's
+// room ending within a step; a block ending within a step's reach: drawn
+// as the events would, in steps of 64 bytes and of eight.
+std::vector<std::string> StepEdgeFiles() {
+  const std::string things[] = {"@X1F",
+                                "@Xa0",
+                                "@X9F",
+                                "@x1F",
+                                "@X",
+                                "@X1",
+                                "@X1G",
+                                "@XG1",
+                                "@@X0E",
+                                "@CLS@",
+                                "\r\n",
+                                "\r",
+                                "\n",
+                                "\t",
+                                "\x1b[5C",
+                                "\x1b[31m",
+                                "\x1b",
+                                "\x1f",
+                                std::string(1, '\0'),
+                                "\x9f\xc0\x7f\xff"};
+  std::vector<std::string> files;
+  for (const std::string& thing : things) {
+    std::string file;
+    for (std::size_t offset = 0; offset <= 200; ++offset) {
+      file += std::string(offset, static_cast<char>('a' + offset % 26)) +
+              thing + "@X0Eword@X1F\r\n";
+    }
+    files.push_back(file + "tail@X1");
+  }
+  return files;
+}
+
+TEST(ViewRenderGroundTextTest, StepsOfSixtyFourSameAsEvents) {
+  for (const std::string& file : StepEdgeFiles()) {
+    for (const int columns : {80, 255, 40}) {
+      const Rendering events = Render(file, CodeDialect::kPelgar, columns,
+                                      Path::kEvents, {}, CellColours::kUnseen);
+      for (const std::size_t size :
+           {std::size_t{64}, std::size_t{65}, std::size_t{66}, std::size_t{67},
+            std::size_t{70}, std::size_t{131}, std::size_t{1} << 20}) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = size; at < file.size(); at += size) {
+          cuts.push_back(at);
+        }
+        for (const TextSteps steps :
+             {TextSteps::kWidest, TextSteps::kEightBytes}) {
+          EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
+                             cuts, CellColours::kUnseen, steps) == events)
+              << ::testing::PrintToString(file.substr(0, 8)) << " columns "
+              << columns << " blocks of " << size << " steps "
+              << static_cast<int>(steps);
+        }
       }
     }
   }
