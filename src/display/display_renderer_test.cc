@@ -898,6 +898,16 @@ Rendering Render(std::string_view file, CodeDialect dialect, int columns,
   return rendering;
 }
 
+// The cuts that feed a file of file_size bytes in blocks of size bytes.
+std::vector<std::size_t> BlocksOf(std::size_t size, std::size_t file_size) {
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = size; at < file_size; at += size) cuts.push_back(at);
+  return cuts;
+}
+
+// Both ways a take may step through text.
+constexpr TextSteps kBothSteps[] = {TextSteps::kWidest, TextSteps::kEightBytes};
+
 // Things that end a run of text, or are one, at offset 0 to 17 after
 // the start of a block.
 std::vector<std::string> EdgeFiles() {
@@ -948,10 +958,7 @@ TEST(ViewRenderGroundTextTest, SameAsEventsAtEveryEdgeAndSplit) {
             Render(file, dialect, columns, Path::kEvents, {});
         // Blocks of 1 to 17 bytes: a block edge at every offset of a word.
         for (std::size_t size = 1; size <= 17; ++size) {
-          std::vector<std::size_t> cuts;
-          for (std::size_t at = size; at < file.size(); at += size) {
-            cuts.push_back(at);
-          }
+          const std::vector<std::size_t> cuts = BlocksOf(size, file.size());
           EXPECT_TRUE(Render(file, dialect, columns, Path::kFast, cuts) ==
                       events)
               << "dialect " << static_cast<int>(dialect) << " columns "
@@ -1021,12 +1028,8 @@ TEST(ViewRenderGroundTextTest, WholeLinesSameAsEvents) {
            {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
             std::size_t{8}, std::size_t{9}, std::size_t{17}, std::size_t{64},
             std::size_t{1} << 20}) {
-        std::vector<std::size_t> cuts;
-        for (std::size_t at = size; at < file.size(); at += size) {
-          cuts.push_back(at);
-        }
-        for (const TextSteps steps :
-             {TextSteps::kWidest, TextSteps::kEightBytes}) {
+        const std::vector<std::size_t> cuts = BlocksOf(size, file.size());
+        for (const TextSteps steps : kBothSteps) {
           EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
                              cuts, colours, steps) == events)
               << ::testing::PrintToString(std::string(among)) << " columns "
@@ -1127,12 +1130,8 @@ TEST(ViewRenderGroundTextTest, StraightIntoTheRowSameAsEvents) {
       const Rendering events = Render(file, CodeDialect::kPelgar, columns,
                                       Path::kEvents, {}, colours);
       for (std::size_t size = 1; size <= 24; ++size) {
-        std::vector<std::size_t> cuts;
-        for (std::size_t at = size; at < file.size(); at += size) {
-          cuts.push_back(at);
-        }
-        for (const TextSteps steps :
-             {TextSteps::kWidest, TextSteps::kEightBytes}) {
+        const std::vector<std::size_t> cuts = BlocksOf(size, file.size());
+        for (const TextSteps steps : kBothSteps) {
           EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
                              cuts, colours, steps) == events)
               << "columns " << columns << " blocks of " << size << " colours "
@@ -1190,12 +1189,8 @@ TEST(ViewRenderGroundTextTest, StepsOfSixtyFourSameAsEvents) {
       for (const std::size_t size :
            {std::size_t{64}, std::size_t{65}, std::size_t{66}, std::size_t{67},
             std::size_t{70}, std::size_t{131}, std::size_t{1} << 20}) {
-        std::vector<std::size_t> cuts;
-        for (std::size_t at = size; at < file.size(); at += size) {
-          cuts.push_back(at);
-        }
-        for (const TextSteps steps :
-             {TextSteps::kWidest, TextSteps::kEightBytes}) {
+        const std::vector<std::size_t> cuts = BlocksOf(size, file.size());
+        for (const TextSteps steps : kBothSteps) {
           EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
                              cuts, CellColours::kUnseen, steps) == events)
               << ::testing::PrintToString(file.substr(0, 8)) << " columns "
