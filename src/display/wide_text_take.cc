@@ -36,8 +36,8 @@ QUILLPOD_WIDE inline __mmask64 HexDigits(__m512i b) {
          InRange(_mm512_or_si512(b, _mm512_set1_epi8(0x20)), 'a', 6);
 }
 
-// Sixteen cells of the characters 16 * kPart on of characters, of which
-// count are drawn (the cells past them are not written).
+// The cells of characters[16 * kPart] on, sixteen of them or up to the
+// count drawn in all, whichever is fewer: the cells past are not written.
 template <int kPart>
 QUILLPOD_WIDE inline void DrawPart(__m512i characters, std::size_t count,
                                    __m512i colours, Cell* cells) {
@@ -63,6 +63,7 @@ QUILLPOD_WIDE inline void DrawCells(__m512i characters, std::size_t count,
   DrawPart<3>(characters, count, colours, cells);
 }
 
+// TakeTextsWide's steps, built for the instructions they use.
 QUILLPOD_WIDE WideTaken TakeSteps(std::string_view bytes, std::size_t at,
                                   unsigned char start, std::uint32_t colours,
                                   Cell* cells, std::size_t drawn,
