@@ -24,7 +24,7 @@ using quillpod::AnsiExporter;
 using quillpod::AnsiForm;
 using quillpod::BlinkShown;
 
-enum class Path { kFast, kEventsOnly };
+using Path = quillpod::testing::FeedPath;
 
 // The stream, and after it the rows the exporter counts (its SAUCE
 // record's lines), as "\n<rows>": the fast path must count them alike.
@@ -35,8 +35,7 @@ std::string Export(std::string_view file, std::size_t cut, AnsiForm form,
                         [&](std::string_view piece) { stream += piece; });
   quillpod::testing::EventsOnly events(exporter);
   quillpod::DisplayEventSink& sink =
-      path == Path::kFast ? static_cast<quillpod::DisplayEventSink&>(exporter)
-                          : events;
+      quillpod::testing::SinkOn(path, exporter, events);
   quillpod::DisplayLexer lexer;
   lexer.Feed(file.substr(0, cut), sink);
   if (!lexer.Ended()) lexer.Feed(file.substr(cut), sink);
@@ -115,10 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckSequences(StreamOf(utf8), "\t");
   // The fast path writes what the events alone write.
   QUILLPOD_FUZZ_CHECK(
-      art == Export(file, file.size(), AnsiForm::kCp437Art, Path::kEventsOnly));
+      art == Export(file, file.size(), AnsiForm::kCp437Art, Path::kEvents));
   QUILLPOD_FUZZ_CHECK(utf8 == Export(file, std::min(cut, file.size()),
-                                     AnsiForm::kUtf8Terminal,
-                                     Path::kEventsOnly));
+                                     AnsiForm::kUtf8Terminal, Path::kEvents));
 
   Rendering expected = Render(file);
   for (quillpod::ScreenRow& row : expected.rows) {

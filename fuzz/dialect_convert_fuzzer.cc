@@ -41,7 +41,7 @@ void Feed(std::string_view file, std::size_t cut, quillpod::DisplayLexer& lexer,
   if (!lexer.Ended()) lexer.Finish(sink);
 }
 
-enum class Path { kEvents, kTake };
+using Path = quillpod::testing::FeedPath;
 
 struct Written {
   std::string file;
@@ -64,11 +64,7 @@ Written Write(
       placed);
   quillpod::DisplayLexer lexer(from);
   quillpod::testing::EventsOnly events(writer);
-  if (path == Path::kTake) {
-    Feed(file, cut, lexer, writer);
-  } else {
-    Feed(file, cut, lexer, events);
-  }
+  Feed(file, cut, lexer, quillpod::testing::SinkOn(path, writer, events));
   writer.Finish();
   written.counted = writer.LossesCounted();
   return written;
@@ -97,14 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view file(reinterpret_cast<const char*>(data + 2),
                               size - 2);
   const std::size_t cut = file.empty() ? 0 : data[0] * 131u % file.size();
-  const Written written = Write(file, cut, from, to, Path::kTake);
+  const Written written = Write(file, cut, from, to, Path::kFast);
   const Written events =
       Write(file, file.size() - cut, from, to, Path::kEvents);
   QUILLPOD_FUZZ_CHECK(written.file == events.file);
   QUILLPOD_FUZZ_CHECK(written.losses == events.losses);
   // The first few placed, the rest counted, by the take.
   const std::size_t placed = data[1] % 4;
-  const Written counting = Write(file, cut, from, to, Path::kTake, placed);
+  const Written counting = Write(file, cut, from, to, Path::kFast, placed);
   QUILLPOD_FUZZ_CHECK(counting.file == events.file);
   const std::size_t shown = std::min(placed, events.losses.size());
   QUILLPOD_FUZZ_CHECK(std::equal(counting.losses.begin(), counting.losses.end(),

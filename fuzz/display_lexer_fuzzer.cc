@@ -21,6 +21,7 @@
 namespace {
 
 using quillpod::DisplayEvent;
+using Path = quillpod::testing::FeedPath;
 using quillpod::DisplayEventKind;
 
 // The events as text, runs of text joined (a block boundary may cut one).
@@ -97,7 +98,7 @@ struct Rendered {
 };
 
 Rendered Render(std::string_view file, const std::vector<std::size_t>& cuts,
-                bool fast, int columns, quillpod::CellColours colours,
+                Path path, int columns, quillpod::CellColours colours,
                 quillpod::TextSteps steps = quillpod::TextSteps::kWidest) {
   Rendered rendered{{}, quillpod::ScreenModel(columns), 0, 0};
   quillpod::DisplayHooks hooks;
@@ -111,7 +112,7 @@ Rendered Render(std::string_view file, const std::vector<std::size_t>& cuts,
   quillpod::DisplayRenderer renderer(rendered.screen, hooks);
   quillpod::testing::EventsOnly events(renderer);
   quillpod::DisplayEventSink& sink =
-      fast ? static_cast<quillpod::DisplayEventSink&>(renderer) : events;
+      quillpod::testing::SinkOn(path, renderer, events);
   quillpod::DisplayLexer lexer;
   quillpod::testing::FeedInCuts(lexer, file, cuts, sink);
   rendered.line = lexer.Line();
@@ -157,10 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const int columns : {quillpod::kScreenColumns, 9}) {
     for (const auto colours :
          {quillpod::CellColours::kShown, quillpod::CellColours::kUnseen}) {
-      const Rendered events = Render(file, {}, false, columns, colours);
-      QUILLPOD_FUZZ_CHECK(Render(file, cuts, true, columns, colours) == events);
+      const Rendered events = Render(file, {}, Path::kEvents, columns, colours);
+      QUILLPOD_FUZZ_CHECK(Render(file, cuts, Path::kFast, columns, colours) ==
+                          events);
       if (colours == quillpod::CellColours::kUnseen) {
-        QUILLPOD_FUZZ_CHECK(Render(file, cuts, true, columns, colours,
+        QUILLPOD_FUZZ_CHECK(Render(file, cuts, Path::kFast, columns, colours,
                                    quillpod::TextSteps::kEightBytes) == events);
       }
     }
@@ -178,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const quillpod::CodeDialect dialect =
       size == 0 ? quillpod::CodeDialect::kPelgar
                 : kCodeDialects[data[0] % std::size(kCodeDialects)];
-  const auto findings = [&](bool fast, const std::vector<std::size_t>& at) {
+  const auto findings = [&](Path path, const std::vector<std::size_t>& at) {
     std::vector<std::string> found;
     quillpod::DisplayChecker checker([&](const quillpod::DisplayFinding& f) {
       QUILLPOD_FUZZ_CHECK(f.line >= 1 && f.column >= 1 && !f.message.empty());
@@ -186,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     });
     quillpod::testing::EventsOnly events(checker);
     quillpod::DisplayEventSink& sink =
-        fast ? static_cast<quillpod::DisplayEventSink&>(checker) : events;
+        quillpod::testing::SinkOn(path, checker, events);
     quillpod::DisplayLexer lexer(dialect);
     quillpod::testing::FeedInCuts(lexer, file, at, sink);
     if (!lexer.Ended()) lexer.Finish(sink);
@@ -196,9 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     checker.AfterDisplay({}, sauce, lexer.Line(), lexer.Column());
     return found;
   };
-  QUILLPOD_FUZZ_CHECK(findings(true, {}) == findings(false, {}));
-  QUILLPOD_FUZZ_CHECK(findings(true, cuts) == findings(false, cuts));
-  QUILLPOD_FUZZ_CHECK(findings(true, every_byte) ==
-                      findings(false, every_byte));
+  QUILLPOD_FUZZ_CHECK(findings(Path::kFast, {}) == findings(Path::kEvents, {}));
+  QUILLPOD_FUZZ_CHECK(findings(Path::kFast, cuts) ==
+                      findings(Path::kEvents, cuts));
+  QUILLPOD_FUZZ_CHECK(findings(Path::kFast, every_byte) ==
+                      findings(Path::kEvents, every_byte));
   return 0;
 }

@@ -9,16 +9,14 @@
 namespace quillpod {
 namespace {
 
-enum class CountPath { kEvents, kTakes };
+using CountPath = testing::FeedPath;
 
 // The counts of dialect's codes and sequences in head, fed in blocks.
 std::pair<long, long> Counted(CodeDialect dialect, std::string_view head,
                               CountPath path, std::size_t block) {
   CodeCounter counter;
   testing::EventsOnly events(counter);
-  DisplayEventSink& sink = path == CountPath::kTakes
-                               ? static_cast<DisplayEventSink&>(counter)
-                               : events;
+  DisplayEventSink& sink = testing::SinkOn(path, counter, events);
   DisplayLexer lexer(dialect);
   for (std::size_t at = 0; at < head.size() && !lexer.Ended(); at += block) {
     lexer.Feed(head.substr(at, block), sink);
@@ -66,7 +64,7 @@ TEST(DialectDetect, TheTakeCountsAsTheEventsDo) {
          {CodeDialect::kPelgar, CodeDialect::kWildcat, CodeDialect::kTelegard,
           CodeDialect::kPipe, CodeDialect::kCtrlA, CodeDialect::kWwiv}) {
       for (const std::size_t block : {1, 3, 7, 8, 9, 16, 17, 4096}) {
-        EXPECT_EQ(Counted(dialect, head, CountPath::kTakes, block),
+        EXPECT_EQ(Counted(dialect, head, CountPath::kFast, block),
                   Counted(dialect, head, CountPath::kEvents, block))
             << "dialect " << static_cast<int>(dialect) << " blocks of " << block
             << ": " << ::testing::PrintToString(thing);

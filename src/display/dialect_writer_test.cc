@@ -321,7 +321,7 @@ TEST(DialectWriter, RowsWrittenBeforeAMoveReadBackTheSame) {
 // the same places, wherever the blocks split and whatever stands at each
 // offset of a block and of an eight-byte word: a code, a control, a line
 // end, the code start byte of each dialect written, rows of 79 to 81.
-enum class Path { kEvents, kTake };
+using Path = testing::FeedPath;
 
 // Each loss as one line: where, what, written as what.
 struct Written {
@@ -347,8 +347,7 @@ Written Write(std::string_view file, CodeDialect from, CodeDialect to,
       placed);
   DisplayLexer lexer(from);
   EventsOnly events(writer);
-  DisplayEventSink& sink =
-      path == Path::kTake ? static_cast<DisplayEventSink&>(writer) : events;
+  DisplayEventSink& sink = testing::SinkOn(path, writer, events);
   testing::FeedInCuts(lexer, file, cuts, sink);
   if (!lexer.Ended()) lexer.Finish(sink);
   writer.Finish();
@@ -430,7 +429,7 @@ TEST(DialectWriterTake, SameAsEventsAtEveryEdgeAndSplit) {
           for (std::size_t at = size; at < file.size(); at += size) {
             cuts.push_back(at);
           }
-          EXPECT_TRUE(Write(file, from, to, Path::kTake, cuts) == events)
+          EXPECT_TRUE(Write(file, from, to, Path::kFast, cuts) == events)
               << DialectName(from) << " to " << DialectName(to)
               << ", blocks of " << size << ": "
               << ::testing::PrintToString(file.substr(0, 40));
@@ -450,7 +449,7 @@ TEST(DialectWriterTake, SameAsEventsForOneSplitAnywhere) {
     const Written events =
         Write(file, CodeDialect::kPelgar, to, Path::kEvents, {});
     for (std::size_t cut = 0; cut <= file.size(); ++cut) {
-      EXPECT_TRUE(Write(file, CodeDialect::kPelgar, to, Path::kTake, {cut}) ==
+      EXPECT_TRUE(Write(file, CodeDialect::kPelgar, to, Path::kFast, {cut}) ==
                   events)
           << DialectName(to) << ", split at " << cut;
     }
@@ -491,7 +490,7 @@ TEST(DialectWriterTake, SameAsEventsForWordsOfEveryLength) {
       for (std::size_t at = size; at < file.size(); at += size) {
         cuts.push_back(at);
       }
-      EXPECT_TRUE(Write(file, CodeDialect::kPelgar, to, Path::kTake, cuts) ==
+      EXPECT_TRUE(Write(file, CodeDialect::kPelgar, to, Path::kFast, cuts) ==
                   events)
           << DialectName(to) << ", blocks of " << size;
     }
@@ -517,7 +516,7 @@ TEST(DialectWriterTake, CountsTheLossesPastThosePlaced) {
         Write(file, CodeDialect::kPelgar, to, Path::kEvents, {});
     ASSERT_GT(every.losses.size(), 40u);
     for (const std::uint64_t placed : {0, 1, 3, 10}) {
-      for (const Path path : {Path::kEvents, Path::kTake}) {
+      for (const Path path : {Path::kEvents, Path::kFast}) {
         for (const std::size_t size : {7, 64, 4096}) {
           std::vector<std::size_t> cuts;
           for (std::size_t at = size; at < file.size(); at += size) {

@@ -836,7 +836,7 @@ INSTANTIATE_TEST_SUITE_P(
 // (TakeGroundText) must draw what the events would: the same screen, rows,
 // colours and pauses, wherever the blocks split and whatever stands at
 // each offset of a block and of an eight-byte word.
-enum class Path { kEvents, kFast };
+using Path = testing::FeedPath;
 
 struct Rendering {
   std::vector<std::string> rows;  // each reported row, cells and colours
@@ -888,8 +888,7 @@ Rendering Render(std::string_view file, CodeDialect dialect, int columns,
   DisplayLexer lexer(dialect);
   DisplayRenderer renderer(rendering.screen, hooks);
   EventsOnly events(renderer);
-  DisplayEventSink& sink =
-      path == Path::kFast ? static_cast<DisplayEventSink&>(renderer) : events;
+  DisplayEventSink& sink = testing::SinkOn(path, renderer, events);
   testing::FeedInCuts(lexer, file, cuts, sink);
   rendering.line = lexer.Line();
   rendering.column = lexer.Column();

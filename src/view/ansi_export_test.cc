@@ -294,7 +294,7 @@ TEST(AnsiExportLosses, PausesAndPicturesAtTheirPlaces) {
 
 // --- The fast path: runs of text and colour codes taken from the block ----
 
-enum class Path { kFast, kEventsOnly };
+using Path = testing::FeedPath;
 
 // What an export gives: the stream, and the rows of its SAUCE record.
 struct Cut {
@@ -316,8 +316,7 @@ Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form, Path path,
       form, blink, [&](std::string_view piece) { out.stream += piece; },
       columns);
   EventsOnly events(exporter);
-  DisplayEventSink& sink =
-      path == Path::kFast ? static_cast<DisplayEventSink&>(exporter) : events;
+  DisplayEventSink& sink = testing::SinkOn(path, exporter, events);
   DisplayLexer lexer;
   lexer.Feed(file.substr(0, cut), sink);
   if (!lexer.Ended()) lexer.Feed(file.substr(cut), sink);
@@ -330,8 +329,7 @@ Cut ExportCut(std::string_view file, std::size_t cut, AnsiForm form, Path path,
 // The fast path's export of file at every cut is the events' export.
 void ExpectSameAtEveryCut(const std::string& file, AnsiForm form,
                           const std::string& name, BlinkShown blink = kIce) {
-  const Cut expected =
-      ExportCut(file, file.size(), form, Path::kEventsOnly, blink);
+  const Cut expected = ExportCut(file, file.size(), form, Path::kEvents, blink);
   for (std::size_t cut = 0; cut <= file.size(); ++cut) {
     ASSERT_EQ(ExportCut(file, cut, form, Path::kFast, blink), expected)
         << (form == kArt ? "art " : "utf8 ") << name << " cut " << cut;
@@ -368,7 +366,7 @@ TEST(AnsiExportFastPath, CodesMetByTheTextAroundThemStaySeparate) {
     for (const std::string file :
          {"@@X1FX1E", "a@@X07X1E", "@X1E@@X1EX1E@", "@CL@X07S@"}) {
       EXPECT_EQ(ExportCut(file, file.size(), form, Path::kFast),
-                ExportCut(file, file.size(), form, Path::kEventsOnly))
+                ExportCut(file, file.size(), form, Path::kEvents))
           << file;
     }
   }
@@ -384,7 +382,7 @@ TEST(AnsiExportFastPath, ASeparatorWhileAnAtIsWithinACodesReach) {
     for (int k = 0; k <= reach + 2; ++k) {
       const std::string file = "@X1E@" + std::string(k, 'a') + "@X1EX1E";
       const bool separated = form == kArt ? k < reach : k <= reach;
-      for (const Path path : {Path::kFast, Path::kEventsOnly}) {
+      for (const Path path : {Path::kFast, Path::kEvents}) {
         const std::string stream =
             ExportCut(file, file.size(), form, path).stream;
         EXPECT_EQ(stream.find("mX1E") != std::string::npos, separated)
@@ -564,7 +562,7 @@ TEST(AnsiExportFastPath, AStreamOfManyPieces) {
     file += "\r\n";
   }
   for (const AnsiForm form : {kArt, kUtf8}) {
-    const Cut expected = ExportCut(file, file.size(), form, Path::kEventsOnly);
+    const Cut expected = ExportCut(file, file.size(), form, Path::kEvents);
     ASSERT_GT(expected.stream.size(), 3u * 64 * 1024);
     for (const std::size_t cut : {std::size_t{0}, std::size_t{65536},
                                   file.size() / 2 + 3, file.size()}) {
@@ -588,7 +586,7 @@ TEST(AnsiExportFastPath, PiecesOfTheWidestRowsOfChanges) {
     file += "\r\n";
   }
   for (const AnsiForm form : {kArt, kUtf8}) {
-    const Cut expected = ExportCut(file, file.size(), form, Path::kEventsOnly,
+    const Cut expected = ExportCut(file, file.size(), form, Path::kEvents,
                                    kBlink, kMaxScreenColumns);
     ASSERT_GT(expected.stream.size(), 4u * 32 * 1024);
     for (const std::size_t cut : {std::size_t{0}, file.size() / 3 + 1}) {

@@ -208,7 +208,7 @@ TEST(DisplayCheckerNewsletter, AWideLineOfTheNewsletterNamesWrap) {
 // find what the events would, at the same places: whatever stands at each
 // offset 0 to 17 of a block and of an eight-byte word, wherever the
 // blocks split, and wherever a line grows too wide.
-enum class CheckPath { kEvents, kFast };
+using CheckPath = testing::FeedPath;
 
 std::vector<std::string> FindingsBy(std::string_view file, CodeDialect dialect,
                                     int columns, CheckPath path,
@@ -220,9 +220,7 @@ std::vector<std::string> FindingsBy(std::string_view file, CodeDialect dialect,
       },
       CheckedDisplay::kAnyDisplay, columns);
   testing::EventsOnly events(checker);
-  DisplayEventSink& sink = path == CheckPath::kFast
-                               ? static_cast<DisplayEventSink&>(checker)
-                               : events;
+  DisplayEventSink& sink = testing::SinkOn(path, checker, events);
   DisplayLexer lexer(dialect);
   DisplayExtent extent;
   for (std::size_t at = 0; at < file.size() && !lexer.Ended(); at += block) {

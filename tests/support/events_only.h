@@ -20,6 +20,17 @@ class EventsOnly : public DisplayEventSink {
   DisplayEventSink& to_;
 };
 
+// Which way a test feeds a sink: straight, so that its fast path may take
+// the ground text, or event by event (through EventsOnly).
+enum class FeedPath { kFast, kEvents };
+
+// What to feed on path: sink itself, or events, which hands each event on
+// to it.
+inline DisplayEventSink& SinkOn(FeedPath path, DisplayEventSink& sink,
+                                EventsOnly& events) {
+  return path == FeedPath::kFast ? sink : events;
+}
+
 // Feeds file to lexer in the blocks that cuts (offsets, rising) make, and
 // the rest after the last; a cut behind the one before or past the end is
 // passed over.  The lexer is not finished, so its place can be read first.
