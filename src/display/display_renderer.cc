@@ -45,7 +45,7 @@ std::string_view ByteText(unsigned char byte) {
 
 // A cell's word in colours, with character 0: what a character's bits are
 // added to (why: bench/RESULTS.md).
-std::uint32_t ColoursWord(Attribute colours) {
+constexpr std::uint32_t ColoursWord(Attribute colours) {
   return std::bit_cast<std::uint32_t>(Cell{0, colours});
 }
 
@@ -54,7 +54,7 @@ constexpr std::array<std::uint32_t, 256> kCodeColoursWords = [] {
   std::array<std::uint32_t, 256> words{};
   for (int code = 0; code < 256; ++code) {
     words[static_cast<std::size_t>(code)] =
-        std::bit_cast<std::uint32_t>(Cell{0, ColoursOfCodeByte(code)});
+        ColoursWord(ColoursOfCodeByte(code));
   }
   return words;
 }();

@@ -907,6 +907,27 @@ std::vector<std::size_t> BlocksOf(std::size_t size, std::size_t file_size) {
 // Both ways a take may step through text.
 constexpr TextSteps kBothSteps[] = {TextSteps::kWidest, TextSteps::kEightBytes};
 
+// file (pelgar codes) drawn through the fast path, fed in blocks of each
+// of sizes, in both steps, as the events draw it whole; what names the
+// file in a failure.
+void ExpectTakesAsEvents(const std::string& file, int columns,
+                         CellColours colours,
+                         const std::vector<std::size_t>& sizes,
+                         const std::string& what) {
+  const Rendering events =
+      Render(file, CodeDialect::kPelgar, columns, Path::kEvents, {}, colours);
+  for (const std::size_t size : sizes) {
+    const std::vector<std::size_t> cuts = BlocksOf(size, file.size());
+    for (const TextSteps steps : kBothSteps) {
+      EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast, cuts,
+                         colours, steps) == events)
+          << what << " columns " << columns << " blocks of " << size
+          << " colours " << static_cast<int>(colours) << " steps "
+          << static_cast<int>(steps);
+    }
+  }
+}
+
 // Things that end a run of text, or are one, at offset 0 to 17 after
 // the start of a block.
 std::vector<std::string> EdgeFiles() {
@@ -1021,22 +1042,9 @@ TEST(ViewRenderGroundTextTest, WholeLinesSameAsEvents) {
           std::pair{40, CellColours::kShown}, std::pair{7, CellColours::kShown},
           std::pair{80, CellColours::kUnseen},
           std::pair{7, CellColours::kUnseen}}) {
-      const Rendering events = Render(file, CodeDialect::kPelgar, columns,
-                                      Path::kEvents, {}, colours);
-      for (const std::size_t size :
-           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
-            std::size_t{8}, std::size_t{9}, std::size_t{17}, std::size_t{64},
-            std::size_t{1} << 20}) {
-        const std::vector<std::size_t> cuts = BlocksOf(size, file.size());
-        for (const TextSteps steps : kBothSteps) {
-          EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
-                             cuts, colours, steps) == events)
-              << ::testing::PrintToString(std::string(among)) << " columns "
-              << columns << " blocks of " << size << " colours "
-              << static_cast<int>(colours) << " steps "
-              << static_cast<int>(steps);
-        }
-      }
+      ExpectTakesAsEvents(file, columns, colours,
+                          {1, 2, 3, 5, 8, 9, 17, 64, std::size_t{1} << 20},
+                          ::testing::PrintToString(std::string(among)));
     }
   }
 }
@@ -1126,18 +1134,9 @@ TEST(ViewRenderGroundTextTest, StraightIntoTheRowSameAsEvents) {
         "@X1Ftail@X";
     for (const CellColours colours :
          {CellColours::kShown, CellColours::kUnseen}) {
-      const Rendering events = Render(file, CodeDialect::kPelgar, columns,
-                                      Path::kEvents, {}, colours);
-      for (std::size_t size = 1; size <= 24; ++size) {
-        const std::vector<std::size_t> cuts = BlocksOf(size, file.size());
-        for (const TextSteps steps : kBothSteps) {
-          EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
-                             cuts, colours, steps) == events)
-              << "columns " << columns << " blocks of " << size << " colours "
-              << static_cast<int>(colours) << " steps "
-              << static_cast<int>(steps);
-        }
-      }
+      std::vector<std::size_t> sizes;
+      for (std::size_t size = 1; size <= 24; ++size) sizes.push_back(size);
+      ExpectTakesAsEvents(file, columns, colours, sizes, "row edges");
     }
   }
 }
@@ -1183,20 +1182,9 @@ std::vector<std::string> StepEdgeFiles() {
 TEST(ViewRenderGroundTextTest, StepsOfSixtyFourSameAsEvents) {
   for (const std::string& file : StepEdgeFiles()) {
     for (const int columns : {80, 255, 40}) {
-      const Rendering events = Render(file, CodeDialect::kPelgar, columns,
-                                      Path::kEvents, {}, CellColours::kUnseen);
-      for (const std::size_t size :
-           {std::size_t{64}, std::size_t{65}, std::size_t{66}, std::size_t{67},
-            std::size_t{70}, std::size_t{131}, std::size_t{1} << 20}) {
-        const std::vector<std::size_t> cuts = BlocksOf(size, file.size());
-        for (const TextSteps steps : kBothSteps) {
-          EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast,
-                             cuts, CellColours::kUnseen, steps) == events)
-              << ::testing::PrintToString(file.substr(0, 8)) << " columns "
-              << columns << " blocks of " << size << " steps "
-              << static_cast<int>(steps);
-        }
-      }
+      ExpectTakesAsEvents(file, columns, CellColours::kUnseen,
+                          {64, 65, 66, 67, 70, 131, std::size_t{1} << 20},
+                          ::testing::PrintToString(file.substr(0, 8)));
     }
   }
 }
