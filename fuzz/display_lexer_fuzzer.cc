@@ -99,7 +99,7 @@ struct Rendered {
 
 Rendered Render(std::string_view file, const std::vector<std::size_t>& cuts,
                 Path path, int columns, quillpod::CellColours colours,
-                quillpod::TextSteps steps = quillpod::TextSteps::kWidest) {
+                quillpod::ByteSteps steps = quillpod::ByteSteps::kWidest) {
   Rendered rendered{{}, quillpod::ScreenModel(columns), 0, 0};
   quillpod::DisplayHooks hooks;
   hooks.colours = colours;
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                           events);
       if (colours == quillpod::CellColours::kUnseen) {
         QUILLPOD_FUZZ_CHECK(Render(file, cuts, Path::kFast, columns, colours,
-                                   quillpod::TextSteps::kEightBytes) == events);
+                                   quillpod::ByteSteps::kEightBytes) == events);
       }
     }
   }

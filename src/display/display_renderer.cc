@@ -12,6 +12,7 @@
 #include "display/plain_text_run.h"
 #include "display/vga_palette.h"
 #include "display/wide_text_take.h"
+#include "text/wide_steps.h"
 
 namespace quillpod {
 namespace {
@@ -232,8 +233,7 @@ DisplayRenderer::DisplayRenderer(ScreenModel& screen, const DisplayHooks& hooks,
       hooks_(hooks),
       blink_(blink),
       graphics_(GraphicsOf(screen.Colours())),
-      wide_steps_(hooks.steps == TextSteps::kWidest &&
-                  MachineTakesTextsWide()) {}
+      wide_steps_(hooks.steps == ByteSteps::kWidest && MachineHasWideSteps()) {}
 
 void DisplayRenderer::OnEvent(const DisplayEvent& event) {
   if (stopped_ || BreakPending()) return;

@@ -29,6 +29,7 @@
 #include "display/display_lexer.h"
 #include "display/screen_model.h"
 #include "display/vga_palette.h"
+#include "text/wide_steps.h"
 
 namespace quillpod {
 
@@ -48,11 +49,6 @@ struct ReportedRow {
   operator const ScreenRow&() const { return cells; }  // NOLINT: as a row
 };
 
-// How the take of runs of text steps through them: sixty-four bytes a step
-// where the machine can and the colours are unseen (wide_text_take.h),
-// or always eight (the path every other machine takes, for its tests).
-enum class TextSteps { kWidest, kEightBytes };
-
 // Every hook may be left empty.
 struct DisplayHooks {
   // Each row of the document exactly once, top to bottom, when the
@@ -71,7 +67,9 @@ struct DisplayHooks {
   // kUnseen only where no hook (nor the caller afterwards) looks at a
   // cell's colours or the screen's.
   CellColours colours = CellColours::kShown;
-  TextSteps steps = TextSteps::kWidest;
+  // The take of runs of text sixty-four bytes a step where the machine can
+  // and the colours are unseen (wide_text_take.h), or always eight.
+  ByteSteps steps = ByteSteps::kWidest;
 };
 
 // Draws the lexer's events onto screen, which should be fresh.

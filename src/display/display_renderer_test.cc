@@ -865,7 +865,7 @@ std::string CellsOf(const ScreenRow& row) {
 Rendering Render(std::string_view file, CodeDialect dialect, int columns,
                  Path path, const std::vector<std::size_t>& cuts,
                  CellColours colours = CellColours::kShown,
-                 TextSteps steps = TextSteps::kWidest) {
+                 ByteSteps steps = ByteSteps::kWidest) {
   Rendering rendering{{}, 0, ScreenModel(columns)};
   DisplayHooks hooks;
   hooks.colours = colours;
@@ -905,7 +905,7 @@ std::vector<std::size_t> BlocksOf(std::size_t size, std::size_t file_size) {
 }
 
 // Both ways a take may step through text.
-constexpr TextSteps kBothSteps[] = {TextSteps::kWidest, TextSteps::kEightBytes};
+constexpr ByteSteps kBothSteps[] = {ByteSteps::kWidest, ByteSteps::kEightBytes};
 
 // file (pelgar codes) drawn through the fast path, fed in blocks of each
 // of sizes, in both steps, as the events draw it whole; what names the
@@ -918,7 +918,7 @@ void ExpectTakesAsEvents(const std::string& file, int columns,
       Render(file, CodeDialect::kPelgar, columns, Path::kEvents, {}, colours);
   for (const std::size_t size : sizes) {
     const std::vector<std::size_t> cuts = BlocksOf(size, file.size());
-    for (const TextSteps steps : kBothSteps) {
+    for (const ByteSteps steps : kBothSteps) {
       EXPECT_TRUE(Render(file, CodeDialect::kPelgar, columns, Path::kFast, cuts,
                          colours, steps) == events)
           << what << " columns " << columns << " blocks of " << size

@@ -1,21 +1,16 @@
 #include "display/wide_text_take.h"
 
 #include "display/display_codes.h"
+#include "text/wide_steps.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QUILLPOD_WIDE_TAKE 1
+#ifdef QUILLPOD_WIDE_STEPS
 #include <immintrin.h>
 #endif
 
 namespace quillpod {
 
-#ifdef QUILLPOD_WIDE_TAKE
+#ifdef QUILLPOD_WIDE_STEPS
 namespace {
-
-// The functions that use the instructions are built for them alone; the
-// rest of the program stays at the machine's baseline.
-#define QUILLPOD_WIDE \
-  __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
 
 constexpr std::size_t kStep = 64;
 // A code that begins in a step's last three bytes ends in the next one:
@@ -118,18 +113,6 @@ QUILLPOD_WIDE WideTaken TakeSteps(std::string_view bytes, std::size_t at,
 
 }  // namespace
 
-bool MachineTakesTextsWide() {
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi2") &&
-           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt");
-  }();
-  return wide;
-}
-
 WideTaken TakeTextsWide(std::string_view bytes, std::size_t at,
                         unsigned char start, std::uint32_t colours, Cell* cells,
                         std::size_t drawn, std::size_t room) {
@@ -137,8 +120,6 @@ WideTaken TakeTextsWide(std::string_view bytes, std::size_t at,
 }
 
 #else
-
-bool MachineTakesTextsWide() { return false; }
 
 WideTaken TakeTextsWide(std::string_view, std::size_t at, unsigned char,
                         std::uint32_t, Cell*, std::size_t drawn, std::size_t) {

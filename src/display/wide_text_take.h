@@ -15,10 +15,6 @@
 
 namespace quillpod {
 
-// Whether this machine has TakeTextsWide's instructions (and its system
-// saves their registers); false on every other kind of machine.
-bool MachineTakesTextsWide();
-
 // Where TakeTextsWide stopped.
 struct WideTaken {
   std::size_t at = 0;     // the next byte
@@ -34,7 +30,8 @@ struct WideTaken {
 // passed over (their colours unseen); start is the byte that may start a
 // code.  Steps of 64 bytes while a step, and a code that begins in it, lie
 // in bytes, and while the cells drawn stay below room.  Exactly the cells
-// drawn are written.  Only where MachineTakesTextsWide.
+// drawn are written.  Only where MachineHasWideSteps
+// (text/wide_steps.h).
 WideTaken TakeTextsWide(std::string_view bytes, std::size_t at,
                         unsigned char start, std::uint32_t colours, Cell* cells,
                         std::size_t drawn, std::size_t room);

@@ -6,6 +6,8 @@
 #include <bit>
 #include <string>
 
+#include "text/wide_steps.h"
+
 namespace quillpod {
 namespace {
 
@@ -59,7 +61,7 @@ std::string Letters(std::size_t count) {
 }
 
 TEST(WideTextTake, StepsOfSixtyFour) {
-  if (!MachineTakesTextsWide()) {
+  if (!MachineHasWideSteps()) {
     GTEST_SKIP() << "this machine has no AVX-512 byte compress";
   }
   const std::string pad(70, 'z');
