@@ -9,6 +9,7 @@
 #include "text/cp437_fallbacks.h"
 #include "text/upper_case.h"
 #include "text/utf8.h"
+#include "text/wide_utf8_forms.h"
 
 namespace quillpod {
 namespace {
@@ -91,10 +92,7 @@ inline Sequence ShortSequence(std::uint32_t bytes) {
 
 // What the fast path converted: the bytes read from the line's start and
 // the bytes written.
-struct FastPart {
-  std::size_t read = 0;
-  std::size_t written = 0;
-};
+using FastPart = FormsTaken;
 
 // The ASCII bytes at `in` (`left` bytes to the line end, at least one)
 // copied to `out`: a whole word of eight when the line holds one, of which
@@ -132,13 +130,19 @@ FastPart WithoutLast(const unsigned char* in, FastPart part) {
 // The line's characters from byte `from` on (all before it are ASCII), as
 // long as each is ASCII or has a packed form, written to `out`, which
 // holds 2 * size + 8 bytes (no form is over twice its UTF-8 length; the
-// copies write up to 8 bytes past the last).  Short of the line's end it
-// gives back the last character it took.
-FastPart FastForms(std::string_view utf8, std::size_t from, char* out) {
+// copies write up to 8 bytes past the last).  Sixty-four bytes a step
+// first where the machine can, while the forms are one byte each.  Short
+// of the line's end it gives back the last character it took.
+FastPart FastForms(std::string_view utf8, std::size_t from, ByteSteps steps,
+                   char* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t size = utf8.size();
+  FastPart wide{from, from};
   std::memcpy(out, in, from);
-  std::size_t i = from, o = from;
+  if (steps == ByteSteps::kWidest && MachineHasWideSteps()) {
+    wide = TakeFormsWide(utf8, wide, out);
+  }
+  std::size_t i = wide.read, o = wide.written;
   while (i < size) {
     if (const std::size_t ascii = CopyAscii(in + i, size - i, out + o)) {
       i += ascii, o += ascii;
@@ -221,7 +225,8 @@ void ConversionReport::Finish() {
   }
 }
 
-Utf8Lines::Utf8Lines(ConversionReport& report) : report_(report) {}
+Utf8Lines::Utf8Lines(ConversionReport& report, ByteSteps steps)
+    : report_(report), steps_(steps) {}
 
 std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
                                     FailureAddress at) {
@@ -235,7 +240,7 @@ std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
   // path converts them whole; the careful path takes over where it stops.
   const std::size_t room = 2 * utf8.size() + 8;
   if (fast_.size() < room) fast_.resize(room);
-  const FastPart fast = FastForms(utf8, ascii, fast_.data());
+  const FastPart fast = FastForms(utf8, ascii, steps_, fast_.data());
   if (fast.read == utf8.size()) {
     const std::string_view line(fast_.data(), fast.written);
     CheckLineLength(line, at, report_.FileName());

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "program/failure_address.h"
+#include "text/wide_steps.h"
 
 namespace quillpod {
 
@@ -65,7 +66,8 @@ struct TextPlace {
 
 class Utf8Lines {
  public:
-  explicit Utf8Lines(ConversionReport& report);
+  explicit Utf8Lines(ConversionReport& report,
+                     ByteSteps steps = ByteSteps::kWidest);
 
   // The line (without its line end) as code page 437, valid until the next
   // call.  Longer than 32750 bytes once converted: error 15 at `at`.
@@ -79,6 +81,7 @@ class Utf8Lines {
   void Flush();
 
   ConversionReport& report_;
+  ByteSteps steps_;
   std::string fast_;  // the fast path's output; only grows
   std::string out_;
   std::int64_t line_ = 0;

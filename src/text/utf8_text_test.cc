@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,12 @@ class ReportLines {
   std::string text_;
 };
 
-std::string Convert(const std::string& utf8) {
+constexpr ByteSteps kBothSteps[] = {ByteSteps::kWidest, ByteSteps::kEightBytes};
+
+std::string Convert(const std::string& utf8,
+                    ByteSteps steps = ByteSteps::kWidest) {
   ConversionReport report("T", [](std::string_view) {});
-  Utf8Lines lines(report);
+  Utf8Lines lines(report, steps);
   return std::string(lines.Convert(utf8, {}, FailureAddress::kBodyReadLine));
 }
 
@@ -142,18 +146,57 @@ TEST(Utf8Lines, BytesOfEachKindOfInput) {
       {"cut sequence then a new one", "\xE2\x82\xC3\xA9", "?\x82"},
       {"cut after a letter keeps the letter", "e\xCC", "e?"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Convert(c.utf8), c.cp437) << c.name;
+  for (const ByteSteps steps : kBothSteps) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(Convert(c.utf8, steps), c.cp437) << c.name;
+    }
   }
+}
+
+// A head of about `bytes` bytes before the piece under test, exactly that
+// many: ASCII, or letters and quotes of two and three bytes (so that a
+// step's sequences stand at every place before it), padded with "x".
+struct Head {
+  std::string utf8;
+  std::string cp437;
+  std::int64_t characters = 0;
+};
+
+enum class HeadKind { kAscii, kMixed };
+
+Head MakeHead(HeadKind kind, std::size_t bytes) {
+  struct Character {
+    const char* utf8;
+    const char* cp437;
+  };
+  constexpr Character kAscii[] = {{"1", "1"}, {"a", "a"}, {" ", " "}};
+  constexpr Character kMixed[] = {
+      {"\xC3\xA9", "\x82"}, {"a", "a"}, {"\xE2\x80\x9C", "\""}};
+  Head head;
+  for (std::size_t k = 0;; ++k) {
+    const Character& c =
+        kind == HeadKind::kAscii ? kAscii[k % 3] : kMixed[k % 3];
+    if (head.utf8.size() + std::strlen(c.utf8) > bytes) break;
+    head.utf8 += c.utf8;
+    head.cp437 += c.cp437;
+    ++head.characters;
+  }
+  while (head.utf8.size() < bytes) {
+    head.utf8 += 'x';
+    head.cp437 += 'x';
+    ++head.characters;
+  }
+  return head;
 }
 
 // The fast paths read eight bytes at a time (the ASCII check of a whole
 // line, the copy of ASCII runs after a sequence) and up to four for a
-// sequence, and hand a line over to the decoder where they stop: every
-// piece is tried at every place of a word, from the line's start and after
-// an "é", at the line's end and just before it, and its report must name
-// the column the piece starts at.
-TEST(Utf8Lines, EveryPlaceInAWordAndAtTheLineEnd) {
+// sequence, or sixty-four at a time, and hand a line over to the decoder
+// where they stop: every piece is tried at every place of a word and of
+// the first steps, after ASCII and after letters and quotes of two and
+// three bytes, at the line's end and just before it, and its report must
+// name the column the piece starts at.
+TEST(Utf8Lines, EveryPlaceInAWordAndAStepAndAtTheLineEnd) {
   struct Piece {
     const char* name;
     std::string utf8;
@@ -162,6 +205,8 @@ TEST(Utf8Lines, EveryPlaceInAWordAndAtTheLineEnd) {
   };
   const std::vector<Piece> pieces = {
       {"two-byte letter", "\xC3\xA9", "\x82", false},
+      {"two-byte letter beyond Latin-1", "\xC5\x93", "oe", false},
+      {"two-byte letter of one byte beyond Latin-1", "\xC4\x8D", "c", false},
       {"three-byte quote", "\xE2\x80\x9C", "\"", false},
       {"three-byte box drawing", "\xE2\x95\x90", "\xCD", false},
       {"three-byte form of three bytes", "\xE2\x80\xA6", "...", false},
@@ -174,36 +219,64 @@ TEST(Utf8Lines, EveryPlaceInAWordAndAtTheLineEnd) {
       {"no form", "\xE4\xB8\xAD", "?", true},
       {"four-byte sequence", "\xF0\x9F\x98\x80", "?", true},
       {"cut sequence", "\xE2\x80", "?", true},
+      {"cut sequence before a cut one", "\xE2\x80\xE2\x80", "??", true},
       {"stray continuation byte", "\x80", "?", true},
       {"overlong two bytes", "\xC1\xBF", "??", true},
       {"overlong three bytes", "\xE0\x80\xAF", "???", true},
       {"overlong three-byte letter", "\xE0\x83\xA9", "???", true},
+      {"overlong three-byte quote", "\xE0\x81\x9C", "???", true},
       {"surrogate", "\xED\xA0\x80", "???", true},
   };
-  for (const Piece& piece : pieces) {
-    for (const bool after_letter : {false, true}) {
-      for (int before = 0; before <= 17; ++before) {
-        for (const int after : {0, 1, 2, 3, 4, 7, 8, 9}) {
-          const std::string ascii = std::string("1234567890abcdefgh", before);
-          const std::string head = after_letter ? "\xC3\xA9" + ascii : ascii;
-          const std::string head_cp437 = after_letter ? "\x82" + ascii : ascii;
-          const std::string tail = std::string("ijklmnopq", after);
-          ReportLines diagnostics;
-          ConversionReport report("T", diagnostics.Sink());
-          Utf8Lines lines(report);
-          const std::string got(lines.Convert(head + piece.utf8 + tail, {1, 1},
-                                              FailureAddress::kBodyReadLine));
-          const std::string where = std::string(piece.name) + " after " +
-                                    (after_letter ? "an e acute and " : "") +
-                                    std::to_string(before) + ", before " +
-                                    std::to_string(after);
-          EXPECT_EQ(got, head_cp437 + piece.cp437 + tail) << where;
-          const std::string column =
-              "T:1:" + std::to_string(before + after_letter + 1) + ": ";
-          EXPECT_EQ(diagnostics.Text().starts_with(column), piece.reported)
-              << where << ": " << diagnostics.Text();
+  std::vector<std::size_t> places;
+  for (std::size_t at = 0; at <= 17; ++at) places.push_back(at);
+  for (std::size_t at = 56; at <= 72; ++at) places.push_back(at);
+  for (std::size_t at = 124; at <= 130; ++at) places.push_back(at);
+  for (const ByteSteps steps : kBothSteps) {
+    for (const HeadKind kind : {HeadKind::kAscii, HeadKind::kMixed}) {
+      for (const std::size_t before : places) {
+        const Head head = MakeHead(kind, before);
+        for (const Piece& piece : pieces) {
+          for (const int after : {0, 1, 2, 3, 4, 7, 8, 9, 63, 64, 65}) {
+            const std::string tail =
+                MakeHead(HeadKind::kAscii, static_cast<std::size_t>(after))
+                    .utf8;
+            ReportLines diagnostics;
+            ConversionReport report("T", diagnostics.Sink());
+            Utf8Lines lines(report, steps);
+            const std::string got(lines.Convert(head.utf8 + piece.utf8 + tail,
+                                                {1, 1},
+                                                FailureAddress::kBodyReadLine));
+            const std::string where =
+                std::string(piece.name) + " after " + std::to_string(before) +
+                (kind == HeadKind::kMixed ? " bytes of letters and quotes"
+                                          : " bytes of ASCII") +
+                ", before " + std::to_string(after) +
+                (steps == ByteSteps::kWidest ? ", widest steps" : "");
+            EXPECT_EQ(got, head.cp437 + piece.cp437 + tail) << where;
+            const std::string column =
+                "T:1:" + std::to_string(head.characters + 1) + ": ";
+            EXPECT_EQ(diagnostics.Text().starts_with(column), piece.reported)
+                << where << ": " << diagnostics.Text();
+          }
         }
       }
+    }
+  }
+}
+
+// Every character of U+0080 to U+FFFF comes out the same in steps of
+// sixty-four as in the eight-byte steps, wherever it stands in a step: the
+// wide steps' own tables of one-byte forms hold what the packed forms hold.
+TEST(Utf8Lines, EveryCharacterTheSameInEitherSteps) {
+  for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+    std::string character;
+    AppendUtf8(cp, character);
+    for (const std::size_t before : {0, 1, 61, 62, 63}) {
+      const std::string line = std::string(before, 'a') + character + "b";
+      ASSERT_EQ(Convert(line, ByteSteps::kWidest),
+                Convert(line, ByteSteps::kEightBytes))
+          << "U+" << std::hex << static_cast<unsigned>(cp) << std::dec
+          << " after " << before;
     }
   }
 }

@@ -1,0 +1,188 @@
+#include "text/wide_utf8_forms.h"
+
+#include <array>
+#include <cstdint>
+
+#include "text/cp437_fallbacks.h"
+#include "text/wide_steps.h"
+
+#ifdef QUILLPOD_WIDE_STEPS
+#include <immintrin.h>
+#endif
+
+namespace quillpod {
+
+#ifdef QUILLPOD_WIDE_STEPS
+namespace {
+
+constexpr std::size_t kStep = 64;
+
+// The bytes of b from low to low + count - 1, as a mask.
+QUILLPOD_WIDE inline __mmask64 InRange(__m512i b, char low, char count) {
+  return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(b, _mm512_set1_epi8(low)),
+                                _mm512_set1_epi8(count));
+}
+
+// The bytes of b whose bits under mask are value's, as a mask.
+QUILLPOD_WIDE inline __mmask64 Masked(__m512i b, char mask, char value) {
+  return _mm512_cmpeq_epi8_mask(_mm512_and_si512(b, _mm512_set1_epi8(mask)),
+                                _mm512_set1_epi8(value));
+}
+
+// The code point of the sequence at in (two bytes, or three where three
+// is set), or 0 for an overlong three-byte one, which has no form.  Both
+// lengths are decoded and one chosen, so that a text mixing them does not
+// mispredict.
+QUILLPOD_WIDE inline char32_t CodePoint(const unsigned char* in, bool three) {
+  const std::uint32_t is_three = 0u - three;
+  const std::uint32_t second = in[1] & 0x3FU;
+  const std::uint32_t third = in[1 + three] & 0x3FU;
+  const char32_t code_point =
+      ((std::uint32_t{in[0] & 0x0FU} << 12 | second << 6 | third) & is_three) |
+      ((std::uint32_t{in[0] & 0x1FU} << 6 | second) & ~is_three);
+  return three && code_point < 0x800 ? 0 : code_point;
+}
+
+// The one-byte forms of the two blocks most texts' characters come from,
+// each of 128 code points, for byte look-ups of a whole step: U+0080 to
+// U+00FF (accented letters, the no-break space), and U+2000 to U+207F
+// (typographic quotes, dashes, the ellipsis).  0 where a character's form is
+// not one byte (no form is a 0 byte).
+struct OneByteForms {
+  alignas(64) std::array<unsigned char, 128> latin1{};
+  alignas(64) std::array<unsigned char, 128> punctuation{};
+};
+
+const OneByteForms& TheOneByteForms() {
+  static const OneByteForms forms = [] {
+    OneByteForms made;
+    for (char32_t k = 0; k < 128; ++k) {
+      const auto one_byte = [](char32_t code_point) {
+        const std::uint32_t form = PackedCp437Form(code_point);
+        return static_cast<unsigned char>(form >> 24 == 1 ? form & 0xFF : 0);
+      };
+      made.latin1[k] = one_byte(0x80 + k);
+      made.punctuation[k] = one_byte(0x2000 + k);
+    }
+    return made;
+  }();
+  return forms;
+}
+
+// The place in a 128-entry table of OneByteForms of the character whose
+// bytes before its last are half_of (bit 0: the table's half) and whose
+// last is last.
+QUILLPOD_WIDE inline __m512i FormIndex(__m512i half_of, __m512i last) {
+  const __m512i half = _mm512_and_si512(half_of, _mm512_set1_epi8(1));
+  return _mm512_or_si512(_mm512_slli_epi16(half, 6),
+                         _mm512_and_si512(last, _mm512_set1_epi8(0x3F)));
+}
+
+// The forms of 64 characters at once from a 128-entry table.
+QUILLPOD_WIDE inline __m512i LookUp(const std::array<unsigned char, 128>& table,
+                                    __m512i index) {
+  return _mm512_permutex2var_epi8(_mm512_load_si512(table.data()), index,
+                                  _mm512_load_si512(table.data() + 64));
+}
+
+// The forms of the step's sequences that start at starts, each where its
+// first byte stands in b (b1 and b2: the step's bytes one and two on),
+// looked up 64 at once for the two blocks of OneByteForms and one by one
+// for the rest.  False where one has no one-byte form.
+QUILLPOD_WIDE bool PutForms(const unsigned char* in, __m512i& b, __m512i b1,
+                            __m512i b2, __mmask64 starts, __mmask64 three,
+                            const OneByteForms& forms) {
+  // U+0080 to U+00FF: C2 or C3 and one more byte.
+  const __mmask64 latin1 = starts & ~three & InRange(b, '\xC2', 2);
+  // U+2000 to U+207F: E2, 80 or 81, and one more byte.
+  const __mmask64 punctuation =
+      starts & three & _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\xE2')) &
+      InRange(b1, '\x80', 2);
+  b = _mm512_mask_mov_epi8(b, latin1, LookUp(forms.latin1, FormIndex(b, b1)));
+  b = _mm512_mask_mov_epi8(b, punctuation,
+                           LookUp(forms.punctuation, FormIndex(b1, b2)));
+  if (_mm512_mask_testn_epi8_mask(latin1 | punctuation, b, b) != 0) {
+    return false;
+  }
+  alignas(64) unsigned char put[kStep];
+  _mm512_store_si512(put, b);
+  for (std::uint64_t rest = starts & ~(latin1 | punctuation); rest != 0;
+       rest = _blsr_u64(rest)) {
+    const std::size_t place = _tzcnt_u64(rest);
+    const std::uint32_t form =
+        PackedCp437Form(CodePoint(in + place, (three >> place & 1) != 0));
+    if (form >> 24 != 1) return false;
+    put[place] = static_cast<unsigned char>(form & 0xFF);
+  }
+  b = _mm512_load_si512(put);
+  return true;
+}
+
+// One step of up to 64 bytes at `at`: true where it converted them all.
+QUILLPOD_WIDE bool TakeStep(std::string_view utf8, FormsTaken& at, char* out,
+                            const OneByteForms& forms) {
+  const auto* in =
+      reinterpret_cast<const unsigned char*>(utf8.data()) + at.read;
+  const std::size_t left = utf8.size() - at.read;
+  std::size_t step = left < kStep ? left : kStep;
+  // Bytes past the line are neither loaded nor stored: they read as 0.
+  __m512i b = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, step), in);
+  const __mmask64 high = _mm512_movepi8_mask(b);
+  if (high == 0) {
+    _mm512_mask_storeu_epi8(out + at.written, _bzhi_u64(~0ULL, step), b);
+    at.read += step;
+    at.written += step;
+    return true;
+  }
+  const __mmask64 continuation = Masked(b, '\xC0', '\x80');
+  const __mmask64 two = Masked(b, '\xE0', '\xC0');
+  const __mmask64 three = Masked(b, '\xF0', '\xE0');
+  // Each start followed by exactly its continuation bytes, as far as the
+  // bytes loaded go (none stands past them).
+  if ((high & ~continuation & ~(two | three)) != 0 ||
+      continuation !=
+          ((two << 1 | three << 1 | three << 2) & _bzhi_u64(~0ULL, step))) {
+    return false;
+  }
+  // A sequence that the bytes' end cuts starts the next step; all before
+  // it are whole, or the byte it starts with would be a continuation.
+  const __mmask64 last = std::uint64_t{1} << (step - 1);
+  const __mmask64 cut = (two & last) | (three & (last | last >> 1));
+  if (cut != 0) step = _tzcnt_u64(cut);
+  if (step == 0) return false;
+  const __mmask64 in_step = _bzhi_u64(~0ULL, step);
+  const __m512i b1 =
+      _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, step) >> 1, in + 1);
+  const __m512i b2 =
+      _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, step) >> 2, in + 2);
+  if (!PutForms(in, b, b1, b2, (two | three) & in_step, three, forms)) {
+    return false;
+  }
+  // Each character one byte, at its sequence's first.
+  const __mmask64 kept = in_step & ~continuation;
+  const std::size_t count = _mm_popcnt_u64(kept);
+  _mm512_mask_storeu_epi8(out + at.written, _bzhi_u64(~0ULL, count),
+                          _mm512_maskz_compress_epi8(kept, b));
+  at.read += step;
+  at.written += count;
+  return true;
+}
+
+}  // namespace
+
+FormsTaken TakeFormsWide(std::string_view utf8, FormsTaken from, char* out) {
+  const OneByteForms& forms = TheOneByteForms();
+  while (from.read < utf8.size() && TakeStep(utf8, from, out, forms)) {
+  }
+  return from;
+}
+
+#else
+
+FormsTaken TakeFormsWide(std::string_view, FormsTaken from, char*) {
+  return from;
+}
+
+#endif
+
+}  // namespace quillpod
