@@ -8,8 +8,10 @@
 // Any other "@" text is shown as it stands.  And the tab stop of a line.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -95,6 +97,12 @@ inline constexpr NamedCodeText kNamedCodes[] = {
     {"@PAUSE@", NamedCode::kPause},
     {"@MOREON@", NamedCode::kMoreOn},
 };
+static_assert(std::all_of(std::begin(kNamedCodes), std::end(kNamedCodes),
+                          [](const NamedCodeText& named) {
+                            return named.text.front() ==
+                                   kColourCodeStart.front();
+                          }),
+              "DisplayCodeLength looks for codes at an \"@\" only");
 
 // The bytes a code's name is made of, as the board writes them: between
 // two "@" they make a code, one the board may not know.
@@ -109,6 +117,8 @@ inline constexpr std::size_t kLongestCode = 16;
 // The length of the colour or named code at the start of text, 0 when none
 // starts there.
 constexpr std::size_t DisplayCodeLength(std::string_view text) {
+  // Every code starts with "@": text mostly does not.
+  if (text.empty() || text.front() != kColourCodeStart.front()) return 0;
   if (StartsWithColourCode(text)) return kColourCodeSize;
   for (const NamedCodeText& named : kNamedCodes) {
     if (text.starts_with(named.text)) return named.text.size();

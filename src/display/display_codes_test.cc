@@ -17,7 +17,7 @@ TEST(DisplayCodes, LengthOfTheCodeAtTheStart) {
       {"@X0E", 4},    {"@X1fmore", 4},  {"@XAB", 4},    {"@x0E", 0},
       {"@X0G", 0},    {"@X0", 0},       {"@CLS@", 5},   {"@cls@", 0},
       {"@PAUSE@", 7}, {"@MOREON@x", 8}, {"@OTHER@", 0}, {"@CLS", 0},
-      {"X0E", 0},     {"@", 0},
+      {"X0E", 0},     {"@", 0},         {"", 0},        {" @X0E", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DisplayCodeLength(c.text), c.length) << c.text;

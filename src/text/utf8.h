@@ -68,6 +68,11 @@ inline Utf8Character Utf8Step(std::string_view text, std::size_t at) {
   return {code_point, length, true};
 }
 
+// How many bytes from `from` on are below 128 (most of a sysop's text):
+// counted eight at a time while a whole word of eight is ASCII, then byte
+// by byte up to the first byte of 128 or more.
+std::size_t AsciiRun(std::string_view text, std::size_t from);
+
 // Appends the UTF-8 form of a code point to out.
 void AppendUtf8(char32_t code_point, std::string& out);
 

@@ -1,6 +1,6 @@
 #include "text/utf8_guess.h"
 
-#include <algorithm>
+#include "text/utf8.h"
 
 namespace quillpod {
 namespace {
@@ -47,10 +47,8 @@ bool IsValidUtf8(std::string_view text) {
 
 void Utf8Guess::Look(std::string_view line) {
   if (invalid_ || lines_ >= kLinesLooked) return;
-  const bool above_ascii = std::any_of(line.begin(), line.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x80;
-  });
-  if (!above_ascii) return;
+  // Most lines of most texts: every line of an ASCII text is looked at.
+  if (AsciiRun(line, 0) == line.size()) return;
   if (IsValidUtf8(line)) {
     ++lines_;
   } else {

@@ -50,5 +50,18 @@ TEST(Utf8GuessTest, TheFirstLinesAboveAsciiDecide) {
   EXPECT_TRUE(looks(lines));
 }
 
+// A line's ASCII is passed over eight bytes a test: a code page 437 byte
+// anywhere in a word, or in the bytes after the last whole word, is seen.
+TEST(Utf8GuessTest, AByteAboveAsciiAtEveryPlaceIsSeen) {
+  for (std::size_t at = 0; at < 25; ++at) {
+    std::string line(25, 'a');
+    line[at] = '\x82';
+    Utf8Guess guess;
+    guess.Look("Caf\xC3\xA9");
+    guess.Look(line);
+    EXPECT_FALSE(guess.LooksLikeUtf8()) << "at " << at;
+  }
+}
+
 }  // namespace
 }  // namespace quillpod

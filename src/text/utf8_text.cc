@@ -14,21 +14,6 @@
 namespace quillpod {
 namespace {
 
-// How many bytes from `from` on are below 128 (most of a sysop's text):
-// counted eight at a time while a whole word of eight is ASCII, then byte
-// by byte up to the first byte of 128 or more.
-std::size_t AsciiRun(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-  while (i + 8 <= text.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080u) break;
-    i += 8;
-  }
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  return i - from;
-}
-
 // The bytes of a packed form stored at `out`, all four of them: those
 // after the form are overwritten by what follows.
 void StoreForm(char* out, std::uint32_t packed) {
