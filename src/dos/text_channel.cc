@@ -545,6 +545,23 @@ bool TextChannels::AtEnd(FailureAddress at, int channel) {
 std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
                                         std::size_t max_length) {
   Channel& c = OpenChannelFor(at, channel, ChannelUse::kReading);
+  // Most lines lie whole in the block with their line end, which is no CR
+  // that ends the block: handed out where they lie, at once.
+  const char* const begin = c.buffer.data() + c.position;
+  const char* const end = c.buffer.data() + c.filled;
+  const char* const stop = FindLineStop(begin, end);
+  const auto piece = static_cast<std::size_t>(stop - begin);
+  if (stop == end || piece > max_length || *stop == kEndOfText ||
+      (*stop == '\r' && stop + 1 == end)) {
+    return ReadLineOnward(at, c, max_length);
+  }
+  c.position += piece + 1;
+  if (*stop == '\r' && stop[1] == '\n') ++c.position;
+  return {begin, piece};
+}
+
+std::string_view TextChannels::ReadLineOnward(FailureAddress at, Channel& c,
+                                              std::size_t max_length) {
   // The line is handed out where it lies in the block; only a line that
   // runs on past the block is gathered in c.line, since the next Fill
   // overwrites the block.
