@@ -609,16 +609,25 @@ std::string_view TextChannels::ReadLineOnward(FailureAddress at, Channel& c,
 
 inline void TextChannels::Write(FailureAddress at, Channel& c,
                                 std::string_view bytes) {
-  while (!bytes.empty()) {
-    const long n = host::WriteFile(c.fd, bytes.data(), bytes.size());
-    if (n < 0) [[unlikely]] {
-      RaiseDataHostError(n, at, c.name, c.host_path);
-    }
-    if (n == 0) [[unlikely]] {
-      RaiseAboutData(dos_error::kDiskFull, at, c.name, c.host_path);
-    }
+  if (bytes.empty()) return;
+  // Most writes take every byte at once.
+  const long first = host::WriteFile(c.fd, bytes.data(), bytes.size());
+  if (first == static_cast<long>(bytes.size())) [[likely]] {
+    c.wrote = true;
+    return;
+  }
+  WriteOnward(at, c, bytes, first);
+}
+
+void TextChannels::WriteOnward(FailureAddress at, Channel& c,
+                               std::string_view bytes, long n) {
+  for (;;) {
+    if (n < 0) RaiseDataHostError(n, at, c.name, c.host_path);
+    if (n == 0) RaiseAboutData(dos_error::kDiskFull, at, c.name, c.host_path);
     c.wrote = true;
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (bytes.empty()) return;
+    n = host::WriteFile(c.fd, bytes.data(), bytes.size());
   }
 }
 

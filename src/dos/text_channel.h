@@ -147,6 +147,9 @@ class TextChannels {
   std::string_view ReadLineOnward(FailureAddress at, Channel& c,
                                   std::size_t max_length);
   void Write(FailureAddress at, Channel& c, std::string_view bytes);
+  // Write after its first call wrote n of bytes (fewer than all, or failed).
+  void WriteOnward(FailureAddress at, Channel& c, std::string_view bytes,
+                   long n);
   // False at the end of the data.
   bool Fill(FailureAddress at, Channel& c);
   // True when another open channel holds the same file.
