@@ -20,10 +20,15 @@ constexpr std::uint64_t ZeroByteIn(std::uint64_t word) {
   return (word - kOnes) & ~word & kHighs;
 }
 
+// LF and ^Z differ in bit 4 alone: each byte with that bit set is one
+// test for both.
+static_assert(('\n' | 0x10) == kEndOfText);
+constexpr std::uint64_t kBit4 = kOnes * 0x10;
+
 // Not 0 exactly when some byte of word is a stop.
 constexpr std::uint64_t StopIn(std::uint64_t word) {
-  return ZeroByteIn(word ^ (kOnes * '\r')) | ZeroByteIn(word ^ (kOnes * '\n')) |
-         ZeroByteIn(word ^ (kOnes * static_cast<unsigned char>(kEndOfText)));
+  return ZeroByteIn((word | kBit4) ^ (kOnes * kEndOfText)) |
+         ZeroByteIn(word ^ (kOnes * '\r'));
 }
 
 // The bytes before the first stop, one at a time.
@@ -35,14 +40,18 @@ const char* FindLineStopByBytes(const char* begin, const char* end) {
 }
 
 #if defined(__SSE2__)
-// One bit a byte of the sixteen at from, the first lowest: set for a stop.
-unsigned StopsIn16(const char* from) {
+// 0xFF in each byte of the sixteen at from that is a stop, else 0 (LF
+// and ^Z found by one compare, as in StopIn).
+__m128i StopBytesIn16(const char* from) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  const __m128i stops =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kEndOfText)));
-  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+  return _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x10)),
+                                     _mm_set1_epi8(kEndOfText)),
+                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+}
+
+// One bit a byte, the first lowest.
+unsigned BitsOf(__m128i bytes) {
+  return static_cast<unsigned>(_mm_movemask_epi8(bytes));
 }
 #endif
 
@@ -63,13 +72,13 @@ const char* FindLineStop(const char* begin, const char* end) {
   if (end - begin >= 16) {
     const char* const last = end - 16;
     for (; begin < last; begin += 16) {
-      if (const unsigned stops = StopsIn16(begin); stops != 0) {
+      if (const unsigned stops = BitsOf(StopBytesIn16(begin)); stops != 0) {
         return begin + std::countr_zero(stops);
       }
     }
     // The last sixteen bytes, some of them looked at already and found no
     // stop: the first stop among them is the first from begin on.
-    const unsigned stops = StopsIn16(last);
+    const unsigned stops = BitsOf(StopBytesIn16(last));
     return stops != 0 ? last + std::countr_zero(stops) : end;
   }
 #endif
