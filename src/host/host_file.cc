@@ -21,9 +21,10 @@ T Result(T value) {
 }
 
 // The call's result, or minus its errno; repeated when a signal cut it
-// short.
+// short.  Always inline: at -O2 it stayed a call that built its lambda on
+// the stack, some 28 instructions more for every item of the newsletter.
 template <typename Call>
-auto Retried(Call call) {
+[[gnu::always_inline]] inline auto Retried(Call call) {
   decltype(call()) result;
   do {
     result = call();
