@@ -67,6 +67,12 @@ void Console::WaitSeconds(FailureAddress at, int seconds) {
 }
 
 void Console::WriteNumberUsing(std::string_view format, std::int64_t n) {
+  // The counter calls this for every line: no string made for it.
+  if (format.size() <= kShortNumberField) {
+    ShortNumberRoom room;
+    Write(ShortNumberUsing(format, n, room));
+    return;
+  }
   Write(NumberUsing(format, n));
 }
 

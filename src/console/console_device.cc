@@ -42,16 +42,10 @@ class HostConsoleDevice final : public ConsoleDevice {
                  settings_.blink) {}
 
   void Show(const ScreenModel& screen) override {
+    // Off a terminal this is all: the counter of a long run comes by three
+    // times a line.
     if (finished_ || !OnTerminal()) return;
-    pending_ = &screen;
-    // A clock read is cheap next to drawing: the counter of a long run
-    // calls this for every line.
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next_draw_) return;
-    next_draw_ = now + settings_.redraw_interval;
-    buffer_.clear();
-    DrawPending();
-    Emit();
+    ShowOnTerminal(screen);
   }
 
   void Bell() override {
@@ -102,6 +96,20 @@ class HostConsoleDevice final : public ConsoleDevice {
   }
 
  private:
+  // Show's drawing, out of line, so that Show off a terminal stays a few
+  // compares.
+  [[gnu::noinline]] void ShowOnTerminal(const ScreenModel& screen) {
+    pending_ = &screen;
+    // A clock read is cheap next to drawing: the counter of a long run
+    // calls this for every line.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_draw_) return;
+    next_draw_ = now + settings_.redraw_interval;
+    buffer_.clear();
+    DrawPending();
+    Emit();
+  }
+
   bool OnTerminal() const {
     return settings_.display != HostDisplay::kPlainText;
   }

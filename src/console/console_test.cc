@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 #include "program/runtime_failure.h"
 #include "support/fake_console_device.h"
@@ -35,6 +37,24 @@ TEST_F(ConsoleTest, DeviceSeesEveryChangeOfScreenOrCursor) {
   EXPECT_EQ(device_.last_shown()->At(4, 15).character, '2');
   console_.NewLine();
   EXPECT_EQ(*device_.last_shown(), console_.screen());
+}
+
+// Short formats take the way without a string, longer ones NumberUsing's:
+// the screen shows the same either way.
+TEST_F(ConsoleTest, NumbersShowAsNumberUsingMakesThemForEveryFormat) {
+  for (const std::size_t width : {std::size_t{4}, kShortNumberField,
+                                  kShortNumberField + 1, std::size_t{70}}) {
+    const std::string format(width, '#');
+    for (const std::int64_t n : {std::int64_t{-42}, std::int64_t{12345}}) {
+      ScreenModel expected;
+      expected.Locate(FailureAddress::kNone, 3, 5);
+      expected.Write(NumberUsing(format, n));
+      console_.Locate(FailureAddress::kNone, 3, 5);
+      console_.WriteNumberUsing(format, n);
+      EXPECT_EQ(console_.screen(), expected) << width << " columns, " << n;
+      console_.ClearScreen();
+    }
+  }
 }
 
 TEST_F(ConsoleTest, PendingBreakStopsWriteBeforeAnythingIsDrawn) {

@@ -41,6 +41,16 @@ inline void FillCells(Cell* cells, std::size_t count, std::uint32_t word) {
   }
 }
 
+// "00" to "99", two digits at a time for ShortNumberUsing.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 }  // namespace
 
 ScreenModel::ScreenModel(int columns)
@@ -150,6 +160,36 @@ std::string NumberUsing(std::string_view format, std::int64_t n) {
   const std::string_view number(digits, static_cast<std::size_t>(end - digits));
   if (number.size() > format.size()) return "%" + std::string(number);
   return std::string(format.size() - number.size(), ' ') + std::string(number);
+}
+
+std::string_view ShortNumberUsing(std::string_view format, std::int64_t n,
+                                  ShortNumberRoom& room) {
+  static_assert(kShortNumberField >= 21, "room for % and the lowest value");
+  char* const end = room.data() + room.size();
+  char* first = end;
+  // The digits from the last on, two at a time, of the magnitude as
+  // unsigned: the lowest value has no positive twin.
+  std::uint64_t magnitude =
+      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  for (; magnitude >= 100; magnitude /= 100) {
+    first -= 2;
+    std::memcpy(first, &kDigitPairs[2 * (magnitude % 100)], 2);
+  }
+  if (magnitude >= 10) {
+    first -= 2;
+    std::memcpy(first, &kDigitPairs[2 * magnitude], 2);
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
+  if (n < 0) *--first = '-';
+  const auto size = static_cast<std::size_t>(end - first);
+  if (size > format.size()) {
+    *--first = '%';
+    return {first, size + 1};
+  }
+  char* const field = end - format.size();
+  std::fill(field, first, ' ');
+  return {field, format.size()};
 }
 
 }  // namespace quillpod

@@ -331,4 +331,14 @@ class ScreenModel {
 // never shown cut short.
 std::string NumberUsing(std::string_view format, std::int64_t n);
 
+// The widest format ShortNumberUsing takes, and the room it writes in: a
+// field that wide, or "%" and the 20 characters of the lowest value.
+inline constexpr std::size_t kShortNumberField = 32;
+using ShortNumberRoom = std::array<char, kShortNumberField>;
+// NumberUsing's characters without a string made, for a format of at most
+// kShortNumberField columns (the counter that shows every line): a view of
+// room, valid while room is.
+std::string_view ShortNumberUsing(std::string_view format, std::int64_t n,
+                                  ShortNumberRoom& room);
+
 }  // namespace quillpod

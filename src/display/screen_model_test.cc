@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "program/runtime_failure.h"
 #include "support/screen_text.h"
@@ -480,6 +482,8 @@ class NumberUsingTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberUsingTest, FormatsInFourColumns) {
   EXPECT_EQ(NumberUsing("####", GetParam().n), GetParam().shown);
+  ShortNumberRoom room;
+  EXPECT_EQ(ShortNumberUsing("####", GetParam().n, room), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -491,6 +495,39 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{-32768, "%-32768"},
                       NumberCase{40000, "%40000"},
                       NumberCase{INT64_MIN, "%-9223372036854775808"}));
+
+// The counter's way without a string, for every field it takes and
+// numbers of every length, each side of a power of ten and of the field,
+// both signs and the widest: the characters NumberUsing makes.
+TEST(ShortNumberUsing, ShowsWhatNumberUsingShows) {
+  std::vector<std::int64_t> numbers = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (std::int64_t power = 1; power <= INT64_MAX / 10; power *= 10) {
+    for (const std::int64_t n : {power - 1, power, power + 1, 10 * power - 1}) {
+      numbers.push_back(n);
+      numbers.push_back(-n);
+    }
+  }
+  numbers.push_back(1'000'000'000'000'000'000);
+  numbers.push_back(-1'000'000'000'000'000'000);
+  for (std::size_t width = 0; width <= kShortNumberField; ++width) {
+    const std::string format(width, '#');
+    for (const std::int64_t n : numbers) {
+      ShortNumberRoom room;
+      room.fill('x');
+      EXPECT_EQ(ShortNumberUsing(format, n, room), NumberUsing(format, n))
+          << width << " columns, " << n;
+    }
+  }
+}
+
+TEST(ShortNumberUsing, TheWidestFieldAndTheLongestOverflow) {
+  ShortNumberRoom room;
+  EXPECT_EQ(ShortNumberUsing(std::string(kShortNumberField, '#'), -7, room),
+            std::string(kShortNumberField - 2, ' ') + "-7");
+  EXPECT_EQ(ShortNumberUsing("", INT64_MIN, room), "%-9223372036854775808");
+  EXPECT_EQ(ShortNumberUsing("#", 0, room), "0");
+  EXPECT_EQ(ShortNumberUsing("#", -1, room), "%-1");
+}
 
 TEST(ScreenModelWriteNumberUsing, OverflowingNumberRunsPastItsField) {
   ScreenModel screen;

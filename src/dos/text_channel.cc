@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dos/dos_error.h"
+#include "dos/line_stops.h"
 #include "host/host_file.h"
 #include "host/process.h"
 #include "program/runtime_failure.h"
@@ -17,22 +18,11 @@
 namespace quillpod {
 namespace {
 
-constexpr char kEndOfText = 26;
 // The host makes no difference between block sizes; large blocks keep the
 // number of reads small for long texts.
 constexpr std::size_t kInputBlock = 64 * 1024;
 constexpr std::size_t kAppendLookBack = 256;
 constexpr std::size_t kMaxBlanksPerWrite = 16;
-
-// Where ReadLine stops looking: CR and LF end a line (CR LF is one line
-// end), and ^Z ends the text, and with it the line that stands before it.
-constexpr std::array<bool, 256> MakeLineStops() {
-  std::array<bool, 256> stops{};
-  stops['\r'] = stops['\n'] = stops[static_cast<unsigned char>(kEndOfText)] =
-      true;
-  return stops;
-}
-constexpr std::array<bool, 256> kLineStops = MakeLineStops();
 
 // A failure of the file `name` whose host path is `path` (UTF-8).
 [[noreturn]] void RaiseAbout(int dos_error, FailureAddress at,
@@ -52,6 +42,19 @@ constexpr std::array<bool, 256> kLineStops = MakeLineStops();
   }
   RaiseAbout(DosErrorFromErrno(static_cast<int>(-result), part), at, name, path,
              std::move(cause));
+}
+
+// RaiseAbout and RaiseHostError for the reads and writes of every line:
+// out of line, so that the calls that pass build nothing for them.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseAboutData(
+    int dos_error, FailureAddress at, const std::string& name,
+    const std::string& path) {
+  RaiseAbout(dos_error, at, name, path);
+}
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseDataHostError(
+    long result, FailureAddress at, const std::string& name,
+    const std::string& path) {
+  RaiseHostError(result, at, name, path);
 }
 
 // `name` in the host directory `directory` ("" is the current one).
@@ -84,20 +87,33 @@ TextChannels::~TextChannels() {
   }
 }
 
-TextChannels::Channel& TextChannels::OpenChannel(FailureAddress at,
-                                                 int channel) {
-  if (channel < 1 || channel > kChannels || channels_[channel - 1].fd < 0) {
-    RaiseFailure(dos_error::kBadFileNumber, at);
+namespace {
+
+// Out of line and out of the way: the checks of every item written and
+// line read pass, and stay a few compares.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseChannelFault(
+    int dos_error, FailureAddress at) {
+  RaiseFailure(dos_error, at);
+}
+
+}  // namespace
+
+inline TextChannels::Channel& TextChannels::OpenChannel(FailureAddress at,
+                                                        int channel) {
+  if (channel < 1 || channel > kChannels || channels_[channel - 1].fd < 0)
+      [[unlikely]] {
+    RaiseChannelFault(dos_error::kBadFileNumber, at);
   }
   return channels_[channel - 1];
 }
 
-TextChannels::Channel& TextChannels::OpenChannelFor(FailureAddress at,
-                                                    int channel,
-                                                    ChannelUse use) {
+inline TextChannels::Channel& TextChannels::OpenChannelFor(FailureAddress at,
+                                                           int channel,
+                                                           ChannelUse use) {
   Channel& c = OpenChannel(at, channel);
-  if ((c.mode == OpenMode::kInput) != (use == ChannelUse::kReading)) {
-    RaiseFailure(dos_error::kBadFileMode, at);
+  if ((c.mode == OpenMode::kInput) != (use == ChannelUse::kReading))
+      [[unlikely]] {
+    RaiseChannelFault(dos_error::kBadFileMode, at);
   }
   return c;
 }
@@ -513,7 +529,7 @@ bool TextChannels::OpenElsewhere(const Channel& c) const {
 bool TextChannels::Fill(FailureAddress at, Channel& c) {
   if (c.end_of_data) return false;
   const long n = host::ReadFile(c.fd, c.buffer.data(), c.buffer.size());
-  if (n < 0) RaiseHostError(n, at, c.name, c.host_path);
+  if (n < 0) RaiseDataHostError(n, at, c.name, c.host_path);
   c.position = 0;
   c.filled = static_cast<std::size_t>(n);
   if (n == 0) c.end_of_data = true;
@@ -529,6 +545,23 @@ bool TextChannels::AtEnd(FailureAddress at, int channel) {
 std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
                                         std::size_t max_length) {
   Channel& c = OpenChannelFor(at, channel, ChannelUse::kReading);
+  // Most lines lie whole in the block with their line end, which is no CR
+  // that ends the block: handed out where they lie, at once.
+  const char* const begin = c.buffer.data() + c.position;
+  const char* const end = c.buffer.data() + c.filled;
+  const char* const stop = FindLineStop(begin, end);
+  const auto piece = static_cast<std::size_t>(stop - begin);
+  if (stop == end || piece > max_length || *stop == kEndOfText ||
+      (*stop == '\r' && stop + 1 == end)) {
+    return ReadLineOnward(at, c, max_length);
+  }
+  c.position += piece + 1;
+  if (*stop == '\r' && stop[1] == '\n') ++c.position;
+  return {begin, piece};
+}
+
+std::string_view TextChannels::ReadLineOnward(FailureAddress at, Channel& c,
+                                              std::size_t max_length) {
   // The line is handed out where it lies in the block; only a line that
   // runs on past the block is gathered in c.line, since the next Fill
   // overwrites the block.
@@ -538,12 +571,10 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
     if (c.position == c.filled && !Fill(at, c)) break;
     const char* begin = c.buffer.data() + c.position;
     const char* end = c.buffer.data() + c.filled;
-    const char* stop = std::find_if(begin, end, [](char b) {
-      return kLineStops[static_cast<unsigned char>(b)];
-    });
+    const char* stop = FindLineStop(begin, end);
     const auto piece = static_cast<std::size_t>(stop - begin);
-    if (c.line.size() + piece > max_length) {
-      RaiseAbout(dos_error::kStringTooLong, at, c.name, c.host_path);
+    if (c.line.size() + piece > max_length) [[unlikely]] {
+      RaiseAboutData(dos_error::kStringTooLong, at, c.name, c.host_path);
     }
     c.position += piece;
     if (stop == end || gathered) {
@@ -571,19 +602,32 @@ std::string_view TextChannels::ReadLine(FailureAddress at, int channel,
     return gathered ? std::string_view(c.line) : in_block;
   }
   if (c.line.empty()) {
-    RaiseAbout(dos_error::kInputPastEnd, at, c.name, c.host_path);
+    RaiseAboutData(dos_error::kInputPastEnd, at, c.name, c.host_path);
   }
   return c.line;
 }
 
-void TextChannels::Write(FailureAddress at, Channel& c,
-                         std::string_view bytes) {
-  while (!bytes.empty()) {
-    const long n = host::WriteFile(c.fd, bytes.data(), bytes.size());
-    if (n < 0) RaiseHostError(n, at, c.name, c.host_path);
-    if (n == 0) RaiseAbout(dos_error::kDiskFull, at, c.name, c.host_path);
+inline void TextChannels::Write(FailureAddress at, Channel& c,
+                                std::string_view bytes) {
+  if (bytes.empty()) return;
+  // Most writes take every byte at once.
+  const long first = host::WriteFile(c.fd, bytes.data(), bytes.size());
+  if (first == static_cast<long>(bytes.size())) [[likely]] {
+    c.wrote = true;
+    return;
+  }
+  WriteOnward(at, c, bytes, first);
+}
+
+void TextChannels::WriteOnward(FailureAddress at, Channel& c,
+                               std::string_view bytes, long n) {
+  for (;;) {
+    if (n < 0) RaiseDataHostError(n, at, c.name, c.host_path);
+    if (n == 0) RaiseAboutData(dos_error::kDiskFull, at, c.name, c.host_path);
     c.wrote = true;
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (bytes.empty()) return;
+    n = host::WriteFile(c.fd, bytes.data(), bytes.size());
   }
 }
 

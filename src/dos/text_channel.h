@@ -142,7 +142,14 @@ class TextChannels {
   Channel& OpenChannelFor(FailureAddress at, int channel, ChannelUse use);
   // The host path of a DOS name (upper-cased), or the failure the name is.
   std::string HostPathOf(FailureAddress at, const std::string& dos_name) const;
+  // ReadLine for a line that is not all in the block, or stops at a ^Z,
+  // or fails: from c's position on, as ReadLine describes.
+  std::string_view ReadLineOnward(FailureAddress at, Channel& c,
+                                  std::size_t max_length);
   void Write(FailureAddress at, Channel& c, std::string_view bytes);
+  // Write after its first call wrote n of bytes (fewer than all, or failed).
+  void WriteOnward(FailureAddress at, Channel& c, std::string_view bytes,
+                   long n);
   // False at the end of the data.
   bool Fill(FailureAddress at, Channel& c);
   // True when another open channel holds the same file.

@@ -228,6 +228,44 @@ TEST_F(TextChannelTest, LinesAcrossTheBlockBoundary) {
             dos_error::kStringTooLong);
 }
 
+// The lines of bytes by the reading rules, byte by byte: CR LF, CR or LF
+// ends a line, and the first byte 26 ends the text.
+std::vector<std::string> LinesByTheRules(const std::string& bytes) {
+  const std::size_t end = std::min(bytes.find('\x1A'), bytes.size());
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < end;) {
+    const char b = bytes[i++];
+    if (b != '\r' && b != '\n') {
+      line += b;
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+    if (b == '\r' && i < end && bytes[i] == '\n') ++i;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Each line end and byte 26 at every place about the end of the first
+// 64 KiB block, and in the block's last bytes that the scan takes a vector
+// or a word at a time.
+TEST_F(TextChannelTest, StopsAtEveryPlaceAboutTheBlocksEnd) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (const std::string stop : {"\r\n", "\r", "\n", "\x1A", "\r\x1A"}) {
+    for (std::size_t place = kBlock - 40; place <= kBlock + 20; ++place) {
+      std::string text(place, 'x');
+      for (std::size_t i = 0; i < place; ++i) {
+        text[i] = i % 61 == 60 ? '\n' : static_cast<char>('a' + i % 23);
+      }
+      text += stop + "after\rlast";
+      EXPECT_EQ(ReadAllLines(text), LinesByTheRules(text))
+          << "stop " << static_cast<int>(stop[0]) << " at " << place;
+    }
+  }
+}
+
 // A line read on one channel is left alone while the other channel reads
 // on, block after block.
 TEST_F(TextChannelTest, ALineStaysValidWhileAnotherChannelReads) {

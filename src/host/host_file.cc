@@ -21,9 +21,10 @@ T Result(T value) {
 }
 
 // The call's result, or minus its errno; repeated when a signal cut it
-// short.
+// short.  Always inline: at -O2 it stayed a call that built its lambda on
+// the stack, some 28 instructions more for every item of the newsletter.
 template <typename Call>
-auto Retried(Call call) {
+[[gnu::always_inline]] inline auto Retried(Call call) {
   decltype(call()) result;
   do {
     result = call();
@@ -128,22 +129,29 @@ class RealHost final : public Calls {
   }
 };
 
-Calls* g_installed = nullptr;
+// Made before any code runs (no guard to test on each call) and never
+// destroyed, so that a call made while the program ends still reaches the
+// host.
+union RealHostStorage {
+  RealHost host;
+  constexpr RealHostStorage() : host() {}
+  ~RealHostStorage() {}
+};
+constinit RealHostStorage g_real_host;
+// One pointer load a call: every write of the newsletter's items comes by.
+constinit Calls* g_installed = &g_real_host.host;
 
 }  // namespace
 
-Calls& RealCalls() {
-  static RealHost real;
-  return real;
-}
+Calls& RealCalls() { return g_real_host.host; }
 
 Calls& Install(Calls& calls) {
-  Calls& previous = Current();
+  Calls& previous = *g_installed;
   g_installed = &calls;
   return previous;
 }
 
-Calls& Current() { return g_installed != nullptr ? *g_installed : RealCalls(); }
+Calls& Current() { return *g_installed; }
 
 void StopRetryingWhen(bool (*stop)()) { g_stop_retrying = stop; }
 
@@ -152,57 +160,61 @@ bool RetryInterruptedCall() {
 }
 
 int OpenFile(const std::string& path, int flags, mode_t mode) {
-  return Current().OpenFile(path, flags, mode);
+  return g_installed->OpenFile(path, flags, mode);
 }
 
 int OpenAt(int directory_fd, const std::string& name, int flags, mode_t mode) {
-  return Current().OpenAt(directory_fd, name, flags, mode);
+  return g_installed->OpenAt(directory_fd, name, flags, mode);
 }
 
 long ReadFile(int fd, char* buffer, std::size_t size) {
-  return Current().ReadFile(fd, buffer, size);
+  return g_installed->ReadFile(fd, buffer, size);
 }
 
 long ReadFileAt(int fd, char* buffer, std::size_t size, off_t offset) {
-  return Current().ReadFileAt(fd, buffer, size, offset);
+  return g_installed->ReadFileAt(fd, buffer, size, offset);
 }
 
 long WriteFile(int fd, const char* data, std::size_t size) {
-  return Current().WriteFile(fd, data, size);
+  return g_installed->WriteFile(fd, data, size);
 }
 
 off_t SeekFile(int fd, off_t offset, int whence) {
-  return Current().SeekFile(fd, offset, whence);
+  return g_installed->SeekFile(fd, offset, whence);
 }
 
 int TruncateFile(int fd, off_t length) {
-  return Current().TruncateFile(fd, length);
+  return g_installed->TruncateFile(fd, length);
 }
 
-int CloseFile(int fd) { return Current().CloseFile(fd); }
+int CloseFile(int fd) { return g_installed->CloseFile(fd); }
 
-int StatFile(int fd, struct stat* info) { return Current().StatFile(fd, info); }
+int StatFile(int fd, struct stat* info) {
+  return g_installed->StatFile(fd, info);
+}
 
 int StatPath(const std::string& path, struct stat* info) {
-  return Current().StatPath(path, info);
+  return g_installed->StatPath(path, info);
 }
 
 int ReadLinkOf(int link_fd, std::string* target) {
-  return Current().ReadLinkOf(link_fd, target);
+  return g_installed->ReadLinkOf(link_fd, target);
 }
 
-int RemoveFile(const std::string& path) { return Current().RemoveFile(path); }
+int RemoveFile(const std::string& path) {
+  return g_installed->RemoveFile(path);
+}
 
 int RemoveAt(int directory_fd, const std::string& name) {
-  return Current().RemoveAt(directory_fd, name);
+  return g_installed->RemoveAt(directory_fd, name);
 }
 
-int ClearNonBlocking(int fd) { return Current().ClearNonBlocking(fd); }
+int ClearNonBlocking(int fd) { return g_installed->ClearNonBlocking(fd); }
 
-int LockFile(int fd) { return Current().LockFile(fd); }
+int LockFile(int fd) { return g_installed->LockFile(fd); }
 
 int ListDirectory(const std::string& path, std::vector<std::string>* names) {
-  return Current().ListDirectory(path, names);
+  return g_installed->ListDirectory(path, names);
 }
 
 namespace direct {

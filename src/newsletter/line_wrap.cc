@@ -65,16 +65,11 @@ std::optional<int> WrapWidthFromSetting(std::string_view value) {
 LineWrap::LineWrap(Wrapping wrapping, int width)
     : wrapping_(wrapping), width_(width) {}
 
-void LineWrap::Start(std::string_view line) {
-  rest_ = line;
-  colour_ = {};
-  first_ = true;
-  done_ = false;
+void LineWrap::StartToWidth(std::string_view line) {
   // A line no longer than the width in bytes and without a tab can never
   // be wider: most lines of a text take no work at all.
   whole_ =
-      wrapping_ == Wrapping::kNone ||
-      (line.size() <= static_cast<std::size_t>(width_) && !Holds(line, '\t'));
+      line.size() <= static_cast<std::size_t>(width_) && !Holds(line, '\t');
   if (whole_) return;
 
   const std::size_t text_start = line.find_first_not_of(" \t");
@@ -91,12 +86,7 @@ void LineWrap::Start(std::string_view line) {
   }
 }
 
-std::optional<std::string_view> LineWrap::Next() {
-  if (done_) return std::nullopt;
-  if (whole_) {
-    done_ = true;
-    return rest_;
-  }
+std::string_view LineWrap::NextToWidth() {
   while (true) {
     const bool first = first_;
     first_ = false;

@@ -53,10 +53,28 @@ class LineWrap {
   // from 20 to 80.
   LineWrap(Wrapping wrapping, int width);
 
-  void Start(std::string_view line);
-  std::optional<std::string_view> Next();
+  // Inline, as are Next's first steps: every line of the text comes by.
+  void Start(std::string_view line) {
+    rest_ = line;
+    colour_ = {};
+    first_ = true;
+    done_ = false;
+    whole_ = wrapping_ == Wrapping::kNone;
+    if (!whole_) StartToWidth(line);
+  }
+  std::optional<std::string_view> Next() {
+    if (done_) return std::nullopt;
+    if (whole_) {
+      done_ = true;
+      return rest_;
+    }
+    return NextToWidth();
+  }
 
  private:
+  // Start and Next for kToWidth, once the line is known not to be whole.
+  void StartToWidth(std::string_view line);
+  std::string_view NextToWidth();
   // Scans one newsletter line's worth of rest_ from `column` on; returns
   // the text of the line and leaves rest_ at what follows it.
   std::string_view TakePiece(int column);
