@@ -1,28 +1,18 @@
 #include "display/wide_text_take.h"
 
 #include "display/display_codes.h"
-#include "text/wide_steps.h"
-
-#ifdef QUILLPOD_WIDE_STEPS
-#include <immintrin.h>
-#endif
+#include "text/wide_step_bytes.h"
 
 namespace quillpod {
 
 #ifdef QUILLPOD_WIDE_STEPS
 namespace {
 
-constexpr std::size_t kStep = 64;
+constexpr std::size_t kStep = kWideStep;
 // A code that begins in a step's last three bytes ends in the next one:
 // the loads one to three bytes on read it whole.
 constexpr std::size_t kStepReach = kStep + kColourCodeSize - 1;
 static_assert(kColourCodeSize == 4, "a step reads a code's four bytes");
-
-// The bytes of b from low to low + count - 1, as a mask.
-QUILLPOD_WIDE inline __mmask64 InRange(__m512i b, char low, char count) {
-  return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(b, _mm512_set1_epi8(low)),
-                                _mm512_set1_epi8(count));
-}
 
 // The hexadecimal digits, as HexDigitValue reads them: 0-9, A-F, a-f.
 QUILLPOD_WIDE inline __mmask64 HexDigits(__m512i b) {

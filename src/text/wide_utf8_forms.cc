@@ -4,24 +4,14 @@
 #include <cstdint>
 
 #include "text/cp437_fallbacks.h"
-#include "text/wide_steps.h"
-
-#ifdef QUILLPOD_WIDE_STEPS
-#include <immintrin.h>
-#endif
+#include "text/wide_step_bytes.h"
 
 namespace quillpod {
 
 #ifdef QUILLPOD_WIDE_STEPS
 namespace {
 
-constexpr std::size_t kStep = 64;
-
-// The bytes of b from low to low + count - 1, as a mask.
-QUILLPOD_WIDE inline __mmask64 InRange(__m512i b, char low, char count) {
-  return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(b, _mm512_set1_epi8(low)),
-                                _mm512_set1_epi8(count));
-}
+constexpr std::size_t kStep = kWideStep;
 
 // The bytes of b whose bits under mask are value's, as a mask.
 QUILLPOD_WIDE inline __mmask64 Masked(__m512i b, char mask, char value) {
@@ -29,12 +19,14 @@ QUILLPOD_WIDE inline __mmask64 Masked(__m512i b, char mask, char value) {
                                 _mm512_set1_epi8(value));
 }
 
-// The code point of the sequence at in (two bytes, or three where three
-// is set), or 0 for an overlong three-byte one, which has no form.  Both
-// lengths are decoded and one chosen, so that a text mixing them does not
+// The code point of the sequence of length bytes (two or three) at in,
+// or 0 for an overlong three-byte one, which has no form.  Both lengths
+// are decoded and one chosen, so that a text mixing them does not
 // mispredict.
-QUILLPOD_WIDE inline char32_t CodePoint(const unsigned char* in, bool three) {
-  const std::uint32_t is_three = 0u - three;
+QUILLPOD_WIDE inline char32_t CodePoint(const unsigned char* in,
+                                        std::size_t length) {
+  const bool three = length == 3;
+  const std::uint32_t is_three = 0U - three;
   const std::uint32_t second = in[1] & 0x3FU;
   const std::uint32_t third = in[1 + three] & 0x3FU;
   const char32_t code_point =
@@ -110,7 +102,7 @@ QUILLPOD_WIDE bool PutForms(const unsigned char* in, __m512i& b, __m512i b1,
        rest = _blsr_u64(rest)) {
     const std::size_t place = _tzcnt_u64(rest);
     const std::uint32_t form =
-        PackedCp437Form(CodePoint(in + place, (three >> place & 1) != 0));
+        PackedCp437Form(CodePoint(in + place, 2 + (three >> place & 1)));
     if (form >> 24 != 1) return false;
     put[place] = static_cast<unsigned char>(form & 0xFF);
   }
