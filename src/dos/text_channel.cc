@@ -24,17 +24,20 @@ constexpr std::size_t kInputBlock = 64 * 1024;
 constexpr std::size_t kAppendLookBack = 256;
 constexpr std::size_t kMaxBlanksPerWrite = 16;
 
-// A failure of the file `name` whose host path is `path` (UTF-8).
-[[noreturn]] void RaiseAbout(int dos_error, FailureAddress at,
-                             const std::string& name, std::string_view path,
-                             std::string cause = {}) {
+// A failure of the file `name` whose host path is `path` (UTF-8).  Out of
+// line and cold, as RaiseFailure: every line read and item written checks.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseAbout(int dos_error,
+                                                       FailureAddress at,
+                                                       const std::string& name,
+                                                       std::string_view path,
+                                                       std::string cause = {}) {
   RaiseFailure(dos_error, at, name, ShownHostPath(path), std::move(cause));
 }
 
-[[noreturn]] void RaiseHostError(long result, FailureAddress at,
-                                 const std::string& name, std::string_view path,
-                                 NamePart part = NamePart::kFile,
-                                 std::string cause = {}) {
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseHostError(
+    long result, FailureAddress at, const std::string& name,
+    std::string_view path, NamePart part = NamePart::kFile,
+    std::string cause = {}) {
   // The host says only "too many levels of symbolic links"; the number,
   // 76, only "path not found".
   if (result == -ELOOP && cause.empty()) {
@@ -42,19 +45,6 @@ constexpr std::size_t kMaxBlanksPerWrite = 16;
   }
   RaiseAbout(DosErrorFromErrno(static_cast<int>(-result), part), at, name, path,
              std::move(cause));
-}
-
-// RaiseAbout and RaiseHostError for the reads and writes of every line:
-// out of line, so that the calls that pass build nothing for them.
-[[noreturn, gnu::cold, gnu::noinline]] void RaiseAboutData(
-    int dos_error, FailureAddress at, const std::string& name,
-    const std::string& path) {
-  RaiseAbout(dos_error, at, name, path);
-}
-[[noreturn, gnu::cold, gnu::noinline]] void RaiseDataHostError(
-    long result, FailureAddress at, const std::string& name,
-    const std::string& path) {
-  RaiseHostError(result, at, name, path);
 }
 
 // `name` in the host directory `directory` ("" is the current one).
@@ -87,22 +77,11 @@ TextChannels::~TextChannels() {
   }
 }
 
-namespace {
-
-// Out of line and out of the way: the checks of every item written and
-// line read pass, and stay a few compares.
-[[noreturn, gnu::cold, gnu::noinline]] void RaiseChannelFault(
-    int dos_error, FailureAddress at) {
-  RaiseFailure(dos_error, at);
-}
-
-}  // namespace
-
 inline TextChannels::Channel& TextChannels::OpenChannel(FailureAddress at,
                                                         int channel) {
   if (channel < 1 || channel > kChannels || channels_[channel - 1].fd < 0)
       [[unlikely]] {
-    RaiseChannelFault(dos_error::kBadFileNumber, at);
+    RaiseFailure(dos_error::kBadFileNumber, at);
   }
   return channels_[channel - 1];
 }
@@ -113,7 +92,7 @@ inline TextChannels::Channel& TextChannels::OpenChannelFor(FailureAddress at,
   Channel& c = OpenChannel(at, channel);
   if ((c.mode == OpenMode::kInput) != (use == ChannelUse::kReading))
       [[unlikely]] {
-    RaiseChannelFault(dos_error::kBadFileMode, at);
+    RaiseFailure(dos_error::kBadFileMode, at);
   }
   return c;
 }
@@ -529,7 +508,7 @@ bool TextChannels::OpenElsewhere(const Channel& c) const {
 bool TextChannels::Fill(FailureAddress at, Channel& c) {
   if (c.end_of_data) return false;
   const long n = host::ReadFile(c.fd, c.buffer.data(), c.buffer.size());
-  if (n < 0) RaiseDataHostError(n, at, c.name, c.host_path);
+  if (n < 0) RaiseHostError(n, at, c.name, c.host_path);
   c.position = 0;
   c.filled = static_cast<std::size_t>(n);
   if (n == 0) c.end_of_data = true;
@@ -574,7 +553,7 @@ std::string_view TextChannels::ReadLineOnward(FailureAddress at, Channel& c,
     const char* stop = FindLineStop(begin, end);
     const auto piece = static_cast<std::size_t>(stop - begin);
     if (c.line.size() + piece > max_length) [[unlikely]] {
-      RaiseAboutData(dos_error::kStringTooLong, at, c.name, c.host_path);
+      RaiseAbout(dos_error::kStringTooLong, at, c.name, c.host_path);
     }
     c.position += piece;
     if (stop == end || gathered) {
@@ -602,7 +581,7 @@ std::string_view TextChannels::ReadLineOnward(FailureAddress at, Channel& c,
     return gathered ? std::string_view(c.line) : in_block;
   }
   if (c.line.empty()) {
-    RaiseAboutData(dos_error::kInputPastEnd, at, c.name, c.host_path);
+    RaiseAbout(dos_error::kInputPastEnd, at, c.name, c.host_path);
   }
   return c.line;
 }
@@ -622,8 +601,8 @@ inline void TextChannels::Write(FailureAddress at, Channel& c,
 void TextChannels::WriteOnward(FailureAddress at, Channel& c,
                                std::string_view bytes, long n) {
   for (;;) {
-    if (n < 0) RaiseDataHostError(n, at, c.name, c.host_path);
-    if (n == 0) RaiseAboutData(dos_error::kDiskFull, at, c.name, c.host_path);
+    if (n < 0) RaiseHostError(n, at, c.name, c.host_path);
+    if (n == 0) RaiseAbout(dos_error::kDiskFull, at, c.name, c.host_path);
     c.wrote = true;
     bytes.remove_prefix(static_cast<std::size_t>(n));
     if (bytes.empty()) return;

@@ -50,16 +50,19 @@ struct RuntimeFailure {
   std::string Cause = {};
 };
 
-[[noreturn]] inline void RaiseFailure(int error_number, FailureAddress at) {
+// Out of line and marked cold: the checks of the hottest paths (every item
+// written, every line read) pass, and stay a few compares.
+[[noreturn, gnu::cold, gnu::noinline]] inline void RaiseFailure(
+    int error_number, FailureAddress at) {
   throw RuntimeFailure{error_number, at};
 }
-[[noreturn]] inline void RaiseFailure(int error_number, FailureAddress at,
-                                      std::string name) {
+[[noreturn, gnu::cold, gnu::noinline]] inline void RaiseFailure(
+    int error_number, FailureAddress at, std::string name) {
   throw RuntimeFailure{error_number, at, std::move(name)};
 }
-[[noreturn]] inline void RaiseFailure(int error_number, FailureAddress at,
-                                      std::string name, std::string host_path,
-                                      std::string cause) {
+[[noreturn, gnu::cold, gnu::noinline]] inline void RaiseFailure(
+    int error_number, FailureAddress at, std::string name,
+    std::string host_path, std::string cause) {
   throw RuntimeFailure{error_number, at, std::move(name), std::move(host_path),
                        std::move(cause)};
 }
