@@ -307,9 +307,11 @@ GroundTaken DisplayRenderer::Take(const GroundText& ground,
   if (stopped_ || BreakPending()) return taken;
   const std::string_view bytes = ground.bytes;
   Gathering gathering{bytes, 0, 0, -1, ColoursWord(screen_.Colours())};
-  const GatherRules rules{ground.code_start,
-                          ground.dialect == CodeDialect::kPelgar,
-                          hooks_.colours, wide_steps_};
+  const GatherRules rules{
+      .start = ground.code_start,
+      .colour_codes = ground.dialect == CodeDialect::kPelgar,
+      .code_colours = hooks_.colours,
+      .wide_steps = wide_steps_};
   // The texts that end before the last column are gathered, then drawn at
   // once; with "more" pauses on (no room), Text sees to each.
   std::size_t room = RoomInRow();

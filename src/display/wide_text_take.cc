@@ -48,11 +48,13 @@ QUILLPOD_WIDE inline void DrawCells(__m512i characters, std::size_t count,
   DrawPart<3>(characters, count, colours, cells);
 }
 
-// TakeTextsWide's steps, built for the instructions they use.
-QUILLPOD_WIDE WideTaken TakeSteps(std::string_view bytes, std::size_t at,
-                                  unsigned char start, std::uint32_t colours,
-                                  Cell* cells, std::size_t drawn,
-                                  std::size_t room) {
+}  // namespace
+
+// Built for the instructions it uses, where the rest of the program is not.
+QUILLPOD_WIDE WideTaken TakeTextsWide(std::string_view bytes, std::size_t at,
+                                      unsigned char start,
+                                      std::uint32_t colours, Cell* cells,
+                                      std::size_t drawn, std::size_t room) {
   static_assert(sizeof(Cell) == sizeof(std::uint32_t) &&
                 offsetof(Cell, character) == 0);
   const __m512i start_bytes = _mm512_set1_epi8(static_cast<char>(start));
@@ -99,14 +101,6 @@ QUILLPOD_WIDE WideTaken TakeSteps(std::string_view bytes, std::size_t at,
   taken.at = at;
   taken.cells = drawn;
   return taken;
-}
-
-}  // namespace
-
-WideTaken TakeTextsWide(std::string_view bytes, std::size_t at,
-                        unsigned char start, std::uint32_t colours, Cell* cells,
-                        std::size_t drawn, std::size_t room) {
-  return TakeSteps(bytes, at, start, colours, cells, drawn, room);
 }
 
 #else

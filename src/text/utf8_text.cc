@@ -116,7 +116,7 @@ FastPart WithoutLast(const unsigned char* in, FastPart part) {
 // long as each is ASCII or has a packed form, written to `out`, which
 // holds 2 * size + 8 bytes (no form is over twice its UTF-8 length; the
 // copies write up to 8 bytes past the last).  Sixty-four bytes a step
-// first where the machine can, while the forms are one byte each.  Short
+// first with kWidest, while the forms are one byte each.  Short
 // of the line's end it gives back the last character it took.
 FastPart FastForms(std::string_view utf8, std::size_t from, ByteSteps steps,
                    char* out) {
@@ -124,9 +124,7 @@ FastPart FastForms(std::string_view utf8, std::size_t from, ByteSteps steps,
   const std::size_t size = utf8.size();
   FastPart wide{from, from};
   std::memcpy(out, in, from);
-  if (steps == ByteSteps::kWidest && MachineHasWideSteps()) {
-    wide = TakeFormsWide(utf8, wide, out);
-  }
+  if (steps == ByteSteps::kWidest) wide = TakeFormsWide(utf8, wide, out);
   std::size_t i = wide.read, o = wide.written;
   while (i < size) {
     if (const std::size_t ascii = CopyAscii(in + i, size - i, out + o)) {
@@ -211,7 +209,10 @@ void ConversionReport::Finish() {
 }
 
 Utf8Lines::Utf8Lines(ConversionReport& report, ByteSteps steps)
-    : report_(report), steps_(steps) {}
+    : report_(report),
+      steps_(steps == ByteSteps::kWidest && MachineHasWideSteps()
+                 ? ByteSteps::kWidest
+                 : ByteSteps::kEightBytes) {}
 
 std::string_view Utf8Lines::Convert(std::string_view utf8, TextPlace place,
                                     FailureAddress at) {

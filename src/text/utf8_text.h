@@ -81,7 +81,7 @@ class Utf8Lines {
   void Flush();
 
   ConversionReport& report_;
-  ByteSteps steps_;
+  ByteSteps steps_;   // kWidest only where the machine has the wide steps
   std::string fast_;  // the fast path's output; only grows
   std::string out_;
   std::int64_t line_ = 0;
