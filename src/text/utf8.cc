@@ -5,15 +5,34 @@
 
 namespace quillpod {
 
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+
+std::uint64_t WordAt(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+}  // namespace
+
 std::size_t AsciiRun(std::string_view text, std::size_t from) {
+  const std::size_t size = text.size();
   std::size_t i = from;
-  while (i + 8 <= text.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080U) break;
-    i += 8;
+  for (; i + 8 <= size; i += 8) {
+    if (const std::uint64_t high = WordAt(text.data() + i) & kHighBits) {
+      return i - from + BytesBeforeHigh(high);
+    }
   }
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  if (i == size) return size - from;
+  // The last few bytes as the word that ends the text, where that word
+  // lies after `from`: its bytes before i are ASCII already.
+  if (size - from >= 8) {
+    const std::uint64_t high = WordAt(text.data() + size - 8) & kHighBits;
+    return high == 0 ? size - from : size - 8 + BytesBeforeHigh(high) - from;
+  }
+  while (i < size && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   return i - from;
 }
 

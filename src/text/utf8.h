@@ -10,7 +10,9 @@
 // past U+10FFFF (F4 90, F5-FF) go wrong at the byte that makes them so.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -69,9 +71,20 @@ inline Utf8Character Utf8Step(std::string_view text, std::size_t at) {
 }
 
 // How many bytes from `from` on are below 128 (most of a sysop's text):
-// counted eight at a time while a whole word of eight is ASCII, then byte
-// by byte up to the first byte of 128 or more.
+// eight at a time, the word that holds the first byte of 128 or more by
+// where its first high bit stands, the last few bytes as the word that
+// ends the text (one by one only in a text of under eight bytes).
 std::size_t AsciiRun(std::string_view text, std::size_t from);
+
+// How many of a word's eight bytes, in text order, come before its first
+// byte with the high bit set (`high`: the word's high bits, not all 0).
+inline std::size_t BytesBeforeHigh(std::uint64_t high) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+  }
+}
 
 // Appends the UTF-8 form of a code point to out.
 void AppendUtf8(char32_t code_point, std::string& out);

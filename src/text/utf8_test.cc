@@ -111,5 +111,24 @@ TEST(Utf8Step, NamesAndTheTextReadInvalidPiecesAlike) {
   }
 }
 
+// The run is counted by words of eight, then by the word that ends the
+// text: a byte above ASCII at every place, before and after `from`, in
+// texts of every length around those words, is where the run stops.
+TEST(AsciiRun, StopsAtTheFirstByteAboveAsciiFromAnyStart) {
+  for (std::size_t size = 0; size <= 27; ++size) {
+    for (std::size_t from = 0; from <= size; ++from) {
+      EXPECT_EQ(AsciiRun(std::string(size, 'a'), from), size - from)
+          << size << " bytes from " << from;
+      for (std::size_t high = 0; high < size; ++high) {
+        std::string text(size, 'a');
+        text[high] = '\x80';
+        const std::size_t stop = high >= from ? high : size;
+        EXPECT_EQ(AsciiRun(text, from), stop - from)
+            << size << " bytes from " << from << ", 0x80 at " << high;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillpod

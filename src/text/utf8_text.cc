@@ -26,16 +26,6 @@ void StoreForm(char* out, std::uint32_t packed) {
 
 std::size_t FormLength(std::uint32_t packed) { return packed >> 24; }
 
-// How many of a word's bytes, in text order, come before its first byte
-// with the high bit set (`high`: the word's high bits, not all 0).
-std::size_t BytesBeforeHigh(std::uint64_t high) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<std::size_t>(std::countr_zero(high)) / 8;
-  } else {
-    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
-  }
-}
-
 // The next four bytes of the line at `in` (`left` to its end) in one word,
 // the first in the low byte; 0 for those past the end, which no sequence
 // takes as a continuation byte.
@@ -97,6 +87,16 @@ std::size_t CopyAscii(const unsigned char* in, std::size_t left, char* out) {
   return n;
 }
 
+// The line's first `ascii` bytes, all ASCII, copied to `out` eight at a
+// time (a call of memcpy costs more than these few words), writing up to
+// seven bytes past them.
+void CopyAsciiStart(const unsigned char* in, std::size_t size,
+                    std::size_t ascii, char* out) {
+  std::size_t k = 0;
+  for (; k < ascii && k + 8 <= size; k += 8) std::memcpy(out + k, in + k, 8);
+  for (; k < ascii; ++k) out[k] = static_cast<char>(in[k]);
+}
+
 // The fast path's part without its last character, which starts where
 // the last byte that is not a continuation byte stands: that character may
 // still take an accent, which only the careful path joins.
@@ -123,7 +123,7 @@ FastPart FastForms(std::string_view utf8, std::size_t from, ByteSteps steps,
   const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t size = utf8.size();
   FastPart wide{from, from};
-  std::memcpy(out, in, from);
+  CopyAsciiStart(in, size, from, out);
   if (steps == ByteSteps::kWidest) wide = TakeFormsWide(utf8, wide, out);
   std::size_t i = wide.read, o = wide.written;
   while (i < size) {

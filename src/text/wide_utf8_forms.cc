@@ -96,10 +96,11 @@ QUILLPOD_WIDE bool PutForms(const unsigned char* in, __m512i& b, __m512i b1,
   if (_mm512_mask_testn_epi8_mask(latin1 | punctuation, b, b) != 0) {
     return false;
   }
+  std::uint64_t rest = starts & ~(latin1 | punctuation);
+  if (rest == 0) return true;
   alignas(64) unsigned char put[kStep];
   _mm512_store_si512(put, b);
-  for (std::uint64_t rest = starts & ~(latin1 | punctuation); rest != 0;
-       rest = _blsr_u64(rest)) {
+  for (; rest != 0; rest = _blsr_u64(rest)) {
     const std::size_t place = _tzcnt_u64(rest);
     const std::uint32_t form =
         PackedCp437Form(CodePoint(in + place, 2 + (three >> place & 1)));
@@ -108,6 +109,18 @@ QUILLPOD_WIDE bool PutForms(const unsigned char* in, __m512i& b, __m512i b1,
   }
   b = _mm512_load_si512(put);
   return true;
+}
+
+// The bytes of b `by` places on (`by` 1 or 2), 0 past its end.
+QUILLPOD_WIDE inline __m512i BytesOn(__m512i b, char by) {
+  const __m512i places = _mm512_add_epi8(
+      _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50,
+                      49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36,
+                      35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
+                      21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7,
+                      6, 5, 4, 3, 2, 1, 0),
+      _mm512_set1_epi8(by));
+  return _mm512_maskz_permutexvar_epi8(~0ULL >> by, places, b);
 }
 
 // One step of up to 64 bytes at `at`: true where it converted them all.
@@ -140,13 +153,15 @@ QUILLPOD_WIDE bool TakeStep(std::string_view utf8, FormsTaken& at, char* out,
   // it are whole, or the byte it starts with would be a continuation.
   const __mmask64 last = std::uint64_t{1} << (step - 1);
   const __mmask64 cut = (two & last) | (three & (last | last >> 1));
-  if (cut != 0) step = _tzcnt_u64(cut);
+  // (No branch: whether a step's end cuts a sequence is a toss-up.)
+  const std::size_t cut_at = _tzcnt_u64(cut);
+  step = cut_at < step ? cut_at : step;
   if (step == 0) return false;
   const __mmask64 in_step = _bzhi_u64(~0ULL, step);
-  const __m512i b1 =
-      _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, step) >> 1, in + 1);
-  const __m512i b2 =
-      _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, step) >> 2, in + 2);
+  // Every sequence before the cut lies whole in b, so its second and third
+  // bytes are b's own, one and two places on.
+  const __m512i b1 = BytesOn(b, 1);
+  const __m512i b2 = BytesOn(b, 2);
   if (!PutForms(in, b, b1, b2, (two | three) & in_step, three, forms)) {
     return false;
   }
