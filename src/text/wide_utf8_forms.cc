@@ -124,8 +124,8 @@ QUILLPOD_WIDE inline __m512i BytesOn(__m512i b, char by) {
 }
 
 // One step of up to 64 bytes at `at`: true where it converted them all.
-QUILLPOD_WIDE bool TakeStep(std::string_view utf8, FormsTaken& at, char* out,
-                            const OneByteForms& forms) {
+QUILLPOD_WIDE inline bool TakeStep(std::string_view utf8, FormsTaken& at,
+                                   char* out, const OneByteForms& forms) {
   const auto* in =
       reinterpret_cast<const unsigned char*>(utf8.data()) + at.read;
   const std::size_t left = utf8.size() - at.read;
@@ -175,13 +175,17 @@ QUILLPOD_WIDE bool TakeStep(std::string_view utf8, FormsTaken& at, char* out,
   return true;
 }
 
-}  // namespace
-
-FormsTaken TakeFormsWide(std::string_view utf8, FormsTaken from, char* out) {
-  const OneByteForms& forms = TheOneByteForms();
+QUILLPOD_WIDE FormsTaken TakeSteps(std::string_view utf8, FormsTaken from,
+                                   char* out, const OneByteForms& forms) {
   while (from.read < utf8.size() && TakeStep(utf8, from, out, forms)) {
   }
   return from;
+}
+
+}  // namespace
+
+FormsTaken TakeFormsWide(std::string_view utf8, FormsTaken from, char* out) {
+  return TakeSteps(utf8, from, out, TheOneByteForms());
 }
 
 #else
