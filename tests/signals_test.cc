@@ -425,6 +425,9 @@ TEST(TerminalBreakTest, CtrlCLeavesAttributesResetAndTheCursorVisible) {
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_GE(FileSize(newsletter), 1 << 20) << "the run did not get going";
+  // Keys typed during the run, and the Ctrl+C itself, are not echoed into
+  // the screen (a terminal echoes Ctrl+C as "^C").
+  ASSERT_EQ(tmux.Run({"send-keys", "-t", "run", "-l", "typed"}).exit_code, 0);
   ASSERT_EQ(tmux.Run({"send-keys", "-t", "run", "C-c"}).exit_code, 0);
 
   const std::string capture = FinalCapture(tmux, board);
@@ -449,6 +452,8 @@ TEST(TerminalBreakTest, CtrlCLeavesAttributesResetAndTheCursorVisible) {
   std::string last = lines.back();
   last.erase(last.find_last_not_of(' ') + 1);
   EXPECT_EQ(last, "X") << plain;
+  EXPECT_EQ(plain.find("^C"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("typed"), std::string::npos) << plain;
 }
 
 // The characters of UTF-8 text, each as its bytes.
