@@ -70,6 +70,33 @@ inline Utf8Character Utf8Step(std::string_view text, std::size_t at) {
   return {code_point, length, true};
 }
 
+// A two- or three-byte sequence decoded without a branch, for the fast
+// paths that take most of a text's characters so: `bytes` holds its first
+// bytes, the first in the low byte (0 past the text's end, which no
+// sequence takes as a continuation byte).  Both lengths are decoded and
+// one chosen, so that a text mixing them does not mispredict.  Length 0
+// for anything else: a four-byte, cut, invalid or overlong three-byte
+// sequence.  C0 and C1 (overlong two bytes) give the code points below
+// U+0080 they spell, a surrogate itself: no form is looked up for those.
+struct ShortUtf8 {
+  char32_t code_point = 0;
+  std::size_t length = 0;  // 2, 3, or 0 for none
+};
+
+inline ShortUtf8 ShortUtf8Sequence(std::uint32_t bytes) {
+  const std::uint32_t second = bytes >> 8 & 0x3F, third = bytes >> 16 & 0x3F;
+  const bool two = (bytes & 0xC0E0) == 0x80C0;
+  const bool three = (bytes & 0xC0C0F0) == 0x8080E0;
+  // A mask rather than a choice, which compilers make a branch.
+  const std::uint32_t is_three = 0u - three;
+  const char32_t code_point =
+      (((bytes & 0x0F) << 12 | second << 6 | third) & is_three) |
+      (((bytes & 0x1F) << 6 | second) & ~is_three);
+  // Overlong three-byte forms are below U+0800.
+  if (!(two | (three & (code_point >= 0x800)))) return {};
+  return {code_point, std::size_t{2} + three};
+}
+
 // How many bytes from `from` on are below 128 (most of a sysop's text):
 // eight at a time, the word that holds the first byte of 128 or more by
 // where its first high bit stands, the last few bytes as the word that

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/cp437.h"
@@ -108,6 +110,32 @@ TEST(Utf8Step, NamesAndTheTextReadInvalidPiecesAlike) {
         << c.name;
     EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.name;
     EXPECT_EQ(HostUtf8ToCp437(c.utf8), std::nullopt) << c.name;
+  }
+}
+
+// The fast paths' decoder: every two- and three-byte form decoded (a
+// surrogate too, which no form is looked up for), followed by anything;
+// nothing for what it leaves to the careful decoder.
+TEST(ShortUtf8Sequence, DecodesEveryTwoAndThreeByteForm) {
+  const auto word = [](std::string_view bytes) {
+    std::uint32_t packed = 0;
+    for (std::size_t k = 0; k < bytes.size() && k < 4; ++k) {
+      packed |= std::uint32_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
+    }
+    return packed;
+  };
+  for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+    std::string bytes;
+    AppendUtf8(cp, bytes);
+    const ShortUtf8 got = ShortUtf8Sequence(word(bytes + "z"));
+    EXPECT_EQ(got.code_point, cp) << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(got.length, bytes.size())
+        << std::hex << static_cast<unsigned>(cp);
+  }
+  for (const char* none :
+       {"\xE0\x80\xAF", "\xE0\x9F\xBF", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x80",
+        "\xC3z", "\xE2\x80z", "\x80\x80", "\xFF\x80", "z\xC3\xA9"}) {
+    EXPECT_EQ(ShortUtf8Sequence(word(none)).length, 0u) << none;
   }
 }
 

@@ -43,26 +43,17 @@ std::uint32_t NextFour(const unsigned char* in, std::size_t left) {
 // The packed form of the two- or three-byte sequence that starts `bytes`
 // (NextFour's word), and its length; 0 for anything else (a four-byte
 // sequence, one cut short, overlong or invalid, a character without a
-// packed form), which the careful path takes.  Both lengths are decoded
-// and one chosen, so that a text mixing them does not mispredict.
+// packed form), which the careful path takes.  C0 and C1 (overlong) fall
+// on the page of ASCII, which packs nothing; surrogates pack nothing.
 struct Sequence {
   std::uint32_t packed = 0;
   std::size_t length = 0;
 };
 
 inline Sequence ShortSequence(std::uint32_t bytes) {
-  const std::uint32_t second = bytes >> 8 & 0x3F, third = bytes >> 16 & 0x3F;
-  const bool two = (bytes & 0xC0E0) == 0x80C0;
-  const bool three = (bytes & 0xC0C0F0) == 0x8080E0;
-  // A mask rather than a choice, which compilers make a branch.
-  const std::uint32_t is_three = 0u - three;
-  const char32_t code_point =
-      (((bytes & 0x0F) << 12 | second << 6 | third) & is_three) |
-      (((bytes & 0x1F) << 6 | second) & ~is_three);
-  // C0 and C1 (overlong) fall on the page of ASCII, which packs nothing;
-  // overlong three-byte forms are below U+0800; surrogates pack nothing.
-  if (!(two | (three & (code_point >= 0x800)))) return {};
-  return {PackedCp437Form(code_point), std::size_t{2} + three};
+  const ShortUtf8 sequence = ShortUtf8Sequence(bytes);
+  if (sequence.length == 0) return {};
+  return {PackedCp437Form(sequence.code_point), sequence.length};
 }
 
 // What the fast path converted: the bytes read from the line's start and

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "text/cp437_fallbacks.h"
+#include "text/utf8.h"
 #include "text/wide_step_bytes.h"
 
 namespace quillpod {
@@ -17,22 +18,6 @@ constexpr std::size_t kStep = kWideStep;
 QUILLPOD_WIDE inline __mmask64 Masked(__m512i b, char mask, char value) {
   return _mm512_cmpeq_epi8_mask(_mm512_and_si512(b, _mm512_set1_epi8(mask)),
                                 _mm512_set1_epi8(value));
-}
-
-// The code point of the sequence of length bytes (two or three) at in,
-// or 0 for an overlong three-byte one, which has no form.  Both lengths
-// are decoded and one chosen, so that a text mixing them does not
-// mispredict.
-QUILLPOD_WIDE inline char32_t CodePoint(const unsigned char* in,
-                                        std::size_t length) {
-  const bool three = length == 3;
-  const std::uint32_t is_three = 0U - three;
-  const std::uint32_t second = in[1] & 0x3FU;
-  const std::uint32_t third = in[1 + three] & 0x3FU;
-  const char32_t code_point =
-      ((std::uint32_t{in[0] & 0x0FU} << 12 | second << 6 | third) & is_three) |
-      ((std::uint32_t{in[0] & 0x1FU} << 6 | second) & ~is_three);
-  return three && code_point < 0x800 ? 0 : code_point;
 }
 
 // The one-byte forms of the two blocks most texts' characters come from,
@@ -102,8 +87,14 @@ QUILLPOD_WIDE bool PutForms(const unsigned char* in, __m512i& b, __m512i b1,
   _mm512_store_si512(put, b);
   for (; rest != 0; rest = _blsr_u64(rest)) {
     const std::size_t place = _tzcnt_u64(rest);
+    // The sequence's bytes, and no more: for two bytes the second stands
+    // in for a third, which the decoder then leaves unused.
+    const unsigned char* first = in + place;
+    const std::uint32_t bytes = first[0] | first[1] << 8 |
+                                std::uint32_t{first[1 + (three >> place & 1)]}
+                                    << 16;
     const std::uint32_t form =
-        PackedCp437Form(CodePoint(in + place, 2 + (three >> place & 1)));
+        PackedCp437Form(ShortUtf8Sequence(bytes).code_point);
     if (form >> 24 != 1) return false;
     put[place] = static_cast<unsigned char>(form & 0xFF);
   }
