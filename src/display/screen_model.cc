@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -154,12 +153,14 @@ bool operator==(const ScreenModel& a, const ScreenModel& b) {
 }
 
 std::string NumberUsing(std::string_view format, std::int64_t n) {
-  char digits[24];
-  // 24 bytes hold every 64-bit value, so to_chars cannot fail.
-  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  const std::string_view number(digits, static_cast<std::size_t>(end - digits));
-  if (number.size() > format.size()) return "%" + std::string(number);
-  return std::string(format.size() - number.size(), ' ') + std::string(number);
+  ShortNumberRoom room;
+  if (format.size() <= kShortNumberField) {
+    return std::string(ShortNumberUsing(format, n, room));
+  }
+  // Every number fits the field's last kShortNumberField columns.
+  const std::size_t blanks = format.size() - kShortNumberField;
+  return std::string(blanks, ' ') +
+         std::string(ShortNumberUsing(format.substr(blanks), n, room));
 }
 
 std::string_view ShortNumberUsing(std::string_view format, std::int64_t n,

@@ -496,9 +496,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{40000, "%40000"},
                       NumberCase{INT64_MIN, "%-9223372036854775808"}));
 
-// The counter's way without a string, for every field it takes and
+// Both ways, for every field the counter's way takes and wider ones, and
 // numbers of every length, each side of a power of ten and of the field,
-// both signs and the widest: the characters NumberUsing makes.
+// both signs and the widest: the digits right-aligned in the field, or
+// "%" and the digits when they do not fit.
 TEST(ShortNumberUsing, ShowsWhatNumberUsingShows) {
   std::vector<std::int64_t> numbers = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1};
   for (std::int64_t power = 1; power <= INT64_MAX / 10; power *= 10) {
@@ -509,12 +510,19 @@ TEST(ShortNumberUsing, ShowsWhatNumberUsingShows) {
   }
   numbers.push_back(1'000'000'000'000'000'000);
   numbers.push_back(-1'000'000'000'000'000'000);
-  for (std::size_t width = 0; width <= kShortNumberField; ++width) {
+  for (std::size_t width = 0; width <= kShortNumberField + 8; ++width) {
     const std::string format(width, '#');
     for (const std::int64_t n : numbers) {
+      const std::string digits = std::to_string(n);
+      const std::string shown =
+          digits.size() > width
+              ? "%" + digits
+              : std::string(width - digits.size(), ' ') + digits;
+      EXPECT_EQ(NumberUsing(format, n), shown) << width << " columns, " << n;
+      if (width > kShortNumberField) continue;
       ShortNumberRoom room;
       room.fill('x');
-      EXPECT_EQ(ShortNumberUsing(format, n, room), NumberUsing(format, n))
+      EXPECT_EQ(ShortNumberUsing(format, n, room), shown)
           << width << " columns, " << n;
     }
   }
