@@ -15,7 +15,6 @@
 #include "host/full_write.h"
 #include "host/host_file.h"
 #include "host/out_of_memory.h"
-#include "host/terminal.h"
 #include "program/end_program.h"
 #include "program/program_texts.h"
 #include "text/upper_case.h"
@@ -137,13 +136,6 @@ int main(int argc, char** argv) {
     return quillpod::kExitUsage;
   }
 
-  // While a screen is drawn on the terminal, keys typed (Ctrl+C among
-  // them, as "^C") are not echoed into it, where the painter would not
-  // know to draw over them; the echo is back when the program ends.
-  const bool drawn =
-      shown == quillpod::ScreenShown::kShown &&
-      quillpod::StdoutHostDisplay() != quillpod::HostDisplay::kPlainText;
-  const quillpod::host::EchoOff quiet(drawn ? STDOUT_FILENO : -1);
   const std::unique_ptr<quillpod::ConsoleDevice> device =
       quillpod::OpenHostConsoleDevice(shown);
   quillpod::Console console(*device);

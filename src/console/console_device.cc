@@ -38,6 +38,7 @@ class HostConsoleDevice final : public ConsoleDevice {
  public:
   explicit HostConsoleDevice(HostConsoleSettings settings)
       : settings_(std::move(settings)),
+        echo_off_(settings_.echo_off_fd),
         painter_(settings_.display == HostDisplay::kColourTerminal,
                  settings_.blink) {}
 
@@ -132,6 +133,7 @@ class HostConsoleDevice final : public ConsoleDevice {
   }
 
   HostConsoleSettings settings_;
+  host::EchoOff echo_off_;
   TerminalPainter painter_;
   const ScreenModel* pending_ = nullptr;
   std::chrono::steady_clock::time_point next_draw_{};
@@ -168,6 +170,9 @@ std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice(ScreenShown shown) {
   };
   settings.break_pending = BreakRequested;
   settings.terminal_size = StdoutTerminalSize;
+  if (settings.display != HostDisplay::kPlainText) {
+    settings.echo_off_fd = STDOUT_FILENO;
+  }
   return MakeHostConsoleDevice(std::move(settings));
 }
 

@@ -41,8 +41,9 @@ class ConsoleDevice {
 enum class ScreenShown { kShown, kNone };
 
 // For main: the device for this process's stdout, chosen by
-// ChooseHostDisplay, with the break handlers installed.  Call once.  With
-// kNone it writes nothing to stdout and never waits.
+// ChooseHostDisplay, with the break handlers installed; on a terminal, the
+// terminal's echo is off while it lives.  Call once.  With kNone it writes
+// nothing to stdout and never waits.
 std::unique_ptr<ConsoleDevice> OpenHostConsoleDevice(
     ScreenShown shown = ScreenShown::kShown);
 
@@ -77,6 +78,10 @@ struct HostConsoleSettings {
   // a sleep and the end always draw what is pending first.
   std::chrono::nanoseconds redraw_interval = std::chrono::milliseconds(20);
   BlinkShown blink = BlinkShown::kBlinking;
+  // The terminal whose echo is off while the device lives, so that keys
+  // typed (Ctrl+C among them, as "^C") are not echoed into the screen,
+  // where the painter would not know to draw over them; -1 for none.
+  int echo_off_fd = -1;
 };
 
 std::unique_ptr<ConsoleDevice> MakeHostConsoleDevice(
